@@ -1,0 +1,58 @@
+# Every folder is one static library of all the sources in it, so adding a
+# class never means editing a build file.
+#
+#   brevint_library(NAME <target> [DIRS <subdir>...] [LINK <targets>...])
+#
+# A folder without sources yet becomes an interface library.
+function(brevint_library)
+  cmake_parse_arguments(ARG "" "NAME" "DIRS;LINK" ${ARGN})
+  set(patterns "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  foreach(dir IN LISTS ARG_DIRS)
+    list(APPEND patterns "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp")
+  endforeach()
+  file(GLOB sources CONFIGURE_DEPENDS ${patterns})
+  if(sources)
+    add_library(${ARG_NAME} STATIC ${sources})
+    target_include_directories(${ARG_NAME} PUBLIC "${PROJECT_SOURCE_DIR}")
+    target_compile_options(${ARG_NAME} PRIVATE -Wall -Wextra)
+    target_link_libraries(${ARG_NAME} PUBLIC ${ARG_LINK})
+  else()
+    add_library(${ARG_NAME} INTERFACE)
+    target_include_directories(${ARG_NAME} INTERFACE "${PROJECT_SOURCE_DIR}")
+    target_link_libraries(${ARG_NAME} INTERFACE ${ARG_LINK})
+  endif()
+endfunction()
+
+# One GoogleTest binary per test folder: tests/<folder>/*.cpp, and one more per
+# sub-folder, so a large class can have its own binary.
+function(brevint_test_folder folder)
+  cmake_parse_arguments(ARG "" "" "LINK;SKIP" ${ARGN})
+  set(base "${CMAKE_CURRENT_SOURCE_DIR}/${folder}")
+  file(GLOB sources CONFIGURE_DEPENDS "${base}/*.cpp")
+  string(REPLACE "/" "_" target "${folder}")
+  if(sources)
+    _brevint_test_binary(${target}_tests "${sources}" "${ARG_LINK}")
+  endif()
+  file(GLOB children LIST_DIRECTORIES true "${base}/*")
+  foreach(child IN LISTS children)
+    if(IS_DIRECTORY "${child}")
+      file(GLOB subsources CONFIGURE_DEPENDS "${child}/*.cpp")
+      get_filename_component(sub "${child}" NAME)
+      if(subsources AND NOT sub IN_LIST ARG_SKIP)
+        _brevint_test_binary(${target}_${sub}_tests "${subsources}" "${ARG_LINK}")
+      endif()
+    endif()
+  endforeach()
+endfunction()
+
+# A binary that defines its own main (for a QApplication) keeps it: gtest_main is
+# a static library and is only linked in when main is missing.
+function(_brevint_test_binary target sources links)
+  add_executable(${target} ${sources})
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  target_link_libraries(${target} PRIVATE ${links} brevint_test_support GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  gtest_discover_tests(${target}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+endfunction()

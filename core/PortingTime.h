@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+
+// The one clock of ticks, deadlines and meter timing: monotonic microseconds,
+// 64-bit, so it never wraps. Tests replace the source with a fake clock.
+std::uint64_t GetMicroseconds();
+
+using MicrosecondsSource = std::uint64_t (*)();
+// Installs a replacement source; nullptr restores the steady clock.
+// Returns the source that was installed before.
+MicrosecondsSource SetMicrosecondsSource(MicrosecondsSource source);
+
+// Seconds since 2005-01-01 00:00 UTC, from the precision clock.
+double GetPrecisionSeconds();
+// Seconds from 1601-01-01 to 2005-01-01 00:00 UTC.
+double GetEpochOffsetSeconds();
+// Calendar time in whole seconds since 1970.
+std::int64_t GetTimeSeconds();
+int PortingSleep(unsigned milliseconds);
+
+// Writes "message:system text" for the calling thread's last error (errno) to
+// standard output. The context is not used.
+void ReportSystemError(const char* message, const char* context = "CPortingOS");
+// The same with an explicit error number (for APIs that return it).
+void ReportSystemError(const char* message, int errorNumber, const char* context);
