@@ -1,0 +1,216 @@
+#include "link/FrameCodec.h"
+
+#include <QString>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kGroupBytes = 7;
+constexpr int kPackedGroupBytes = 8;
+
+bool HasCardFrameHeader(const std::uint8_t* message)
+{
+    return message[0] == FrameByte::kSysExStart && message[1] == FrameByte::kManufacturer
+        && message[3] == FrameByte::kGroupConsole && message[4] == FrameByte::kSubGroupCard;
+}
+
+// Byte offsets inside a version reply.
+constexpr int kModelNameLengthAt = 15;
+constexpr int kModelNameAt = 16;
+constexpr int kVersionNumberAfterName = 23;
+constexpr int kVersionTextLengthAfterName = 28;
+constexpr int kVersionTextAfterName = 29;
+
+// The model name length byte, or -1 when the reply is too short to hold it.
+int ModelNameLength(int length, const std::uint8_t* reply)
+{
+    if (!reply || length <= kModelNameLengthAt)
+        return -1;
+    return reply[kModelNameLengthAt];
+}
+
+std::string ReadField(int length, const std::uint8_t* reply, int offset, int count)
+{
+    if (offset < 0 || count < 0 || offset + count > length)
+        return {};
+    return std::string(reinterpret_cast<const char*>(reply + offset), static_cast<std::size_t>(count));
+}
+
+} // namespace
+
+int Pack7Bit(const std::uint8_t* source, std::uint8_t* destination, int count)
+{
+    if (!source || !destination || count < 1)
+        return 0;
+    int written = 0;
+    for (int offset = 0; offset < count; offset += kGroupBytes) {
+        const int k = std::min(kGroupBytes, count - offset);
+        std::uint8_t head = 0;
+        for (int i = 0; i < k; ++i) {
+            const std::uint8_t byte = source[offset + i];
+            head |= static_cast<std::uint8_t>((byte >> 7) << (6 - i));
+            destination[written + 1 + i] = byte & 0x7F;
+        }
+        destination[written] = head;
+        written += k + 1;
+    }
+    return written;
+}
+
+int Unpack7Bit(const std::uint8_t* packed, std::uint8_t* destination, int count)
+{
+    if (!packed || !destination || count < 2)
+        return 0;
+    int written = 0;
+    for (int offset = 0; offset < count; offset += kPackedGroupBytes) {
+        const int k = std::min(kPackedGroupBytes, count - offset);
+        const std::uint8_t head = packed[offset];
+        for (int i = 1; i < k; ++i)
+            destination[written + i - 1] = static_cast<std::uint8_t>(((head << i) & 0x80) | packed[offset + i]);
+        written += k - 1;
+    }
+    return written;
+}
+
+int Packed7BitSize(int dataBytes)
+{
+    if (dataBytes < 1)
+        return 0;
+    const int rest = dataBytes % kGroupBytes;
+    return (dataBytes / kGroupBytes) * kPackedGroupBytes + (rest ? rest + 1 : 0);
+}
+
+int Unpacked7BitSize(int packedBytes)
+{
+    if (packedBytes < 2)
+        return 0;
+    const int rest = packedBytes % kPackedGroupBytes;
+    return (packedBytes / kPackedGroupBytes) * kGroupBytes + (rest ? rest - 1 : 0);
+}
+
+int EncodeValue16(std::uint16_t value, std::uint8_t* out)
+{
+    out[0] = (value >> 9) & 0x7F;
+    out[1] = (value >> 2) & 0x7F;
+    out[2] = static_cast<std::uint8_t>((value & 0x03) << 5);
+    return 3;
+}
+
+std::uint16_t DecodeValue16(const std::uint8_t* in)
+{
+    return static_cast<std::uint16_t>((in[0] << 9) | (in[1] << 2) | (in[2] >> 5));
+}
+
+int EncodeValue32(std::uint32_t value, std::uint8_t* out)
+{
+    out[0] = (value >> 25) & 0x7F;
+    out[1] = (value >> 18) & 0x7F;
+    out[2] = (value >> 11) & 0x7F;
+    out[3] = (value >> 4) & 0x7F;
+    out[4] = static_cast<std::uint8_t>((value & 0x0F) << 3);
+    return 5;
+}
+
+std::uint32_t DecodeValue32(const std::uint8_t* in)
+{
+    std::uint32_t value = 0;
+    for (int i = 0; i < 4; ++i)
+        value = (value << 7) | (in[i] & 0x7F);
+    return (value << 4) | (in[4] >> 3);
+}
+
+std::uint8_t XorChecksum(int count, const std::uint8_t* bytes)
+{
+    std::uint8_t sum = 0;
+    for (int i = 0; bytes && i < count; ++i)
+        sum ^= bytes[i];
+    return sum & 0x7F;
+}
+
+std::uint8_t FrameChecksum(const std::uint8_t* frame, int length)
+{
+    if (!frame || length < 4)
+        return 0;
+    return XorChecksum(length - 3, frame + 1);
+}
+
+void StoreFrameChecksum(std::uint8_t* frame, int length)
+{
+    if (!frame || length < 4)
+        return;
+    frame[length - 2] = FrameChecksum(frame, length);
+}
+
+bool HasValidFrameChecksum(const std::uint8_t* frame, int length)
+{
+    return frame && length >= 4 && FrameChecksum(frame, length) == frame[length - 2];
+}
+
+bool IsConsoleMessage(std::uint8_t expectedDevice, int length, const std::uint8_t* message,
+                      std::uint8_t command, int minLength, int maxLength)
+{
+    if (!message || length < 7)
+        return false;
+    if (message[1] != FrameByte::kManufacturer)
+        return false;
+    if (message[2] != FrameByte::kAnyDevice && message[2] != expectedDevice)
+        return false;
+    if (message[3] != FrameByte::kGroupConsole || message[4] != FrameByte::kSubGroupStream)
+        return false;
+    if (message[5] != command)
+        return false;
+    if (length < minLength || length > maxLength)
+        return false;
+    return HasValidFrameChecksum(message, length);
+}
+
+bool IsCommandReply(int length, const std::uint8_t* message)
+{
+    return message && length >= kMinCommandReplyLength && HasCardFrameHeader(message);
+}
+
+int ReplyCommand(int length, const std::uint8_t* message)
+{
+    if (!message || length < 6 || !HasCardFrameHeader(message))
+        return -1;
+    return message[5];
+}
+
+void TrimTrailingSpaces(QString& text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && text.at(end - 1) == QChar(u' '))
+        --end;
+    text.truncate(end);
+}
+
+std::string ReplyModelName(int length, const std::uint8_t* reply)
+{
+    const int nameLength = ModelNameLength(length, reply);
+    if (nameLength < 0)
+        return {};
+    return ReadField(length, reply, kModelNameAt, nameLength);
+}
+
+std::uint32_t ReplyVersionNumber(int length, const std::uint8_t* reply)
+{
+    const int nameLength = ModelNameLength(length, reply);
+    if (nameLength < 0)
+        return 0;
+    const int at = kVersionNumberAfterName + nameLength;
+    if (at + 5 > length)
+        return 0;
+    return DecodeValue32(reply + at);
+}
+
+std::string ReplyVersionText(int length, const std::uint8_t* reply)
+{
+    const int nameLength = ModelNameLength(length, reply);
+    if (nameLength < 0)
+        return {};
+    const int countAt = kVersionTextLengthAfterName + nameLength;
+    if (countAt >= length)
+        return {};
+    return ReadField(length, reply, kVersionTextAfterName + nameLength, reply[countAt]);
+}
