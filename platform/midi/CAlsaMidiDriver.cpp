@@ -1,0 +1,295 @@
+#include "platform/midi/CAlsaMidiDriver.h"
+
+#include <alsa/asoundlib.h>
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+// A pipe that wakes a thread blocked in poll.
+class CWakePipe
+{
+public:
+    CWakePipe() { m_ok = ::pipe2(m_fds, O_CLOEXEC | O_NONBLOCK) == 0; }
+    ~CWakePipe()
+    {
+        if (m_ok) {
+            ::close(m_fds[0]);
+            ::close(m_fds[1]);
+        }
+    }
+    bool IsOk() const { return m_ok; }
+    int ReadEnd() const { return m_fds[0]; }
+    void Wake() const
+    {
+        const char byte = 0;
+        [[maybe_unused]] ssize_t ignored = ::write(m_fds[1], &byte, 1);
+    }
+
+private:
+    int m_fds[2] = {-1, -1};
+    bool m_ok = false;
+};
+
+// Poll set of a rawmidi handle plus the wake pipe, last.
+std::vector<pollfd> PollSet(snd_rawmidi_t* handle, const CWakePipe& wake)
+{
+    const int count = snd_rawmidi_poll_descriptors_count(handle);
+    std::vector<pollfd> fds(static_cast<std::size_t>(count > 0 ? count : 0) + 1);
+    if (count > 0)
+        snd_rawmidi_poll_descriptors(handle, fds.data(), static_cast<unsigned>(count));
+    fds.back() = {wake.ReadEnd(), POLLIN, 0};
+    return fds;
+}
+
+class CAlsaInputDevice : public CMidiInputDevice
+{
+public:
+    CAlsaInputDevice(snd_rawmidi_t* handle, CMidiInputListener& listener)
+        : CMidiInputDevice(listener), m_handle(handle)
+    {
+        m_thread = std::thread([this] { ReadLoop(); });
+    }
+
+    ~CAlsaInputDevice() override
+    {
+        if (!IsClosed()) {
+            Reset();
+            Close();
+        }
+    }
+
+private:
+    void CloseDevice() override
+    {
+        m_wake.Wake();
+        if (m_thread.joinable())
+            m_thread.join();
+        snd_rawmidi_close(m_handle);
+    }
+
+    void ReadLoop()
+    {
+        std::vector<pollfd> fds = PollSet(m_handle, m_wake);
+        const unsigned count = static_cast<unsigned>(fds.size() - 1);
+        std::uint8_t buffer[1024];
+        for (;;) {
+            if (::poll(fds.data(), fds.size(), -1) < 0) {
+                if (errno == EINTR)
+                    continue;
+                break;
+            }
+            if (fds.back().revents)
+                return;  // we are closing it
+            unsigned short revents = 0;
+            snd_rawmidi_poll_descriptors_revents(m_handle, fds.data(), count, &revents);
+            if (revents & (POLLERR | POLLHUP | POLLNVAL))
+                break;
+            if (!(revents & POLLIN))
+                continue;
+            const ssize_t read = snd_rawmidi_read(m_handle, buffer, sizeof(buffer));
+            if (read == -EAGAIN || read == -EINTR)
+                continue;
+            if (read < 0)
+                break;
+            Receive(buffer, static_cast<std::size_t>(read));
+        }
+        ReportLost();
+    }
+
+    snd_rawmidi_t* m_handle;
+    CWakePipe m_wake;
+    std::thread m_thread;
+};
+
+class CAlsaOutputDevice : public CMidiOutputDevice
+{
+public:
+    CAlsaOutputDevice(snd_rawmidi_t* handle, CMidiOutputListener& listener)
+        : CMidiOutputDevice(listener), m_handle(handle)
+    {
+        StartWriterThread();
+    }
+
+    ~CAlsaOutputDevice() override
+    {
+        if (!IsClosed())
+            Close();
+    }
+
+private:
+    bool WriteBytes(const std::uint8_t* bytes, std::size_t length) override
+    {
+        std::vector<pollfd> fds = PollSet(m_handle, m_wake);
+        const unsigned count = static_cast<unsigned>(fds.size() - 1);
+        for (auto& fd : fds)
+            if (fd.fd != m_wake.ReadEnd())
+                fd.events = POLLOUT;
+        while (length > 0) {
+            const ssize_t written = snd_rawmidi_write(m_handle, bytes, length);
+            if (written > 0) {
+                bytes += written;
+                length -= static_cast<std::size_t>(written);
+                continue;
+            }
+            if (written != -EAGAIN && written != -EINTR && written != 0)
+                return false;
+            if (::poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR)
+                return false;
+            if (fds.back().revents || IsClosing())
+                return false;
+            unsigned short revents = 0;
+            snd_rawmidi_poll_descriptors_revents(m_handle, fds.data(), count, &revents);
+            if (revents & (POLLERR | POLLHUP | POLLNVAL))
+                return false;
+        }
+        return true;
+    }
+
+    void CancelWrite() override { m_wake.Wake(); }
+
+    void CloseDevice() override
+    {
+        snd_rawmidi_drop(m_handle);
+        snd_rawmidi_close(m_handle);
+    }
+
+    snd_rawmidi_t* m_handle;
+    CWakePipe m_wake;
+};
+
+// Appends every subdevice of one direction of a rawmidi device.
+void ListSubdevices(snd_ctl_t* control, int card, int device, snd_rawmidi_stream_t stream,
+                    std::vector<CAlsaMidiDriver::Device>& list)
+{
+    snd_rawmidi_info_t* info = nullptr;
+    if (snd_rawmidi_info_malloc(&info) < 0)
+        return;
+    snd_rawmidi_info_set_device(info, static_cast<unsigned>(device));
+    snd_rawmidi_info_set_stream(info, stream);
+    snd_rawmidi_info_set_subdevice(info, 0);
+    if (snd_ctl_rawmidi_info(control, info) >= 0) {
+        const unsigned subdevices = snd_rawmidi_info_get_subdevices_count(info);
+        for (unsigned sub = 0; sub < subdevices; ++sub) {
+            snd_rawmidi_info_set_subdevice(info, sub);
+            if (snd_ctl_rawmidi_info(control, info) < 0)
+                continue;
+            std::string name = subdevices > 1 ? snd_rawmidi_info_get_subdevice_name(info) : "";
+            if (name.empty())
+                name = snd_rawmidi_info_get_name(info);
+            list.push_back({"hw:" + std::to_string(card) + "," + std::to_string(device) + "," + std::to_string(sub),
+                            name});
+        }
+    }
+    snd_rawmidi_info_free(info);
+}
+
+} // namespace
+
+int MidiResultFromAlsaError(int error)
+{
+    switch (error < 0 ? -error : error) {
+    case 0: return kMidiOk;
+    case EBUSY: return kMidiAllocated;
+    case ENOMEM: return kMidiNoMemory;
+    case ENODEV:
+    case ENXIO:
+    case ENOENT: return kMidiNoDriver;
+    case EINVAL: return kMidiInvalidParam;
+    case EAGAIN: return kMidiNotReady;
+    default: return kMidiError;
+    }
+}
+
+CAlsaMidiDriver::CAlsaMidiDriver() = default;
+CAlsaMidiDriver::~CAlsaMidiDriver() = default;
+
+void CAlsaMidiDriver::RefreshDevices()
+{
+    std::vector<Device> inputs;
+    std::vector<Device> outputs;
+    int card = -1;
+    while (snd_card_next(&card) >= 0 && card >= 0) {
+        snd_ctl_t* control = nullptr;
+        if (snd_ctl_open(&control, ("hw:" + std::to_string(card)).c_str(), 0) < 0)
+            continue;
+        int device = -1;
+        while (snd_ctl_rawmidi_next_device(control, &device) >= 0 && device >= 0) {
+            ListSubdevices(control, card, device, SND_RAWMIDI_STREAM_INPUT, inputs);
+            ListSubdevices(control, card, device, SND_RAWMIDI_STREAM_OUTPUT, outputs);
+        }
+        snd_ctl_close(control);
+    }
+    std::lock_guard lock(m_mutex);
+    m_inputs = std::move(inputs);
+    m_outputs = std::move(outputs);
+}
+
+int CAlsaMidiDriver::GetInputDeviceCount()
+{
+    std::lock_guard lock(m_mutex);
+    return static_cast<int>(m_inputs.size());
+}
+
+int CAlsaMidiDriver::GetOutputDeviceCount()
+{
+    std::lock_guard lock(m_mutex);
+    return static_cast<int>(m_outputs.size());
+}
+
+bool CAlsaMidiDriver::DeviceAt(const std::vector<Device>& list, int index, Device& device) const
+{
+    std::lock_guard lock(m_mutex);
+    if (index < 0 || index >= static_cast<int>(list.size()))
+        return false;
+    device = list[static_cast<std::size_t>(index)];
+    return true;
+}
+
+int CAlsaMidiDriver::GetInputDeviceName(int index, std::string& name)
+{
+    Device device;
+    if (!DeviceAt(m_inputs, index, device))
+        return kMidiBadDeviceId;
+    name = device.productName;
+    return kMidiOk;
+}
+
+int CAlsaMidiDriver::GetOutputDeviceName(int index, std::string& name)
+{
+    Device device;
+    if (!DeviceAt(m_outputs, index, device))
+        return kMidiBadDeviceId;
+    name = device.productName;
+    return kMidiOk;
+}
+
+int CAlsaMidiDriver::OpenInput(int index, CMidiInputListener& listener, std::unique_ptr<CMidiInputDevice>& device)
+{
+    Device entry;
+    if (!DeviceAt(m_inputs, index, entry))
+        return kMidiBadDeviceId;
+    snd_rawmidi_t* handle = nullptr;
+    // The kernel grants a rawmidi substream to one opener only, which makes the open exclusive.
+    const int error = snd_rawmidi_open(&handle, nullptr, entry.hardwareName.c_str(), SND_RAWMIDI_NONBLOCK);
+    if (error < 0)
+        return MidiResultFromAlsaError(error);
+    device = std::make_unique<CAlsaInputDevice>(handle, listener);
+    return kMidiOk;
+}
+
+int CAlsaMidiDriver::OpenOutput(int index, CMidiOutputListener& listener, std::unique_ptr<CMidiOutputDevice>& device)
+{
+    Device entry;
+    if (!DeviceAt(m_outputs, index, entry))
+        return kMidiBadDeviceId;
+    snd_rawmidi_t* handle = nullptr;
+    const int error = snd_rawmidi_open(nullptr, &handle, entry.hardwareName.c_str(), SND_RAWMIDI_NONBLOCK);
+    if (error < 0)
+        return MidiResultFromAlsaError(error);
+    device = std::make_unique<CAlsaOutputDevice>(handle, listener);
+    return kMidiOk;
+}

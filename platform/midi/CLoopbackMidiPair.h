@@ -1,0 +1,130 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/midi/CMidiDriver.h"
+
+class CLoopbackInputDevice;
+class CLoopbackOutputDevice;
+
+// One loopback device pair: an input and an output device of the same index,
+// both wired to a far end (an emulated console) that lives in this process.
+// The far end sees every buffer the host sends, raw, and sends raw MIDI bytes
+// towards the host.
+//
+// Threaded mode: the far end's handler runs on the output's writer thread, and
+// bytes sent to the host reach its input on the input's own thread, as with
+// a real driver. Manual mode: nothing moves until DeliverToFarEnd /
+// DeliverToHost (or CLoopbackMidiDriver::PumpAll) is called.
+class CLoopbackMidiPair
+{
+public:
+    using HostBytesHandler = std::function<void(const std::uint8_t* bytes, std::size_t length)>;
+
+    explicit CLoopbackMidiPair(std::string name, bool threaded);
+    ~CLoopbackMidiPair();
+
+    CLoopbackMidiPair(const CLoopbackMidiPair&) = delete;
+    CLoopbackMidiPair& operator=(const CLoopbackMidiPair&) = delete;
+
+    const std::string& GetName() const { return m_name; }
+    bool IsThreaded() const { return m_threaded; }
+
+    // Called with the bytes of every buffer the host sends, one call per buffer.
+    // Without a handler the bytes go nowhere. The handler may call SendToHost.
+    void SetHostBytesHandler(HostBytesHandler handler);
+
+    // From any thread: raw bytes towards the host's input. They are dropped
+    // while the host has the input closed (or not started), like on a cable.
+    void SendToHost(std::span<const std::uint8_t> bytes);
+    void SendToHost(std::initializer_list<std::uint8_t> bytes);
+
+    // The device is lost: open host ports get their close notice (after the
+    // bytes already on the way), later opens fail, and it leaves the device
+    // list at the next refresh.
+    void Vanish();
+    bool IsLost() const;
+
+    bool IsHostInputOpen() const;
+    bool IsHostOutputOpen() const;
+
+    // Manual mode hops (they do nothing in threaded mode, where the threads do them). DeliverToFarEnd hands one
+    // sent buffer to the far end and gives its done notice, or gives the close
+    // notice of a lost output; DeliverToHost feeds every pending byte into the
+    // host's input, or gives the close notice of a lost input. Each returns
+    // false when there was nothing to do.
+    bool DeliverToFarEnd();
+    bool DeliverToHost();
+
+private:
+    friend class CLoopbackInputDevice;
+    friend class CLoopbackOutputDevice;
+    friend class CLoopbackMidiDriver;
+
+    int AttachInput(CLoopbackInputDevice* device);
+    void DetachInput(CLoopbackInputDevice* device);
+    int AttachOutput(CLoopbackOutputDevice* device);
+    void DetachOutput(CLoopbackOutputDevice* device);
+    // The input thread's wait: true when there is something to deliver, false when asked to stop.
+    bool WaitForHostWork(const bool& stop);
+    void WakeInput();
+    bool DeliverPendingToHost();
+    bool WriteToFarEnd(const std::uint8_t* bytes, std::size_t length);
+
+    const std::string m_name;
+    const bool m_threaded;
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_hostWork;
+    std::vector<std::uint8_t> m_toHost;
+    bool m_lost = false;
+    bool m_lossDelivered = false;
+    CLoopbackInputDevice* m_input = nullptr;
+    CLoopbackOutputDevice* m_output = nullptr;
+    std::shared_ptr<const HostBytesHandler> m_handler;
+
+    std::mutex m_deliveryMutex;  // one delivery into the host's input at a time
+    std::vector<std::uint8_t> m_delivering;
+};
+
+// The devices the loopback driver opens on a pair.
+class CLoopbackInputDevice : public CMidiInputDevice
+{
+public:
+    CLoopbackInputDevice(std::shared_ptr<CLoopbackMidiPair> pair, CMidiInputListener& listener);
+    ~CLoopbackInputDevice() override;
+
+private:
+    friend class CLoopbackMidiPair;
+    void CloseDevice() override;
+    void Deliver(const std::uint8_t* bytes, std::size_t length) { Receive(bytes, length); }
+    void Lose() { ReportLost(); }
+
+    std::shared_ptr<CLoopbackMidiPair> m_pair;
+    std::thread m_thread;
+    bool m_stop = false;  // under the pair's lock
+};
+
+class CLoopbackOutputDevice : public CMidiOutputDevice
+{
+public:
+    CLoopbackOutputDevice(std::shared_ptr<CLoopbackMidiPair> pair, CMidiOutputListener& listener);
+    ~CLoopbackOutputDevice() override;
+
+private:
+    friend class CLoopbackMidiPair;
+    bool WriteBytes(const std::uint8_t* bytes, std::size_t length) override;
+    void CloseDevice() override;
+    void Lose() { MarkLost(); }
+
+    std::shared_ptr<CLoopbackMidiPair> m_pair;
+};

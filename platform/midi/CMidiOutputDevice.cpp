@@ -1,0 +1,175 @@
+#include "platform/midi/CMidiOutputDevice.h"
+
+#include "platform/midi/MidiResult.h"
+
+CMidiOutputDevice::CMidiOutputDevice(CMidiOutputListener& listener) : m_listener(listener) {}
+
+CMidiOutputDevice::~CMidiOutputDevice()
+{
+    // A backend closes in its own destructor; this only catches a forgotten thread.
+    if (m_writer.joinable()) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_closing = true;
+        }
+        m_wake.notify_all();
+        m_writer.join();
+    }
+}
+
+int CMidiOutputDevice::PrepareBuffer(CMidiBufferHeader* header)
+{
+    if (!header || (!header->data && header->bufferLength > 0))
+        return kMidiInvalidParam;
+    std::lock_guard lock(m_mutex);
+    if (m_closed)
+        return kMidiInvalidHandle;
+    header->flags |= CMidiBufferHeader::kPrepared;
+    return kMidiOk;
+}
+
+int CMidiOutputDevice::UnprepareBuffer(CMidiBufferHeader* header)
+{
+    if (!header)
+        return kMidiInvalidParam;
+    std::lock_guard lock(m_mutex);
+    if (header->flags & CMidiBufferHeader::kInQueue)
+        return kMidiStillPlaying;
+    header->flags &= ~CMidiBufferHeader::kPrepared;
+    return kMidiOk;
+}
+
+int CMidiOutputDevice::SendLong(CMidiBufferHeader* header)
+{
+    if (!header)
+        return kMidiInvalidParam;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_closed || m_closing)
+            return kMidiInvalidHandle;
+        if (m_lost)
+            return kMidiNotReady;
+        if (!(header->flags & CMidiBufferHeader::kPrepared))
+            return kMidiUnprepared;
+        if (header->flags & CMidiBufferHeader::kInQueue)
+            return kMidiStillPlaying;
+        header->flags = (header->flags | CMidiBufferHeader::kInQueue)
+            & ~(CMidiBufferHeader::kDone | CMidiBufferHeader::kError);
+        header->next = nullptr;
+        if (m_queueTail)
+            m_queueTail->next = header;
+        else
+            m_queueHead = header;
+        m_queueTail = header;
+    }
+    m_wake.notify_all();
+    return kMidiOk;
+}
+
+int CMidiOutputDevice::Close()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_closed || m_closing)
+            return kMidiInvalidHandle;
+        m_closing = true;
+    }
+    m_wake.notify_all();
+    CancelWrite();
+    if (m_writer.joinable())
+        m_writer.join();
+    {
+        // A hop of a test in manual mode may still be writing.
+        std::lock_guard hop(m_writeMutex);
+        while (CMidiBufferHeader* header = PopQueued())
+            HandBack(header, true);
+    }
+    CloseDevice();
+    std::lock_guard lock(m_mutex);
+    m_closed = true;
+    return kMidiOk;
+}
+
+bool CMidiOutputDevice::WriteNext()
+{
+    std::lock_guard hop(m_writeMutex);
+    if (m_closing)
+        return false;
+    if (m_lost) {
+        bool any = false;
+        while (CMidiBufferHeader* header = PopQueued()) {
+            HandBack(header, true);
+            any = true;
+        }
+        bool notify = false;
+        {
+            std::lock_guard lock(m_mutex);
+            notify = !m_lostReported;
+            m_lostReported = true;
+        }
+        if (notify)
+            m_listener.OnMidiOutputClosed();
+        return any || notify;
+    }
+    CMidiBufferHeader* header = PopQueued();
+    if (!header)
+        return false;
+    const bool written = WriteBytes(header->data, header->bufferLength);
+    HandBack(header, !written);
+    if (!written && !m_closing)
+        MarkLost();
+    return true;
+}
+
+void CMidiOutputDevice::StartWriterThread()
+{
+    m_writer = std::thread([this] { WriterLoop(); });
+}
+
+void CMidiOutputDevice::MarkLost()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_lost = true;
+    }
+    m_wake.notify_all();
+}
+
+void CMidiOutputDevice::WriterLoop()
+{
+    for (;;) {
+        {
+            std::unique_lock lock(m_mutex);
+            m_wake.wait(lock, [this] {
+                return m_closing || m_queueHead || (m_lost && !m_lostReported);
+            });
+            if (m_closing)
+                return;
+        }
+        WriteNext();
+    }
+}
+
+CMidiBufferHeader* CMidiOutputDevice::PopQueued()
+{
+    std::lock_guard lock(m_mutex);
+    CMidiBufferHeader* header = m_queueHead;
+    if (header) {
+        m_queueHead = header->next;
+        if (!m_queueHead)
+            m_queueTail = nullptr;
+        header->next = nullptr;
+    }
+    return header;
+}
+
+void CMidiOutputDevice::HandBack(CMidiBufferHeader* header, bool error)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        header->flags = (header->flags & ~CMidiBufferHeader::kInQueue) | CMidiBufferHeader::kDone;
+        if (error)
+            header->flags |= CMidiBufferHeader::kError;
+    }
+    m_listener.OnMidiOutputDone(header);
+}

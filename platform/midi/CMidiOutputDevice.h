@@ -1,0 +1,85 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+
+#include "platform/midi/CMidiBufferHeader.h"
+
+// What an open output tells its owner, on the driver's own thread (or, for
+// buffers cancelled by Close, on the closing thread before Close returns).
+class CMidiOutputListener
+{
+public:
+    // One notice for every buffer sent, written (or, kError, not written).
+    virtual void OnMidiOutputDone(CMidiBufferHeader* header) = 0;
+    // The device went away while open. Never raised by our own Close.
+    virtual void OnMidiOutputClosed() = 0;
+
+protected:
+    ~CMidiOutputListener() = default;
+};
+
+// An open MIDI output device. Sent buffers wait in a queue and are written in
+// order, by the device's writer thread (threaded) or by WriteNext called from
+// a test (manual); each one comes back with its done notice.
+class CMidiOutputDevice
+{
+public:
+    explicit CMidiOutputDevice(CMidiOutputListener& listener);
+    virtual ~CMidiOutputDevice();
+
+    CMidiOutputDevice(const CMidiOutputDevice&) = delete;
+    CMidiOutputDevice& operator=(const CMidiOutputDevice&) = delete;
+
+    int PrepareBuffer(CMidiBufferHeader* header);
+    int UnprepareBuffer(CMidiBufferHeader* header);
+    // Queues a prepared buffer of bufferLength bytes for writing; returns at once.
+    int SendLong(CMidiBufferHeader* header);
+    // The buffer being written is finished, the rest are cancelled (kError),
+    // each with its done notice, before it returns: a close never fails for
+    // pending buffers. No callback comes after it returns; no close notice.
+    int Close();
+
+    // One hop: writes the oldest queued buffer and gives its done notice, or
+    // hands out the close notice of a lost device. False when there was nothing to do.
+    bool WriteNext();
+
+    bool IsClosed() const { return m_closed; }
+
+protected:
+    // Backend: write every byte; false when the device is gone (or the write was
+    // cancelled because Close began).
+    virtual bool WriteBytes(const std::uint8_t* bytes, std::size_t length) = 0;
+    // Backend: release the device. Called once by Close, after the writer stopped.
+    virtual void CloseDevice() = 0;
+    // Backend: wake a write blocked in WriteBytes, because Close began.
+    virtual void CancelWrite() {}
+
+    // Runs WriteNext on a thread of the device's own until Close.
+    void StartWriterThread();
+    // Backend, from any thread: the device is gone; queued buffers come back
+    // unwritten and the close notice follows, on the writer thread or at the next WriteNext.
+    void MarkLost();
+    bool IsClosing() const { return m_closing; }
+
+private:
+    void WriterLoop();
+    CMidiBufferHeader* PopQueued();
+    void HandBack(CMidiBufferHeader* header, bool error);
+
+    CMidiOutputListener& m_listener;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::mutex m_writeMutex;  // one hop at a time
+    CMidiBufferHeader* m_queueHead = nullptr;
+    CMidiBufferHeader* m_queueTail = nullptr;
+    std::thread m_writer;
+    bool m_closed = false;
+    std::atomic<bool> m_closing{false};
+    std::atomic<bool> m_lost{false};
+    bool m_lostReported = false;
+};

@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "platform/midi/CLoopbackMidiDriver.h"
+#include "tests/support/LoopbackSocketServer.h"
+#include "tests/support/RecordingMidiListeners.h"
+
+using Bytes = std::vector<std::uint8_t>;
+
+TEST(CLoopbackSocketLink, EverySocketInTheFolderIsOnePairBothWays)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::string path = folder.path().toStdString();
+    LoopbackSocketServer console(path, "VR-4400 Studio B");
+    LoopbackSocketServer other(path, "A Desk");
+    ASSERT_TRUE(console.IsListening());
+    ASSERT_TRUE(other.IsListening());
+
+    CLoopbackMidiDriver driver;
+    driver.SetSocketFolder(path);
+    driver.RefreshDevices();
+    ASSERT_EQ(driver.GetInputDeviceCount(), 2);
+    std::string name;
+    driver.GetInputDeviceName(0, name);
+    EXPECT_EQ(name, "A Desk");
+    driver.GetOutputDeviceName(1, name);
+    EXPECT_EQ(name, "VR-4400 Studio B");
+    ASSERT_TRUE(console.Accept());
+    ASSERT_TRUE(other.Accept());
+
+    RecordingInputListener inListener;
+    RecordingOutputListener outListener;
+    std::unique_ptr<CMidiInputDevice> input;
+    std::unique_ptr<CMidiOutputDevice> output;
+    ASSERT_EQ(driver.OpenInput(1, inListener, input), kMidiOk);
+    ASSERT_EQ(driver.OpenOutput(1, outListener, output), kMidiOk);
+    OwnedMidiBuffer in(512);
+    ASSERT_EQ(input->PrepareBuffer(&in.header), kMidiOk);
+    ASSERT_EQ(input->AddBuffer(&in.header), kMidiOk);
+    ASSERT_EQ(input->Start(), kMidiOk);
+
+    // Host to far end.
+    OwnedMidiBuffer out(Bytes{0xF0, 0x43, 0x10, 0x3E, 0xF7});
+    ASSERT_EQ(output->PrepareBuffer(&out.header), kMidiOk);
+    ASSERT_EQ(output->SendLong(&out.header), kMidiOk);
+    EXPECT_EQ(console.Receive(5), out.storage);
+    EXPECT_TRUE(outListener.WaitFor([&] { return outListener.done.size() == 1; }));
+
+    // Far end to host, split anywhere by the socket.
+    ASSERT_TRUE(console.Send({0xF0, 0x43, 0x20, 0xB2}));
+    ASSERT_TRUE(console.Send({0x07, 0x64, 0xF7}));
+    EXPECT_TRUE(inListener.WaitFor([&] { return !inListener.buffers.empty() && !inListener.shortMessages.empty(); }));
+    EXPECT_EQ(inListener.Buffers()[0].bytes, (Bytes{0xF0, 0x43, 0x20}));
+    EXPECT_TRUE(inListener.Buffers()[0].flags & CMidiBufferHeader::kError) << "cut short by the control change";
+    EXPECT_EQ(inListener.ShortMessages()[0], 0x6407B2u);
+
+    // The far end goes away: both directions report a lost device.
+    console.Close();
+    EXPECT_TRUE(inListener.WaitFor([&] { return inListener.closedCount == 1; }));
+    EXPECT_TRUE(outListener.WaitFor([&] { return outListener.closedCount == 1; }));
+    input->Reset();
+    EXPECT_EQ(input->Close(), kMidiOk);
+    EXPECT_EQ(output->Close(), kMidiOk);
+    driver.RefreshDevices();
+    ASSERT_EQ(driver.GetInputDeviceCount(), 1);
+    driver.GetInputDeviceName(0, name);
+    EXPECT_EQ(name, "A Desk");
+}
