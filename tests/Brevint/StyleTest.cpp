@@ -1,0 +1,38 @@
+#include "Brevint/CBVTStyle.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+TEST(CBVTStyleTest, LayoutsStartWithNoMarginsAndNoSpacing)
+{
+    CBVTStyle style;
+    for (QStyle::PixelMetric metric :
+         {QStyle::PM_LayoutLeftMargin, QStyle::PM_LayoutTopMargin, QStyle::PM_LayoutRightMargin,
+          QStyle::PM_LayoutBottomMargin, QStyle::PM_LayoutHorizontalSpacing, QStyle::PM_LayoutVerticalSpacing})
+        EXPECT_EQ(style.pixelMetric(metric), 0) << metric;
+
+    QWidget top;
+    top.setStyle(&style);
+    auto* outer = new QVBoxLayout(&top);
+    auto* row = new QHBoxLayout;
+    outer->addLayout(row);
+    row->addWidget(new QPushButton(QStringLiteral("a")));
+    row->addWidget(new QPushButton(QStringLiteral("b")));
+    top.adjustSize();
+    EXPECT_EQ(outer->contentsMargins(), QMargins(0, 0, 0, 0));
+    EXPECT_EQ(outer->spacing(), 0);
+    EXPECT_EQ(row->spacing(), 0);
+}
+
+TEST(CBVTStyleTest, EverythingElseIsFusion)
+{
+    CBVTStyle style;
+    ASSERT_NE(style.baseStyle(), nullptr);
+    EXPECT_EQ(style.baseStyle()->name().toLower(), QStringLiteral("fusion"));
+    EXPECT_EQ(style.pixelMetric(QStyle::PM_ScrollBarExtent), style.baseStyle()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    EXPECT_GT(style.pixelMetric(QStyle::PM_ButtonMargin), 0);
+}
