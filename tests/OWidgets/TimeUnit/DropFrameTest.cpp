@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 
 #include "OWidgets/TimeUnit/CSecondsTimeUnit.h"
 #include "OWidgets/TimeUnit/CTimeCodeTimeUnit.h"
@@ -8,7 +9,7 @@
 
 namespace
 {
-constexpr int kDropLabelsPerDay = 24 * 107892;
+constexpr int kDropLabelsPerHour = 107892;
 
 // The published SMPTE drop-frame formulas, written independently of the unit:
 // label to frame number, and frame number to the label counted plainly at 30.
@@ -63,48 +64,57 @@ std::string Describe(const SLabel& l)
 }
 }
 
-TEST(DropFrame, EveryLabelOfADayMatchesTheFormulaBothWays)
+// One test per hour, so that the day of labels is checked in parallel.
+class DropFrameHour : public testing::TestWithParam<int>
 {
+};
+
+TEST_P(DropFrameHour, EveryLabelMatchesTheFormulaBothWays)
+{
+    const int h = GetParam();
     int labels = 0;
     int failures = 0;
-    for (int h = 0; h < 24; ++h)
-        for (int m = 0; m < 60; ++m)
-            for (int s = 0; s < 60; ++s)
-                for (int f = 0; f < 30; ++f)
-                {
-                    if (IsDroppedLabel(m, s, f))
-                        continue;
-                    ++labels;
-                    const int number = FrameNumberOfLabel(h, m, s, f);
-                    const SLabel label{h, m, s, f};
+    for (int m = 0; m < 60; ++m)
+        for (int s = 0; s < 60; ++s)
+            for (int f = 0; f < 30; ++f)
+            {
+                if (IsDroppedLabel(m, s, f))
+                    continue;
+                ++labels;
+                const int number = FrameNumberOfLabel(h, m, s, f);
+                const SLabel label{h, m, s, f};
 
-                    CTimeCodeTimeUnit toPlain(TimeCodeRate::k2997Drop, h, m, s, f, 0, false);
-                    toPlain.DropFrameToNonDrop();
-                    const SLabel plain = LabelOfPlainCount(number);
-                    if (!Same(FieldsOf(toPlain), plain) && ++failures <= 5)
-                        ADD_FAILURE() << "to plain " << Describe(label) << " gave "
-                                      << Describe(FieldsOf(toPlain)) << ", not " << Describe(plain);
+                CTimeCodeTimeUnit toPlain(TimeCodeRate::k2997Drop, h, m, s, f, 0, false);
+                toPlain.DropFrameToNonDrop();
+                const SLabel plain = LabelOfPlainCount(number);
+                if (!Same(FieldsOf(toPlain), plain) && ++failures <= 5)
+                    ADD_FAILURE() << "to plain " << Describe(label) << " gave "
+                                  << Describe(FieldsOf(toPlain)) << ", not " << Describe(plain);
 
-                    CTimeCodeTimeUnit toDrop(TimeCodeRate::k30, plain.h, plain.m, plain.s, plain.f, 0, false);
-                    toDrop.NonDropToDropFrame();
-                    if (!Same(FieldsOf(toDrop), label) && ++failures <= 5)
-                        ADD_FAILURE() << "to drop " << Describe(plain) << " gave "
-                                      << Describe(FieldsOf(toDrop)) << ", not " << Describe(label);
+                CTimeCodeTimeUnit toDrop(TimeCodeRate::k30, plain.h, plain.m, plain.s, plain.f, 0,
+                                         false);
+                toDrop.NonDropToDropFrame();
+                if (!Same(FieldsOf(toDrop), label) && ++failures <= 5)
+                    ADD_FAILURE() << "to drop " << Describe(plain) << " gave "
+                                  << Describe(FieldsOf(toDrop)) << ", not " << Describe(label);
 
-                    // Real time at 29.97 and back: the label survives the round trip.
-                    const CSecondsTimeUnit seconds(
-                        CTimeCodeTimeUnit(TimeCodeRate::k2997Drop, h, m, s, f, 0, false));
-                    if (seconds.Seconds() != number / 29.97 && ++failures <= 5)
-                        ADD_FAILURE() << Describe(label) << " lasts " << seconds.Seconds() << " s";
-                    const CTimeCodeTimeUnit back = seconds.ToTimeCode(TimeCodeRate::k2997Drop);
-                    if ((!Same(FieldsOf(back), label) || back.ToString(true).substr(11) != u".00")
-                        && ++failures <= 5)
-                        ADD_FAILURE() << Describe(label) << " came back as " << Text(back);
+                // Real time at 29.97 and back: the label survives the round trip.
+                const CSecondsTimeUnit seconds(
+                    CTimeCodeTimeUnit(TimeCodeRate::k2997Drop, h, m, s, f, 0, false));
+                if (seconds.Seconds() != number / 29.97 && ++failures <= 5)
+                    ADD_FAILURE() << Describe(label) << " lasts " << seconds.Seconds() << " s";
+                const CTimeCodeTimeUnit back = seconds.ToTimeCode(TimeCodeRate::k2997Drop);
+                if ((!Same(FieldsOf(back), label) || back.ToString(true).substr(11) != u".00")
+                    && ++failures <= 5)
+                    ADD_FAILURE() << Describe(label) << " came back as " << Text(back);
 
-                    // The independent inverse formula agrees with the forward one.
-                    if (PlainCountOfFrameNumber(number) != (h * 3600 + m * 60 + s) * 30 + f && ++failures <= 5)
-                        ADD_FAILURE() << "formulas disagree at " << Describe(label);
-                }
-    EXPECT_EQ(labels, kDropLabelsPerDay);
+                // The independent inverse formula agrees with the forward one.
+                const int plainCount = (h * 3600 + m * 60 + s) * 30 + f;
+                if (PlainCountOfFrameNumber(number) != plainCount && ++failures <= 5)
+                    ADD_FAILURE() << "formulas disagree at " << Describe(label);
+            }
+    EXPECT_EQ(labels, kDropLabelsPerHour);
     EXPECT_EQ(failures, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(DropFrame, DropFrameHour, testing::Range(0, 24));
