@@ -1,0 +1,442 @@
+#include "link/CVRCommunicator.h"
+
+#include <algorithm>
+#include <mutex>
+#include <random>
+
+#include "core/PortingTime.h"
+#include "link/CCardReplyHandler.h"
+#include "link/CMidiAccess.h"
+#include "link/CMixerRegistry.h"
+#include "link/FrameCodec.h"
+#include "link/VersionMessages.h"
+
+namespace {
+
+constexpr std::uint8_t kAnswerTag = 'A';
+constexpr std::uint8_t kRebootCommand = 0x0B;
+
+} // namespace
+
+CVRCommunicator::CVRCommunicator(CMixerRegistry& registry, CMidiAccess& midi)
+    : m_registry(registry)
+    , m_midi(midi)
+{
+}
+
+CVRCommunicator::~CVRCommunicator() = default;
+
+// ---- frame building (all under the lock) ----
+
+void CVRCommunicator::BeginFrame(std::uint8_t subGroup, std::uint8_t command)
+{
+    m_frameLength = 0;
+    m_frameOverflow = false;
+    for (const std::uint8_t b : {FrameByte::kSysExStart, FrameByte::kManufacturer, FrameByte::kAnyDevice,
+                                 FrameByte::kGroupConsole, subGroup, command})
+        Put(b);
+}
+
+void CVRCommunicator::Put(std::uint8_t byte)
+{
+    if (m_frameLength >= kFrameBufferSize) {
+        m_frameOverflow = true;
+        return;
+    }
+    m_frame[static_cast<std::size_t>(m_frameLength++)] = byte;
+}
+
+void CVRCommunicator::PutValue32(std::uint32_t value)
+{
+    std::uint8_t encoded[5];
+    EncodeValue32(value, encoded);
+    for (const std::uint8_t b : encoded)
+        Put(b);
+}
+
+void CVRCommunicator::PutText(const std::string& text)
+{
+    // Bytes of 0x80 and above would end the system-exclusive message early.
+    for (const char c : text) {
+        const auto byte = static_cast<std::uint8_t>(c);
+        Put(byte >= 0x80 ? kTextReplacement : byte);
+    }
+    Put(0x00);
+}
+
+bool CVRCommunicator::FinishFrame()
+{
+    Put(0x00); // checksum position
+    Put(FrameByte::kSysExEnd);
+    return !m_frameOverflow;
+}
+
+int CVRCommunicator::FinishAndSend(tToken token)
+{
+    if (!FinishFrame())
+        return -2;
+    SendFrame(token);
+    return 0;
+}
+
+bool CVRCommunicator::IsRegistered(tToken token) const { return m_registry.IndexOfToken(token) >= 0; }
+
+CMixerLink* CVRCommunicator::FindLink(tToken token)
+{
+    const auto it = m_links.find(token);
+    return it == m_links.end() ? nullptr : it->second.get();
+}
+
+CMixerLink* CVRCommunicator::GetLink(tToken token)
+{
+    CPortingLocker hold(m_lock);
+    if (CMixerLink* link = FindLink(token))
+        return link;
+    if (!IsRegistered(token))
+        return nullptr;
+    return m_links.emplace(token, std::make_unique<CMixerLink>(token)).first->second.get();
+}
+
+std::uint8_t CVRCommunicator::NextSequence(tToken token)
+{
+    CPortingLocker hold(m_lock);
+    CMixerLink* link = GetLink(token);
+    return link ? link->NextSequence() : 0;
+}
+
+std::uint8_t CVRCommunicator::CurrentSequence(tToken token)
+{
+    CPortingLocker hold(m_lock);
+    CMixerLink* link = GetLink(token);
+    return link ? link->CurrentSequence() : 0;
+}
+
+std::uint8_t CVRCommunicator::LargeModelFlag(tToken token) const { return m_registry.IsLargeModel(token) ? 1 : 0; }
+
+// ---- group 0x21 builders ----
+
+int CVRCommunicator::RequestCardInfo(tToken token, std::uint8_t part)
+{
+    CPortingLocker hold(m_lock);
+    BeginFrame(FrameByte::kSubGroupCard, HostCommand::kCardInfo);
+    Put(part);
+    return FinishAndSend(token);
+}
+
+int CVRCommunicator::RequestProjectCount(tToken token)
+{
+    CPortingLocker hold(m_lock);
+    BeginFrame(FrameByte::kSubGroupCard, HostCommand::kProjectCount);
+    Put(LargeModelFlag(token));
+    Put(0x00);
+    return FinishAndSend(token);
+}
+
+int CVRCommunicator::RequestProjectEntry(tToken token, std::uint32_t index)
+{
+    CPortingLocker hold(m_lock);
+    BeginFrame(FrameByte::kSubGroupCard, HostCommand::kProjectEntry);
+    Put(LargeModelFlag(token));
+    Put(0x00);
+    PutValue32(index);
+    const int result = FinishAndSend(token);
+    if (result != 0)
+        return result;
+    if (CMixerLink* link = GetLink(token)) {
+        // The request itself is kept for the resend: another frame may well
+        // be sent to the console before the entry arrives.
+        std::copy_n(m_frame.begin(), m_frameLength, link->pendingFrame.begin());
+        link->pendingFrameLength = m_frameLength;
+        link->resendPending = true;
+        link->resendDeadline = GetMicroseconds() + kResendIntervalMicroseconds;
+        link->expectedReply = kExpectedProjectEntryReply;
+    }
+    return 0;
+}
+
+int CVRCommunicator::RequestCurrentProjectName(tToken token)
+{
+    CPortingLocker hold(m_lock);
+    BeginFrame(FrameByte::kSubGroupCard, HostCommand::kCurrentProjectName);
+    return FinishAndSend(token);
+}
+
+int CVRCommunicator::SendCommand0F(tToken token)
+{
+    // Eight bytes ending in the checksum and a final byte; the final byte is
+    // F7 so that the console sees a complete message.
+    CPortingLocker hold(m_lock);
+    BeginFrame(FrameByte::kSubGroupCard, HostCommand::kCommand0F);
+    return FinishAndSend(token);
+}
+
+int CVRCommunicator::RequestDirectory(tToken token, const std::string& path)
+{
+    CPortingLocker hold(m_lock);
+    CMixerLink* link = GetLink(token);
+    const std::uint8_t sequence = link ? CMixerLink::Following(link->sequence) : 0;
+    BeginFrame(FrameByte::kSubGroupCard, HostCommand::kDirectory);
+    Put(sequence);
+    Put(kAnswerTag);
+    PutText(path);
+    if (!FinishFrame())
+        return -2; // a refused request leaves the sequence and the kept path alone
+    if (link) {
+        link->sequence = sequence;
+        link->directoryPath = path;
+    }
+    SendFrame(token);
+    return 0;
+}
+
+int CVRCommunicator::ResendDirectoryRequest(tToken token)
+{
+    CPortingLocker hold(m_lock);
+    CMixerLink* link = GetLink(token);
+    const std::string path = link ? link->directoryPath : std::string();
+    return RequestDirectory(token, path);
+}
+
+int CVRCommunicator::RequestFileDownload(tToken token, const std::string& path)
+{
+    CPortingLocker hold(m_lock);
+    CMixerLink* link = GetLink(token);
+    BeginFrame(FrameByte::kSubGroupCard, HostCommand::kFileDownload);
+    Put(link ? link->CurrentSequence() : 0);
+    Put(kAnswerTag);
+    PutText(path);
+    return FinishAndSend(token);
+}
+
+int CVRCommunicator::RequestRestore(tToken token)
+{
+    CPortingLocker hold(m_lock);
+    CMixerLink* link = GetLink(token);
+    const std::uint8_t sequence = link ? link->NextSequence() : 0;
+    BeginFrame(FrameByte::kSubGroupCard, HostCommand::kRestore);
+    Put(sequence);
+    Put(kAnswerTag);
+    return FinishAndSend(token); // ten bytes: never refused
+}
+
+int CVRCommunicator::RequestFileUpload(tToken token, std::uint8_t b1, std::uint8_t b2, const std::string& path)
+{
+    CPortingLocker hold(m_lock);
+    CMixerLink* link = GetLink(token);
+    BeginFrame(FrameByte::kSubGroupCard, HostCommand::kFileUpload);
+    Put(link ? link->CurrentSequence() : 0);
+    Put(kAnswerTag);
+    Put(b1);
+    Put(b2);
+    PutText(path);
+    return FinishAndSend(token);
+}
+
+int CVRCommunicator::SendTransferMode(tToken token, std::uint8_t mode)
+{
+    CPortingLocker hold(m_lock);
+    BeginFrame(FrameByte::kSubGroupCard, HostCommand::kTransferMode);
+    Put(mode);
+    return FinishAndSend(token);
+}
+
+int CVRCommunicator::RequestRename(tToken token, const std::string& oldName, const std::string& newName)
+{
+    CPortingLocker hold(m_lock);
+    BeginFrame(FrameByte::kSubGroupCard, HostCommand::kRename);
+    Put(LargeModelFlag(token));
+    Put(0x00);
+    PutText(oldName);
+    PutText(newName);
+    return FinishAndSend(token);
+}
+
+int CVRCommunicator::RequestDelete(tToken token, const std::string& name)
+{
+    CPortingLocker hold(m_lock);
+    BeginFrame(FrameByte::kSubGroupCard, HostCommand::kDelete);
+    Put(LargeModelFlag(token));
+    Put(0x00);
+    PutText(name);
+    return FinishAndSend(token);
+}
+
+int CVRCommunicator::SendStatusReply(tToken token, std::uint8_t packet, std::uint8_t code, const std::string& text)
+{
+    // The text's length travels in one data byte.
+    if (text.size() > 0x7F)
+        return -2;
+    CPortingLocker hold(m_lock);
+    CMixerLink* link = GetLink(token);
+    BeginFrame(FrameByte::kSubGroupCard, HostCommand::kStatus);
+    Put(link ? link->CurrentSequence() : 0);
+    Put(packet);
+    Put(code);
+    Put(static_cast<std::uint8_t>(text.size()));
+    PutText(text);
+    return FinishAndSend(token);
+}
+
+int CVRCommunicator::SendDataPacket(tToken token, int packedLength, const std::uint8_t* packedData, std::uint8_t packet)
+{
+    if (packedLength < 0 || (packedLength > 0 && !packedData))
+        return -2;
+    CPortingLocker hold(m_lock);
+    CMixerLink* link = GetLink(token);
+    BeginFrame(FrameByte::kSubGroupCard, HostCommand::kDataPacket);
+    Put(link ? link->CurrentSequence() : 0);
+    Put(packet);
+    PutValue32(static_cast<std::uint32_t>(packedLength));
+    for (int i = 0; i < packedLength && !m_frameOverflow; ++i)
+        Put(packedData[i]);
+    return FinishAndSend(token);
+}
+
+int CVRCommunicator::SendEndOfData(tToken token, std::uint8_t packet)
+{
+    CPortingLocker hold(m_lock);
+    CMixerLink* link = GetLink(token);
+    BeginFrame(FrameByte::kSubGroupCard, HostCommand::kEndOfData);
+    Put(link ? link->CurrentSequence() : 0);
+    Put(packet);
+    return FinishAndSend(token);
+}
+
+int CVRCommunicator::SetMeterStream(tToken token, bool on)
+{
+    CPortingLocker hold(m_lock);
+    BeginFrame(FrameByte::kSubGroupStream, HostCommand::kMeterStream);
+    Put(on ? 1 : 0);
+    return FinishAndSend(token);
+}
+
+// ---- group 0x20 ----
+
+void CVRCommunicator::RequestVersion(std::uint8_t what, int outputDevice, tToken token)
+{
+    CPortingLocker hold(m_lock);
+    std::uint8_t request[kVersionRequestLength];
+    BuildVersionRequest(what, token, request);
+    m_midi.SendSysEx(outputDevice, request, kVersionRequestLength);
+}
+
+void CVRCommunicator::RequestVersionsOnAllPorts()
+{
+    const std::vector<tToken> tokens = m_registry.GetPortTokens();
+    for (std::size_t i = 0; i < tokens.size(); ++i)
+        RequestVersion(kAskSearch, static_cast<int>(i), tokens[i]);
+}
+
+void CVRCommunicator::RequestBootLoaderVersionFromAll()
+{
+    for (const tToken token : m_registry.GetMixerTokens())
+        RequestVersion(kAskBootLoaderVersion, m_registry.OutputDeviceOf(token), 0);
+}
+
+void CVRCommunicator::SendReboot(tToken token)
+{
+    const int device = m_registry.OutputDeviceOf(token);
+    if (device < 0)
+        return;
+    CPortingLocker hold(m_lock);
+    const std::uint8_t reboot[] = {FrameByte::kSysExStart, FrameByte::kManufacturer, FrameByte::kAnyDevice,
+                                   FrameByte::kGroupSystem, kRebootCommand, FrameByte::kSysExEnd};
+    m_midi.SendSysEx(device, reboot, static_cast<int>(sizeof reboot));
+}
+
+// ---- sending ----
+
+void CVRCommunicator::SendFrame(tToken token)
+{
+    CPortingLocker hold(m_lock);
+    StoreFrameChecksum(m_frame.data(), m_frameLength);
+    CMixerLink* link = GetLink(token);
+    if (!link)
+        return;
+    std::copy_n(m_frame.begin(), m_frameLength, link->lastFrame.begin());
+    link->lastFrameLength = m_frameLength;
+    const int device = m_registry.OutputDeviceOf(token);
+    if (device >= 0)
+        m_midi.SendSysEx(device, m_frame.data(), m_frameLength);
+}
+
+void CVRCommunicator::ResendLastFrame(tToken token)
+{
+    CPortingLocker hold(m_lock);
+    CMixerLink* link = FindLink(token);
+    if (!link || link->lastFrameLength <= 0)
+        return;
+    std::copy_n(link->lastFrame.begin(), link->lastFrameLength, m_frame.begin());
+    m_frameLength = link->lastFrameLength;
+    SendFrame(token);
+}
+
+// ---- input ----
+
+void CVRCommunicator::OnSysEx(int inputDevice, const std::uint8_t* message, int length)
+{
+    if (!message || length <= 0)
+        return;
+    const tToken token = m_registry.TokenOfInputDevice(inputDevice);
+    if (token != kNoToken) {
+        CPortingLocker hold(m_lock);
+        CMixerLink* link = FindLink(token);
+        if (link && link->resendPending && ReplyCommand(length, message) == link->expectedReply)
+            link->resendPending = false;
+    }
+    if (IsVersionReply(message, length)) {
+        m_registry.OnVersionReply(message, length, inputDevice);
+    } else if (IsCommandReply(length, message)) {
+        if (CCardReplyHandler* handler = m_replyHandler.load())
+            handler->DispatchReply(message, inputDevice, length);
+    }
+}
+
+void CVRCommunicator::OnPortClosed(int direction, int device)
+{
+    if (direction != 0 && direction != 1)
+        return;
+    std::function<void(int, int)> handler;
+    {
+        CPortingLocker hold(m_lock);
+        handler = m_portClosedHandler;
+    }
+    if (handler)
+        handler(direction, device);
+}
+
+void CVRCommunicator::SetPortClosedHandler(std::function<void(int direction, int device)> handler)
+{
+    CPortingLocker hold(m_lock);
+    m_portClosedHandler = std::move(handler);
+}
+
+void CVRCommunicator::OnTick(std::uint64_t now)
+{
+    for (const tToken token : m_registry.GetMixerTokens()) {
+        CPortingLocker hold(m_lock);
+        CMixerLink* link = FindLink(token);
+        if (!link || !link->resendPending || now <= link->resendDeadline)
+            continue;
+        link->resendDeadline = GetMicroseconds() + kResendIntervalMicroseconds;
+        std::copy_n(link->pendingFrame.begin(), link->pendingFrameLength, m_frame.begin());
+        m_frameLength = link->pendingFrameLength;
+        SendFrame(token);
+    }
+    if (CCardReplyHandler* handler = m_replyHandler.load())
+        handler->CheckTimeouts(now);
+}
+
+CMixerRecord CVRCommunicator::GetOwnRecord() const
+{
+    CPortingLocker hold(m_lock);
+    return m_ownRecord;
+}
+
+std::uint8_t RandomSequence()
+{
+    static std::mt19937 random(static_cast<std::mt19937::result_type>(GetMicroseconds()));
+    static std::mutex mutex;
+    std::lock_guard lock(mutex);
+    return static_cast<std::uint8_t>(std::uniform_int_distribution<int>(0, 126)(random));
+}

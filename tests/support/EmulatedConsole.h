@@ -1,0 +1,155 @@
+#pragma once
+
+// The console's side of the protocols, for tests: answers version requests
+// (main program or boot loader) and the basic card commands, logs every frame
+// it receives with its checksum verdict, and misbehaves by rule. It knows
+// nothing of the transport: a frame goes in, reply frames come out when due.
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "link/IdTag.h"
+#include "link/VersionMessages.h"
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct CEmulatedProject
+{
+    std::string name;
+    int year = 2026; // written as year - 2000
+    int month = 1;
+    int day = 1;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    bool locked = false;
+    std::uint32_t value = 0; // the console's own 32-bit value of the entry
+};
+
+struct CEmulatedConsoleConfig
+{
+    tModelId modelId = kModelIdVR2200;
+    std::string modelName = "VR-2200";
+    std::string mixerName = "Studio A";
+    std::string mainVersionText = "1.50";
+    std::uint32_t mainVersionNumber = 0x00010032;
+    std::string bootLoaderVersionText = "1.02";
+    std::uint32_t bootLoaderVersionNumber = 0x00010002;
+    tIdTag idTag = MakeIdTag({26, 3, 14, 9, 26, 53});
+    std::uint8_t deviceByte = 0x10;
+    // The console runs its boot loader: the search is answered by it, and a
+    // request for the main-program version goes unanswered.
+    bool runsBootLoader = false;
+
+    bool cardPresent = true;
+    std::uint32_t totalBlocks = 1'000'000;
+    std::uint32_t usedBlocks = 250'000;
+    std::uint32_t freeBlocks = 750'000;
+    std::string volumeLabel = "VRCARD";
+    std::uint32_t serialNumber = 0x1234;
+    std::uint32_t clusterSize = 32768;
+    std::vector<CEmulatedProject> projects;
+    std::string currentProject;
+
+    static CEmulatedConsoleConfig VR4400(std::string mixerName = "Studio B");
+};
+
+// Which replies a fault rule applies to.
+inline constexpr int kAnyReply = -1;
+inline constexpr int kVersionReplyKey = 0x100; // version replies (card replies use their letter)
+
+struct CFaultRule
+{
+    enum class EKind {
+        kDrop,            // the reply is not sent
+        kDelay,           // sent delayMicroseconds later
+        kRepeat,          // sent twice
+        kCorruptChecksum, // its checksum byte is wrong
+        kTruncate,        // cut to keepBytes, then F7
+        kNak,             // answered with status 1 (resend) instead
+        kBusy,            // answered with status 2 (busy) instead
+        kSilent,          // from this reply on nothing is answered
+        kVanish,          // from this reply on the console is gone (close notice)
+    };
+    EKind kind = EKind::kDrop;
+    int reply = kAnyReply; // kAnyReply, kVersionReplyKey or a card reply letter
+    int nth = 1;           // the n-th matching reply (from 1); 0 = every one
+    std::uint64_t delayMicroseconds = 0;
+    int keepBytes = 0;
+    int seen = 0; // matching replies so far
+};
+
+struct CLoggedFrame
+{
+    Bytes bytes;
+    std::uint64_t time = 0;
+    // Group 0x21 frames carry a checksum; it is checked on arrival.
+    bool hasChecksum = false;
+    bool checksumOk = true;
+    // Starts with F0 and ends with F7.
+    bool framed = true;
+};
+
+class CEmulatedConsole
+{
+public:
+    explicit CEmulatedConsole(CEmulatedConsoleConfig config = {});
+
+    // One complete message from the host, at time `now` (microseconds).
+    void Receive(const std::uint8_t* message, int length, std::uint64_t now);
+    void Receive(const Bytes& message, std::uint64_t now) { Receive(message.data(), static_cast<int>(message.size()), now); }
+    // Replies due at `now`, in order.
+    std::vector<Bytes> TakeReplies(std::uint64_t now);
+    bool HasPendingReplies() const { return !m_outbox.empty(); }
+    // Earliest due time of a pending reply (0 when none).
+    std::uint64_t NextDueTime() const;
+    // Queues a message the console sends on its own (or a malformed one).
+    void SendUnsolicited(Bytes message, std::uint64_t due = 0);
+
+    void AddFault(CFaultRule rule) { m_faults.push_back(rule); }
+    bool HasVanished() const { return m_vanished; }
+
+    const std::vector<CLoggedFrame>& Log() const { return m_log; }
+    // Frames that arrived unframed or with a wrong checksum.
+    std::vector<CLoggedFrame> BadFrames() const;
+    // Received frames of group 0x21 with that sub-group and command.
+    std::vector<Bytes> FramesOf(std::uint8_t subGroup, std::uint8_t command) const;
+    // Received version requests (group 0x20, command 0x00).
+    std::vector<Bytes> VersionRequests() const;
+    void ClearLog() { m_log.clear(); }
+
+    CEmulatedConsoleConfig& Config() { return m_config; }
+    const CEmulatedConsoleConfig& Config() const { return m_config; }
+    bool MeterStreamOn() const { return m_meterStreamOn; }
+    int LastTransferMode() const { return m_transferMode; }
+
+    // The reply frames themselves, for tests that feed them by hand.
+    Bytes VersionReply(std::uint8_t program, std::uint32_t token) const;
+    Bytes CardReply(std::uint8_t letter, const Bytes& data) const;
+    Bytes StatusReply(std::uint8_t sequence, std::uint8_t packet, std::int8_t code) const;
+
+private:
+    struct CPending
+    {
+        Bytes bytes;
+        std::uint64_t due;
+    };
+
+    void Answer(const Bytes& frame, std::uint64_t now);
+    void AnswerVersionRequest(const Bytes& frame, std::uint64_t now);
+    void AnswerCardCommand(const Bytes& frame, std::uint64_t now);
+    void Reply(Bytes reply, int key, std::uint64_t now);
+    Bytes CardInfoReply(std::uint8_t part) const;
+    Bytes ProjectEntryReply(std::uint32_t index) const;
+
+    CEmulatedConsoleConfig m_config;
+    std::vector<CFaultRule> m_faults;
+    std::vector<CLoggedFrame> m_log;
+    std::deque<CPending> m_outbox;
+    bool m_silent = false;
+    bool m_vanished = false;
+    bool m_meterStreamOn = false;
+    int m_transferMode = -1;
+};

@@ -1,0 +1,91 @@
+#pragma once
+
+// Runs the console link against emulated consoles deterministically: a fake
+// clock, every hop pumped by hand, time advanced in 100 ms ticks.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "link/CCardReplyHandler.h"
+#include "link/CMidiAccess.h"
+#include "tests/support/EmulatedConsole.h"
+#include "tests/support/FakeClock.h"
+
+class CMixerRegistry;
+class CVRCommunicator;
+
+// Stands in for the project manager: records what the communicator hands on.
+class CRecordingReplyHandler : public CCardReplyHandler
+{
+public:
+    struct CReply
+    {
+        Bytes bytes;
+        int inputDevice;
+    };
+    void DispatchReply(const std::uint8_t* message, int inputDevice, int length) override
+    {
+        replies.push_back({Bytes(message, message + length), inputDevice});
+    }
+    void CheckTimeouts(std::uint64_t now) override { ticks.push_back(now); }
+
+    std::vector<CReply> replies;
+    std::vector<std::uint64_t> ticks;
+};
+
+class CLinkHarness
+{
+public:
+    static constexpr std::uint64_t kTickMicroseconds = 100'000;
+    static constexpr std::uint64_t kSearchPassMilliseconds = 1500;
+
+    CLinkHarness();
+    ~CLinkHarness();
+    CLinkHarness(const CLinkHarness&) = delete;
+    CLinkHarness& operator=(const CLinkHarness&) = delete;
+
+    // Devices, before Start: input and output device i form one pair.
+    int AddConsole(CEmulatedConsoleConfig config = {});
+    // A device pair with nothing behind it.
+    int AddEmptyPort();
+    // Creates the registry (and its communicator) over the devices.
+    void Start();
+
+    CMixerRegistry& Registry();
+    CVRCommunicator& Communicator();
+    CEmulatedConsole& Console(int device);
+    FakeClock& Clock() { return m_clock; }
+    CRecordingReplyHandler& Replies() { return m_replies; }
+
+    // Delivers everything due now, both ways, until nothing moves.
+    void Pump();
+    // Advances the clock in 100 ms steps, with a tick after each step.
+    void AdvanceMilliseconds(std::uint64_t milliseconds);
+    // The application's search: two passes of 1.5 s, the second forgetting
+    // what the first found.
+    void RunSearch();
+
+    // Every message sent on an output device, console or not.
+    const std::vector<Bytes>& SentOn(int device) const;
+    // Port-closed notices the communicator passed on, as (direction, device).
+    const std::vector<std::pair<int, int>>& ClosedPorts() const { return m_closedPorts; }
+    // Frames with a bad checksum or framing that any console received.
+    int BadFrameCount() const;
+
+private:
+    class CDirectMidi;
+    struct CPort
+    {
+        std::unique_ptr<CEmulatedConsole> console;
+        std::vector<Bytes> sent;
+        bool closeReported = false;
+    };
+
+    FakeClock m_clock;
+    std::vector<CPort> m_ports;
+    std::unique_ptr<CDirectMidi> m_midi;
+    std::unique_ptr<CMixerRegistry> m_registry;
+    CRecordingReplyHandler m_replies;
+    std::vector<std::pair<int, int>> m_closedPorts;
+};
