@@ -1,7 +1,6 @@
 #include "Brevint/CSettings.h"
 
 #include <QSettings>
-#include <QStringList>
 
 #include <cmath>
 
@@ -78,13 +77,6 @@ bool ReadSetting(const QSettings& settings, const QString& key, bool fallback, b
 QString ReadSetting(const QSettings& settings, const QString& key, const QString& fallback, bool* present = nullptr)
 {
     return ReadValue(settings, key, fallback, present).toString();
-}
-
-int ReadHexByte(const QString& digits)
-{
-    bool ok = false;
-    const uint value = digits.toUInt(&ok, 16);
-    return ok ? int(value & 0xff) : 0;
 }
 } // namespace
 
@@ -207,12 +199,12 @@ void CSettings::SetPeakHoldTime(double seconds)
 bool CSettings::GetPeakHoldInfinite() const { return ReadSetting(*m_settings, kPeakHoldInfinite, false); }
 void CSettings::SetPeakHoldInfinite(bool infinite) { WriteSetting(*m_settings, kPeakHoldInfinite, infinite); }
 
-CSettings::TIdTag CSettings::GetTransportTarget() const
+tIdTag CSettings::GetTransportTarget() const
 {
-    return ParseTransportTarget(ReadSetting(*m_settings, kTransportTarget, QString()));
+    return ParseIdTag(ReadSetting(*m_settings, kTransportTarget, QString()));
 }
 
-void CSettings::SetTransportTarget(const TIdTag& tag)
+void CSettings::SetTransportTarget(const tIdTag& tag)
 {
     WriteSetting(*m_settings, kTransportTarget, TransportTargetText(tag));
 }
@@ -245,7 +237,7 @@ void CSettings::WriteMeterBridgeState(const QString& idTagText, const SMeterBrid
 int CSettings::GetAppVersion() const { return int(ReadSetting(*m_settings, kAppVersionKey, 100.0)); }
 void CSettings::SetAppVersion() { WriteSetting(*m_settings, kAppVersionKey, kAppVersion); }
 
-QString CSettings::TransportTargetText(const TIdTag& tag)
+QString CSettings::TransportTargetText(const tIdTag& tag)
 {
     QString text;
     for (std::size_t i = 0; i < tag.size(); ++i) {
@@ -254,18 +246,4 @@ QString CSettings::TransportTargetText(const TIdTag& tag)
         text += QStringLiteral("%1").arg(tag[i], 2, 16, QLatin1Char('0')).toUpper();
     }
     return text;
-}
-
-// Each group gives two bytes: its first two and its last two characters. The
-// padded form written above always has four characters per group.
-CSettings::TIdTag CSettings::ParseTransportTarget(const QString& text)
-{
-    TIdTag tag{};
-    const QStringList groups = text.split(QLatin1Char('-'));
-    for (qsizetype g = 0; g < groups.size() && g < 3; ++g) {
-        const QString& group = groups[g];
-        tag[2 * g] = std::uint8_t(ReadHexByte(group.left(2)));
-        tag[2 * g + 1] = std::uint8_t(ReadHexByte(group.right(2)));
-    }
-    return tag;
 }

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "link/IdTag.h"
+
 #include <QString>
 
-#include <array>
-#include <cstdint>
 #include <memory>
 
 class QSettings;
@@ -24,8 +24,6 @@ struct SMeterBridgeState
 class CSettings
 {
 public:
-    using TIdTag = std::array<std::uint8_t, 6>;
-
     static constexpr const char* kOrganisation = "orvant.example";
     static constexpr const char* kApplication = "ORVANT Deskhand";
     static constexpr double kAppVersion = 150.0;
@@ -96,9 +94,10 @@ public:
     void SetPeakHoldInfinite(bool infinite);
 
     // Stored as two hexadecimal digits per byte, so every tag reads back as it
-    // was written; older values without the leading zeros still read.
-    TIdTag GetTransportTarget() const;
-    void SetTransportTarget(const TIdTag& tag);
+    // was written (ParseIdTag reads this form); older values in the settings-key
+    // form still read where that form was unambiguous.
+    tIdTag GetTransportTarget() const;
+    void SetTransportTarget(const tIdTag& tag);
 
     // The group of one console's meter bridge; idTagText is the tag's
     // settings text form ("1234-5678-9ABC").
@@ -108,9 +107,8 @@ public:
     int GetAppVersion() const;
     void SetAppVersion();
 
-    // The text forms of a transport target.
-    static QString TransportTargetText(const TIdTag& tag);
-    static TIdTag ParseTransportTarget(const QString& text);
+    // The text form of a stored transport target.
+    static QString TransportTargetText(const tIdTag& tag);
 
 private:
     std::unique_ptr<QSettings> m_settings;

@@ -124,7 +124,7 @@ TEST_F(SettingsTest, EveryKeyReadsItsDefaultWhenAbsent)
         EXPECT_EQ(c.get(settings), c.fallback);
     }
     EXPECT_TRUE(settings.GetLastFolder().isNull());
-    EXPECT_EQ(settings.GetTransportTarget(), CSettings::TIdTag{});
+    EXPECT_EQ(settings.GetTransportTarget(), tIdTag{});
     EXPECT_TRUE(RawStore().allKeys().isEmpty()) << "reading must not write";
 }
 
@@ -188,7 +188,7 @@ TEST_F(SettingsTest, UnparsableNumbersReadAsZero)
 
 TEST_F(SettingsTest, TransportTargetSurvivesARestartWhateverItsBytes)
 {
-    const CSettings::TIdTag tags[] = {
+    const tIdTag tags[] = {
         {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC},
         {0x0A, 0x01, 0x10, 0x00, 0x05, 0x1E}, // bytes below 0x10 used to lose their digit
         {0x00, 0x00, 0x00, 0x00, 0x00, 0x00},
@@ -207,15 +207,17 @@ TEST_F(SettingsTest, TransportTargetTextForms)
 {
     EXPECT_EQ(CSettings::TransportTargetText({0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC}), QStringLiteral("1234-5678-9ABC"));
     EXPECT_EQ(CSettings::TransportTargetText({0x0A, 0x01, 0x10, 0x00, 0x05, 0x1E}), QStringLiteral("0A01-1000-051E"));
-    // Text written by earlier versions still reads where it was unambiguous.
-    EXPECT_EQ(CSettings::ParseTransportTarget(QStringLiteral("1234-5678-9ABC")),
-              (CSettings::TIdTag{0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC}));
-    EXPECT_EQ(CSettings::ParseTransportTarget(QString()), CSettings::TIdTag{});
-    EXPECT_EQ(CSettings::ParseTransportTarget(QStringLiteral("0-0-0")), CSettings::TIdTag{});
-    // More than three groups never writes past the six bytes.
-    EXPECT_EQ(CSettings::ParseTransportTarget(QStringLiteral("1111-2222-3333-4444-5555")),
-              (CSettings::TIdTag{0x11, 0x11, 0x22, 0x22, 0x33, 0x33}));
-    EXPECT_EQ(CSettings::ParseTransportTarget(QStringLiteral("zz12-34-")), (CSettings::TIdTag{0x00, 0x12, 0x34, 0x34, 0, 0}));
+    {
+        CSettings settings;
+        settings.SetTransportTarget({0x0A, 0x01, 0x10, 0x00, 0x05, 0x1E});
+    }
+    EXPECT_EQ(RawStore().value(QStringLiteral("transport/targetmixer")).toString(), QStringLiteral("0A01-1000-051E"));
+    // Text written in the settings-key form by earlier versions still reads.
+    RawStore().setValue(QStringLiteral("transport/targetmixer"), QStringLiteral("1234-5678-9ABC"));
+    EXPECT_EQ(CSettings().GetTransportTarget(), (tIdTag{0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC}));
+    // The form the keys use: the padded text equals it whenever every byte has two digits.
+    const tIdTag wide = {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC};
+    EXPECT_EQ(CSettings::TransportTargetText(wide), QString::fromStdString(FormatIdTag(wide)));
 }
 
 TEST_F(SettingsTest, MeterBridgeGroupDefaultsAndRoundTrip)

@@ -1,4 +1,7 @@
+#include "Brevint/CBVTStyle.h"
+
 #include <QApplication>
+#include <QFont>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -20,6 +23,8 @@ int main(int argc, char* argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    QApplication::setStyle(new CBVTStyle);
+    QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QTreeWidget>
+
+class CMainWindow;
+
+// The card project list: one root row for the current console's card and one
+// row per project. Its object name lets the computer-side list recognise drags
+// that come from here.
+class CCFListView : public QTreeWidget
+{
+    Q_OBJECT
+
+public:
+    CCFListView(QWidget* parent, CMainWindow* mainWindow);
+
+private:
+    CMainWindow* m_mainWindow;
+};

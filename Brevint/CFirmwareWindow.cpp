@@ -1,0 +1,9 @@
+#include "Brevint/CFirmwareWindow.h"
+
+CFirmwareWindow::CFirmwareWindow(QWidget* parent, Qt::WindowFlags flags)
+    : QWidget(parent, flags)
+{
+    setObjectName(QStringLiteral("Firmware Updater"));
+}
+
+void CFirmwareWindow::updateFirmwareInfo() {}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QWidget>
+
+// The firmware updater window: built once, hidden, by the main window.
+class CFirmwareWindow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    CFirmwareWindow(QWidget* parent, Qt::WindowFlags flags);
+
+    // Shows the chosen firmware file and the console's versions.
+    void updateFirmwareInfo();
+};

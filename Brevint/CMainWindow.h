@@ -1,0 +1,95 @@
+#pragma once
+
+#include "link/MixerToken.h"
+
+#include <QMainWindow>
+
+#include <map>
+#include <memory>
+
+class CCFListView;
+class CFirmwareWindow;
+class CHostListWidget;
+class CMenu;
+class CMeterBridgeWindow;
+class CMixerInfoBox;
+class CPreferenceWindow;
+class CRoutingScreen;
+class CTimecodeWindow;
+class QFont;
+class QHBoxLayout;
+class QLabel;
+class QMessageBox;
+class QPushButton;
+class QVBoxLayout;
+
+// The program's main window: the console information box and the card's
+// project list, a column of transfer buttons, and the computer-side browser.
+// It is created once, hidden, and never deleted; it also builds the hidden
+// windows that the whole program shares.
+class CMainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    static constexpr const char* kTitle = "ORVANT Deskhand";
+    static constexpr const char* kHostBrowserTitle = "Your Host Computer";
+
+    explicit CMainWindow(QWidget* parent = nullptr);
+    ~CMainWindow() override;
+
+    tToken currentMixer() const { return m_currentMixer; }
+    CMenu* menu() const { return m_menu; }
+    CFirmwareWindow* firmwareWindow() const { return m_firmwareWindow; }
+    CPreferenceWindow* preferenceWindow() const { return m_preferenceWindow; }
+    CTimecodeWindow* timecodeWindow() const { return m_timecodeWindow; }
+    const std::map<tToken, CMeterBridgeWindow*>& meterBridges() const { return m_meterBridges; }
+    CRoutingScreen* routingScreen() const { return m_routingScreen; }
+    QLabel* splashLabel() const { return m_splashLabel; }
+    CMixerInfoBox* mixerInfoBox() const { return m_mixerInfoBox; }
+    CCFListView* cardList() const { return m_cardList; }
+    CHostListWidget* hostBrowser() const { return m_hostBrowser; }
+    const QFont& mainFont() const { return *m_font; }
+
+public slots:
+    void backupProject();
+    void restoreProject();
+    void backupAllProject();
+
+private:
+    void setupUi();
+    void createCentralWidgets();
+    void createMixerInfoBox();
+    QWidget* createButtonColumn();
+    void createHostBrowser();
+
+    tToken m_currentMixer = -1;
+    CMenu* m_menu = nullptr;
+    CFirmwareWindow* m_firmwareWindow = nullptr;
+    CPreferenceWindow* m_preferenceWindow = nullptr;
+    CTimecodeWindow* m_timecodeWindow = nullptr;
+    std::map<tToken, CMeterBridgeWindow*> m_meterBridges;
+    CRoutingScreen* m_routingScreen = nullptr;
+    QMessageBox* m_aboutBox = nullptr;
+    QMessageBox* m_deviceChangeBox = nullptr;
+    QLabel* m_splashLabel = nullptr;
+    QWidget* m_centralWidget = nullptr;
+    QVBoxLayout* m_outerLayout = nullptr;
+    QHBoxLayout* m_rowLayout = nullptr;
+    QVBoxLayout* m_leftColumn = nullptr;
+    QVBoxLayout* m_middleColumn = nullptr;
+    QVBoxLayout* m_rightColumn = nullptr;
+    CMixerInfoBox* m_mixerInfoBox = nullptr;
+    CCFListView* m_cardList = nullptr;
+    CHostListWidget* m_hostBrowser = nullptr;
+    std::unique_ptr<QFont> m_font;
+    QPushButton* m_backupButton = nullptr;
+    QPushButton* m_restoreButton = nullptr;
+    QPushButton* m_backupAllButton = nullptr;
+    bool m_saveSize = false;
+    bool m_splash = false;
+    bool m_skipConfirmation = false;
+    bool m_noQuitConfirmation = true;
+    bool m_hideProgress = false;
+    bool m_spareFlag = false;
+};

@@ -1,0 +1,199 @@
+#include "Brevint/CCFListView.h"
+#include "Brevint/CFirmwareWindow.h"
+#include "Brevint/CHostListWidget.h"
+#include "Brevint/CMainWindow.h"
+#include "Brevint/CMixerInfoBox.h"
+#include "Brevint/CPreferenceWindow.h"
+#include "Brevint/CRoutingScreen.h"
+#include "Brevint/CSettings.h"
+#include "Brevint/CTimecodeWindow.h"
+#include "Brevint/MainWidget.h"
+
+#include <QDir>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSettings>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+class MainWindowTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QSettings raw(QString::fromLatin1(CSettings::kOrganisation), QString::fromLatin1(CSettings::kApplication));
+        raw.clear();
+        raw.sync();
+    }
+};
+
+// The three column layouts, left to right, inside the row of the outer layout.
+std::vector<QLayout*> Columns(const CMainWindow& window)
+{
+    std::vector<QLayout*> columns;
+    QLayout* outer = window.centralWidget()->layout();
+    if (!outer || outer->count() != 1 || !outer->itemAt(0)->layout())
+        return columns;
+    QLayout* row = outer->itemAt(0)->layout();
+    for (int i = 0; i < row->count(); ++i)
+        columns.push_back(row->itemAt(i)->layout());
+    return columns;
+}
+
+QPushButton* Button(const QWidget& column, const char* text)
+{
+    for (QPushButton* button : column.findChildren<QPushButton*>())
+        if (button->text() == QLatin1String(text))
+            return button;
+    return nullptr;
+}
+} // namespace
+
+TEST_F(MainWindowTest, WindowTitleSizesAndBackground)
+{
+    CMainWindow window;
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("ORVANT Deskhand"));
+    EXPECT_EQ(window.minimumSize(), QSize(912, 330));
+    EXPECT_EQ(window.maximumSize(), QSize(1200, 1000));
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_FALSE(window.windowIcon().isNull());
+    EXPECT_EQ(MainWidget(), &window);
+    EXPECT_EQ(window.currentMixer(), -1);
+    EXPECT_EQ(window.menu(), nullptr);
+    EXPECT_TRUE(window.meterBridges().empty());
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        EXPECT_EQ(window.palette().brush(group, window.backgroundRole()).texture().size(), QSize(456, 263));
+}
+
+TEST_F(MainWindowTest, ThreeColumnsWithTheirWidgets)
+{
+    CMainWindow window;
+    QLayout* outer = window.centralWidget()->layout();
+    ASSERT_NE(outer, nullptr);
+    EXPECT_EQ(outer->contentsMargins(), QMargins(15, 15, 15, 15));
+    EXPECT_EQ(outer->spacing(), 0);
+    const std::vector<QLayout*> columns = Columns(window);
+    ASSERT_EQ(columns.size(), 3u);
+    for (QLayout* column : columns)
+        ASSERT_NE(qobject_cast<QVBoxLayout*>(column), nullptr);
+
+    ASSERT_EQ(columns[0]->count(), 2);
+    EXPECT_EQ(columns[0]->itemAt(0)->widget(), window.mixerInfoBox());
+    EXPECT_EQ(columns[0]->itemAt(1)->widget(), window.cardList());
+    ASSERT_EQ(columns[1]->count(), 1);
+    QWidget* buttonColumn = columns[1]->itemAt(0)->widget();
+    ASSERT_NE(buttonColumn, nullptr);
+    EXPECT_EQ(buttonColumn->minimumSize(), QSize(130, 330));
+    EXPECT_EQ(buttonColumn->maximumSize(), QSize(130, 1000));
+    ASSERT_EQ(columns[2]->count(), 1);
+    EXPECT_EQ(columns[2]->itemAt(0)->widget(), window.hostBrowser());
+    for (QWidget* child : {static_cast<QWidget*>(window.mixerInfoBox()), static_cast<QWidget*>(window.cardList()), buttonColumn,
+                           static_cast<QWidget*>(window.hostBrowser())})
+        EXPECT_EQ(child->parentWidget(), window.centralWidget());
+}
+
+TEST_F(MainWindowTest, InformationBoxAndCardList)
+{
+    CMainWindow window;
+    EXPECT_EQ(window.mixerInfoBox()->title(), QStringLiteral("Mixer information"));
+    const QFont font = window.mixerInfoBox()->font();
+    EXPECT_EQ(font.family(), QStringLiteral("Arial"));
+    EXPECT_EQ(font.pointSize(), 8);
+    EXPECT_TRUE(font.bold());
+
+    CCFListView* list = window.cardList();
+    EXPECT_EQ(list->objectName(), QStringLiteral("CFListView"));
+    EXPECT_EQ(list->minimumSize(), QSize(270, 100));
+    EXPECT_EQ(list->maximumSize(), QSize(320, 1100));
+    ASSERT_EQ(list->columnCount(), 2);
+    EXPECT_EQ(list->headerItem()->text(0), QStringLiteral("Project Name "));
+    EXPECT_EQ(list->headerItem()->text(1), QStringLiteral("Date Modified"));
+}
+
+TEST_F(MainWindowTest, ButtonColumnIsPlacedAbsolutely)
+{
+    CMainWindow window;
+    const QWidget* column = Columns(window)[1]->itemAt(0)->widget();
+    const QList<QLabel*> labels = column->findChildren<QLabel*>();
+    ASSERT_EQ(labels.size(), 2);
+    EXPECT_EQ(labels[0]->geometry(), QRect(10, 0, 100, 15));
+    EXPECT_EQ(labels[1]->geometry(), QRect(0, 15, 128, 128));
+
+    const struct
+    {
+        const char* text;
+        QRect geometry;
+    } buttons[] = {{"Backup", {0, 150, 130, 38}}, {"Restore", {0, 213, 130, 38}}, {"Backup All", {0, 276, 130, 38}}};
+    for (const auto& b : buttons) {
+        SCOPED_TRACE(b.text);
+        QPushButton* button = Button(*column, b.text);
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->geometry(), b.geometry);
+        EXPECT_FALSE(button->icon().isNull());
+    }
+}
+
+TEST_F(MainWindowTest, HostBrowserStartFolder)
+{
+    {
+        CMainWindow window;
+        EXPECT_EQ(window.hostBrowser()->currentDir(), QDir::homePath() + QStringLiteral("/"));
+        EXPECT_EQ(window.hostBrowser()->minimumSize(), QSize(320, 200));
+        EXPECT_EQ(window.hostBrowser()->maximumSize(), QSize(820, 1000));
+    }
+    CSettings().SetLastFolder(QStringLiteral("/srv/projects/"));
+    EXPECT_EQ(CMainWindow().hostBrowser()->currentDir(), QStringLiteral("/srv/projects/"));
+    CSettings().SetLastFolder(QString(""));
+    const CMainWindow window;
+    EXPECT_FALSE(window.hostBrowser()->currentDir().isNull());
+    EXPECT_TRUE(window.hostBrowser()->currentDir().isEmpty());
+}
+
+TEST_F(MainWindowTest, SplashLabelWaitsHidden)
+{
+    CMainWindow window;
+    QLabel* splash = window.splashLabel();
+    ASSERT_NE(splash, nullptr);
+    EXPECT_FALSE(splash->isVisible());
+    EXPECT_TRUE(splash->windowFlags() & Qt::SplashScreen);
+    EXPECT_EQ(splash->pixmap().size(), QSize(348, 169));
+    EXPECT_EQ(splash->size(), QSize(348, 169));
+}
+
+TEST_F(MainWindowTest, SharedWindowsAreBuiltHidden)
+{
+    CMainWindow window;
+    CFirmwareWindow* firmware = window.firmwareWindow();
+    ASSERT_NE(firmware, nullptr);
+    EXPECT_EQ(firmware->objectName(), QStringLiteral("Firmware Updater"));
+    EXPECT_EQ(firmware->windowTitle(), QStringLiteral("BVT: Firmware Updater"));
+    EXPECT_EQ(firmware->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(firmware->windowType(), Qt::Dialog);
+    EXPECT_EQ(firmware->parentWidget(), nullptr);
+    EXPECT_EQ(firmware->pos(), QPoint(150, 150));
+
+    CPreferenceWindow* preferences = window.preferenceWindow();
+    ASSERT_NE(preferences, nullptr);
+    EXPECT_EQ(preferences->objectName(), QStringLiteral("Setting/Preference"));
+    EXPECT_EQ(preferences->windowTitle(), QStringLiteral("BVT: Preferences"));
+    EXPECT_EQ(preferences->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(preferences->windowType(), Qt::Dialog);
+    EXPECT_EQ(preferences->parentWidget(), &window);
+
+    ASSERT_NE(window.timecodeWindow(), nullptr);
+    EXPECT_EQ(window.timecodeWindow()->objectName(), QStringLiteral("TimecodeWindow"));
+    EXPECT_EQ(window.timecodeWindow()->windowTitle(), QStringLiteral("Timecode/Transport"));
+    ASSERT_NE(window.routingScreen(), nullptr);
+    EXPECT_EQ(window.routingScreen()->windowTitle(), QStringLiteral("VR-2200 Routing"));
+    EXPECT_EQ(window.routingScreen()->parentWidget(), nullptr);
+
+    window.show();
+    for (QWidget* hidden : {static_cast<QWidget*>(firmware), static_cast<QWidget*>(preferences),
+                            static_cast<QWidget*>(window.timecodeWindow()),
+                            static_cast<QWidget*>(window.routingScreen())})
+        EXPECT_FALSE(hidden->isVisible()) << hidden->windowTitle().toStdString();
+}
