@@ -1,0 +1,293 @@
+#include "core/CStorageOPIFile.h"
+
+#include "core/CTarHeader.h"
+#include "core/PortingTime.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr qint64 BlockSize = static_cast<qint64>(CTarHeader::BlockSize);
+constexpr qint64 CopyChunk = 1 << 20;
+// Mode flags for a new member: read and write for everyone (0666).
+constexpr unsigned NewMemberModeFlags = 164;
+
+// Sizes come from at most 12 octal digits, so this never overflows.
+std::uint64_t PaddedSize(std::uint64_t size)
+{
+    return (size + BlockSize - 1) / BlockSize * BlockSize;
+}
+
+// Components without the empty and "." ones, joined by "/".
+std::string NormalizedPath(std::string_view path)
+{
+    std::string result;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        const std::size_t end = std::min(path.find('/', start), path.size());
+        const std::string_view part = path.substr(start, end - start);
+        if (!part.empty() && part != ".") {
+            if (!result.empty())
+                result += '/';
+            result += part;
+        }
+        start = end + 1;
+    }
+    return result;
+}
+
+// The one rule by which a name picks a member (see the class comment).
+bool NamesMember(const std::string& normalizedName, std::string_view memberPath)
+{
+    const std::string path = NormalizedPath(memberPath);
+    if (normalizedName.empty() || path.size() < normalizedName.size())
+        return false;
+    if (path.size() == normalizedName.size())
+        return path == normalizedName;
+    return path.ends_with(normalizedName) && path[path.size() - normalizedName.size() - 1] == '/';
+}
+
+// Member paths are Latin-1; a name with other characters cannot be one.
+std::optional<std::string> ToLatin1(const QString& text)
+{
+    const QByteArray bytes = text.toLatin1();
+    if (QString::fromLatin1(bytes) != text)
+        return std::nullopt;
+    return bytes.toStdString();
+}
+
+std::string WithoutRepeatedSlashes(std::string path)
+{
+    const auto repeated = [](char a, char b) { return a == '/' && b == '/'; };
+    path.erase(std::unique(path.begin(), path.end(), repeated), path.end());
+    return path;
+}
+
+bool IsRegularFile(const CTarHeader& header)
+{
+    return header.GetTypeFlag() == '0' || header.GetTypeFlag() == '\0';
+}
+
+struct Member
+{
+    qint64 headerOffset;
+    CTarHeader header;
+    std::uint64_t size;
+};
+
+class CArchiveWriter
+{
+public:
+    explicit CArchiveWriter(const QString& fileName) : m_file(fileName)
+    {
+        if (!m_file.open(QIODevice::WriteOnly))
+            throw CStorageOPIFileException("cannot create the new archive");
+    }
+
+    void Write(const char* data, qint64 size)
+    {
+        if (m_file.write(data, size) != size)
+            throw CStorageOPIFileException("cannot write the new archive");
+    }
+
+    void WriteZeros(qint64 size)
+    {
+        static const char zeros[CTarHeader::BlockSize] = {};
+        for (; size > 0; size -= BlockSize)
+            Write(zeros, std::min(size, BlockSize));
+    }
+
+    void WriteMember(const CTarHeader& header, const QByteArray& data)
+    {
+        Write(header.GetBlock().data(), BlockSize);
+        Write(data.constData(), data.size());
+        WriteZeros(static_cast<qint64>(PaddedSize(static_cast<std::uint64_t>(data.size()))) - data.size());
+    }
+
+    void Commit()
+    {
+        if (!m_file.commit())
+            throw CStorageOPIFileException("cannot replace the archive");
+    }
+
+private:
+    QSaveFile m_file;
+};
+
+} // namespace
+
+CStorageOPIFile::~CStorageOPIFile()
+{
+    if (isOpen())
+        close();
+}
+
+void CStorageOPIFile::SeekTo(qint64 position)
+{
+    if (!isOpen() || !seek(position))
+        throw CStorageOPIFileException("cannot seek in the archive");
+}
+
+void CStorageOPIFile::ReadBlock(char* block)
+{
+    const qint64 got = read(block, BlockSize);
+    if (got < 0)
+        throw CStorageOPIFileException("cannot read the archive");
+    if (got != BlockSize)
+        throw CStorageOPIFileException("the archive ends inside a block");
+}
+
+// Reads the header at the current position, leaving the file at its data.
+// False at the end of the members: the end of the file or a zero block.
+bool CStorageOPIFile::ReadMemberHeader(CTarHeader& header, std::uint64_t& size)
+{
+    if (!isReadable())
+        throw CStorageOPIFileException("cannot read the archive");
+    if (pos() == this->size())
+        return false;
+    CTarHeader::Block block;
+    ReadBlock(block.data());
+    header = CTarHeader(block);
+    if (header.IsZeroBlock())
+        return false;
+    if (!header.IsValid())
+        throw CStorageOPIFileException("damaged member header");
+    const std::optional<std::uint64_t> parsed = header.GetSize();
+    if (!parsed)
+        throw CStorageOPIFileException("member size is not an octal number");
+    const auto remaining = static_cast<std::uint64_t>(std::max<qint64>(this->size() - pos(), 0));
+    if (PaddedSize(*parsed) > remaining)
+        throw CStorageOPIFileException("member runs past the end of the archive");
+    size = *parsed;
+    return true;
+}
+
+QString CStorageOPIFile::ReadFirstHeader()
+{
+    SeekTo(0);
+    CTarHeader::Block block;
+    ReadBlock(block.data());
+    const CTarHeader header(block);
+    if (!header.IsValid())
+        throw CStorageOPIFileException("damaged member header");
+    return QString::fromLatin1(header.GetPath());
+}
+
+bool CStorageOPIFile::FindMember(const QString& name, std::uint64_t* size)
+{
+    const std::optional<std::string> latin1 = ToLatin1(name);
+    if (!latin1)
+        return false;
+    const std::string wanted = NormalizedPath(*latin1);
+    CTarHeader header;
+    std::uint64_t memberSize = 0;
+    while (ReadMemberHeader(header, memberSize)) {
+        if (memberSize > 0 && NamesMember(wanted, header.GetPath())) {
+            if (size)
+                *size = memberSize;
+            return true;
+        }
+        SeekTo(pos() + static_cast<qint64>(PaddedSize(memberSize)));
+    }
+    return false;
+}
+
+void CStorageOPIFile::ReplaceMember(const QString& name, const QByteArray& data)
+{
+    const std::optional<std::string> latin1 = ToLatin1(name);
+    if (!latin1)
+        throw CStorageOPIFileException("member path is not Latin-1 text");
+    const std::string wanted = NormalizedPath(*latin1);
+    if (wanted.empty())
+        throw CStorageOPIFileException("member path is empty");
+    if (!isOpen() && !open(QIODevice::ReadOnly))
+        throw CStorageOPIFileException("cannot open the archive");
+    if (isWritable())
+        flush();
+
+    // Read every header first: a damaged archive is refused before anything is written.
+    std::vector<Member> members;
+    SeekTo(0);
+    CTarHeader header;
+    std::uint64_t size = 0;
+    while (ReadMemberHeader(header, size)) {
+        members.push_back({pos() - BlockSize, header, size});
+        SeekTo(pos() + static_cast<qint64>(PaddedSize(size)));
+    }
+    // Whatever follows the end must be zeros, or the rewrite would lose it.
+    for (QByteArray rest; !(rest = read(CopyChunk)).isEmpty();) {
+        if (rest.count('\0') != rest.size())
+            throw CStorageOPIFileException("data follows the end of the archive");
+    }
+
+    auto target = std::find_if(members.begin(), members.end(), [&](const Member& m) {
+        return m.size > 0 && NamesMember(wanted, m.header.GetPath());
+    });
+    if (target == members.end()) {
+        target = std::find_if(members.begin(), members.end(), [&](const Member& m) {
+            return m.size == 0 && IsRegularFile(m.header) && NamesMember(wanted, m.header.GetPath());
+        });
+    }
+
+    // A replaced member keeps its header (path, mode, owner); a new one gets the template.
+    CTarHeader newHeader = target != members.end() ? target->header : CTarHeader();
+    if (target == members.end() && !data.isEmpty()) {
+        if (!newHeader.SetPath(WithoutRepeatedSlashes(*latin1)))
+            throw CStorageOPIFileException("member path is too long for a tar header");
+        newHeader.SetMode(NewMemberModeFlags);
+    }
+    newHeader.SetSize(static_cast<std::uint64_t>(data.size()));
+    newHeader.SetMTime(static_cast<std::uint64_t>(std::max<std::int64_t>(GetTimeSeconds(), 0)));
+    newHeader.UpdateChecksum();
+
+    CArchiveWriter writer(fileName());
+    for (auto member = members.begin(); member != members.end(); ++member) {
+        if (member == target) {
+            if (!data.isEmpty())
+                writer.WriteMember(newHeader, data);
+            continue;
+        }
+        writer.Write(member->header.GetBlock().data(), BlockSize);
+        SeekTo(member->headerOffset + BlockSize);
+        for (auto left = static_cast<qint64>(PaddedSize(member->size)); left > 0;) {
+            const QByteArray chunk = read(std::min(left, CopyChunk));
+            if (chunk.size() != std::min(left, CopyChunk))
+                throw CStorageOPIFileException("cannot read the archive");
+            writer.Write(chunk.constData(), chunk.size());
+            left -= chunk.size();
+        }
+    }
+    if (target == members.end() && !data.isEmpty())
+        writer.WriteMember(newHeader, data);
+    writer.WriteZeros(2 * BlockSize);
+    writer.Commit();
+    // The open handle still shows the old archive.
+    close();
+}
+
+bool CStorageOPIFile::WriteString(std::string_view bytes)
+{
+    return write(bytes.data(), static_cast<qint64>(bytes.size())) == static_cast<qint64>(bytes.size());
+}
+
+bool CStorageOPIFile::Exists() const
+{
+    return QFileInfo::exists(fileName());
+}
+
+void CStorageOPIFile::SetFileName(std::string_view latin1Name)
+{
+    setFileName(QString::fromLatin1(latin1Name.data(), static_cast<qsizetype>(latin1Name.size())));
+}
+
+void CStorageOPIFile::CloseAndSetFileName(const QString& name)
+{
+    close();
+    setFileName(name);
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+#include <cstdint>
+#include <exception>
+#include <string_view>
+
+// Thrown by the archive operations. Its text is fixed (callers show their
+// own); the reason says what went wrong, for logs and tests.
+class CStorageOPIFileException : public std::exception
+{
+public:
+    explicit CStorageOPIFileException(const char* reason = "archive error") noexcept : m_reason(reason) {}
+    const char* what() const noexcept override { return "CStorageOPIFile had an error."; }
+    const char* Reason() const noexcept { return m_reason; }
+
+private:
+    const char* m_reason; // always a string literal
+};
+
+class CTarHeader;
+
+// An OPI project archive: a ustar tar file of 512-byte blocks. Member paths
+// are Latin-1 text.
+//
+// A member path "names" a member when, ignoring empty and "." components
+// (so "/a//b/" reads as "a/b"), the member's path equals it or ends with
+// "/" and it: "memo.txt" names "Project1/memo.txt" but not "xmemo.txt".
+// FindMember and ReplaceMember use this one rule.
+class CStorageOPIFile : public QFile
+{
+public:
+    CStorageOPIFile() = default;
+    explicit CStorageOPIFile(const QString& name) : QFile(name) {}
+    ~CStorageOPIFile() override;
+
+    // The path of the archive's first member (the project folder).
+    QString ReadFirstHeader();
+
+    // From the current position, the first member of non-zero size that name
+    // names: true with the file at its first data byte and its size stored.
+    // False at the end of the archive. A damaged header or a member running
+    // past the end of the file throws.
+    bool FindMember(const QString& name, std::uint64_t* size = nullptr);
+
+    // Rewrites the archive with new data for the member FindMember(name)
+    // finds from the start (in its place, keeping its header's path and mode);
+    // failing that, for an empty regular member it names; failing that, the
+    // data are added as a new member under name. Empty data remove the member.
+    // The new archive is written beside the old one and renamed over it only
+    // when complete, so a failure leaves the archive untouched. The file is
+    // closed afterwards.
+    void ReplaceMember(const QString& name, const QByteArray& data);
+
+    // Appends raw bytes (the backup writes the console's stream with it).
+    bool WriteString(std::string_view bytes);
+    bool Exists() const;
+
+    bool Remove() { return remove(); }
+    bool Reset() { return reset(); }
+    bool Flush() { return flush(); }
+    void Close() { close(); }
+    bool OpenReadOnly() { return open(QIODevice::ReadOnly); }
+    bool OpenWriteOnly() { return open(QIODevice::WriteOnly); }
+    void SetFileName(const QString& name) { setFileName(name); }
+    void SetFileName(std::string_view latin1Name);
+    void CloseAndSetFileName(const QString& name);
+    qint64 Read(char* data, qint64 maxSize) { return read(data, maxSize); }
+    qint64 Write(const char* data, qint64 size) { return write(data, size); }
+
+private:
+    bool ReadMemberHeader(CTarHeader& header, std::uint64_t& size);
+    void ReadBlock(char* block);
+    void SeekTo(qint64 position);
+};
