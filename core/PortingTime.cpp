@@ -30,6 +30,17 @@ MicrosecondsSource SetMicrosecondsSource(MicrosecondsSource source)
     return g_source.exchange(source ? source : &SteadyMicroseconds, std::memory_order_acq_rel);
 }
 
+std::uint64_t TimedWaitSliceMicroseconds(std::uint64_t remaining)
+{
+    constexpr std::uint64_t kFakeClockSlice = 1000;
+    // Caps the duration handed to the condition variable far below the
+    // point where adding it to the steady clock could overflow.
+    constexpr std::uint64_t kLongestSlice = 3600ull * 1000 * 1000;
+    const bool steady = g_source.load(std::memory_order_acquire) == &SteadyMicroseconds;
+    const std::uint64_t limit = steady ? kLongestSlice : kFakeClockSlice;
+    return remaining < limit ? remaining : limit;
+}
+
 double GetEpochOffsetSeconds()
 {
     // 1601-01-01 to 1970-01-01 is 11644473600 s; 1970 to 2005-01-01 is 1104537600 s.

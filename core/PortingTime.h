@@ -11,6 +11,12 @@ using MicrosecondsSource = std::uint64_t (*)();
 // Returns the source that was installed before.
 MicrosecondsSource SetMicrosecondsSource(MicrosecondsSource source);
 
+// How long a timed wait that still has `remaining` microseconds to go may sleep
+// in real time before it reads the clock again. With the steady clock that is
+// all of it; with a replaced source it is a short slice, so that a test which
+// advances its fake clock ends the wait without anyone sleeping through it.
+std::uint64_t TimedWaitSliceMicroseconds(std::uint64_t remaining);
+
 // Seconds since 2005-01-01 00:00 UTC, from the precision clock.
 double GetPrecisionSeconds();
 // Seconds from 1601-01-01 to 2005-01-01 00:00 UTC.

@@ -1,0 +1,50 @@
+#include "core/CBlockingEventQueue.h"
+
+#include "core/CEventQueueList.h"
+
+CBlockingEventQueue::CBlockingEventQueue(std::uint32_t queueId)
+    : CEventQueue(queueId), m_thread(std::make_unique<CEventQueueThread>(*this))
+{
+    m_thread->Start();
+}
+
+CBlockingEventQueue::~CBlockingEventQueue()
+{
+    // Out of the list first, so that no broadcast posts to a queue whose thread is gone.
+    GetEventQueueList().RemoveQueue(this);
+    m_thread->RequestStop();
+    m_thread->GetSemaphore().Release(1);
+    m_thread->Join();
+    m_thread.reset();
+}
+
+void CBlockingEventQueue::PostEvent(const CRefHandle<CEvent>& event)
+{
+    if (!event)
+        return;
+    CEventQueue::PostEvent(event);
+    m_thread->GetSemaphore().Release(1);
+}
+
+void CBlockingEventQueue::SetTimerRate(int ticksPerSecond)
+{
+    if (ticksPerSecond == 0) {
+        StopTimer();
+        return;
+    }
+    const unsigned rate = static_cast<unsigned>(ticksPerSecond) > kMaximumTickRate
+                              ? kMaximumTickRate
+                              : static_cast<unsigned>(ticksPerSecond);
+    const auto interval = static_cast<std::uint64_t>(1.0 / rate * 1'000'000 + 0.5);
+    m_thread->SetInterval(interval);
+    m_tickRate.store(static_cast<int>(rate));
+    // Wake the thread from a wait without ticks so the first tick is not late.
+    // The extra count only makes one turn that finds nothing to deliver.
+    m_thread->GetSemaphore().Release(1);
+}
+
+void CBlockingEventQueue::StopTimer()
+{
+    m_thread->SetInterval(0);
+    m_tickRate.store(0);
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "core/CEventQueue.h"
+#include "core/CEventQueueThread.h"
+
+// An event queue with its own "Event Queue Thread", which delivers the events
+// and, once a rate is set, makes tick events (class 2, parameter 300).
+class CBlockingEventQueue : public CEventQueue
+{
+public:
+    static constexpr int kMaximumTickRate = 100;
+
+    // Starts the thread at once; no ticks until a rate is set.
+    explicit CBlockingEventQueue(std::uint32_t queueId);
+    // Leaves the queue list, stops, wakes and joins the thread.
+    ~CBlockingEventQueue() override;
+
+    // Appends the event and wakes the thread.
+    void PostEvent(const CRefHandle<CEvent>& event) override;
+
+    // Ticks per second: 0 stops the ticks; above 100 (or negative) is 100.
+    void SetTimerRate(int ticksPerSecond);
+    void StopTimer();
+    int GetTimerRate() const { return m_tickRate.load(); }
+    std::uint64_t GetTickInterval() const { return m_thread->GetInterval(); }
+
+private:
+    std::atomic<int> m_tickRate{0};
+    std::unique_ptr<CEventQueueThread> m_thread;
+};

@@ -1,0 +1,73 @@
+#include "core/CEventQueueThread.h"
+
+#include "core/CEventQueue.h"
+#include "core/PortingStatus.h"
+#include "core/PortingTime.h"
+
+CEventQueueThread::CEventQueueThread(CEventQueue& queue)
+    : CPortingThread(2, "Event Queue Thread"), m_queue(queue)
+{
+}
+
+CEventQueueThread::~CEventQueueThread()
+{
+    // The owning queue stops and joins the thread before it goes; this covers
+    // an owner that did not.
+    if (!IsCurrentThread()) {
+        RequestStop();
+        m_semaphore.Release(1);
+        Join();
+    }
+}
+
+void CEventQueueThread::SetInterval(std::uint64_t microseconds)
+{
+    if (microseconds != 0)
+        m_lastTick.store(GetMicroseconds());
+    m_interval.store(microseconds);
+}
+
+int CEventQueueThread::Run()
+{
+    while (true) {
+        const std::uint64_t interval = m_interval.load();
+        if (interval == 0)
+            m_semaphore.AcquireWithTimeout(kIdleWaitMicroseconds, 1);
+        else
+            WaitForEventOrTick(interval);
+        if (IsStopRequested())
+            return 0;
+        m_queue.DispatchEvent();
+    }
+}
+
+// Ticks keep their phase: the wait ends when the next tick is due, however long
+// the last delivery took, and a tick is still made while events keep arriving
+// faster than the interval.
+void CEventQueueThread::WaitForEventOrTick(std::uint64_t interval)
+{
+    const std::uint64_t elapsed = GetMicroseconds() - m_lastTick.load();
+    const std::uint64_t remaining = elapsed >= interval ? 0 : interval - elapsed;
+    // The semaphore counts whole milliseconds; round up so a tick is never early.
+    const std::uint64_t wait = (remaining + 999) / 1000 * 1000;
+    const int result = m_semaphore.AcquireWithTimeout(wait, 1);
+    // The rate may have changed during the wait; 0 stops the ticks at once.
+    interval = m_interval.load();
+    const std::uint64_t now = GetMicroseconds();
+    if (interval == 0 || now - m_lastTick.load() < interval)
+        return;
+    const bool tookEvent = result == kStatusOk;
+    // After a time-out the tick goes in without a count and is dispatched in
+    // this turn; after an event it counts like any posted event.
+    PostTick(now, tookEvent);
+}
+
+void CEventQueueThread::PostTick(std::uint64_t now, bool releaseSemaphore)
+{
+    m_lastTick.store(now);
+    const CRefHandle<CEvent> tick = MakeEvent(kEventClassTick, 0, CEventParameter::Of(kEventParmTickTime, now));
+    if (releaseSemaphore)
+        m_queue.PostEvent(tick);
+    else
+        m_queue.CEventQueue::PostEvent(tick);
+}

@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <map>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "core/CBlockingEventQueue.h"
+#include "core/CEventQueueList.h"
+#include "tests/support/FakeClock.h"
+#include "tests/support/RecordingReceiver.h"
+
+namespace {
+
+constexpr std::uint32_t kQueueId = 0xF00000F7;
+constexpr std::uint64_t kStart = 5'000'000;
+
+// The fake clock is installed before the queue, so every wait of its thread
+// runs on fake time.
+class CBlockingEventQueueTest : public testing::Test
+{
+protected:
+    FakeClock clock{kStart};
+    std::unique_ptr<CBlockingEventQueue> queue = std::make_unique<CBlockingEventQueue>(kQueueId);
+    RecordingReceiver receiver;
+
+    void SetUp() override { ASSERT_EQ(receiver.RegisterWith(kQueueId, kEventClassAll), 0); }
+    void TearDown() override
+    {
+        receiver.UnregisterAll();
+        queue.reset();
+    }
+
+    // Posts an event and waits until the thread has delivered it.
+    void PostAndWait(int number)
+    {
+        const std::size_t before = receiver.CountOfClass(kEventClassMidi);
+        queue->PostEvent(MakeNumberedEvent(number));
+        ASSERT_TRUE(receiver.WaitForClassCount(kEventClassMidi, before + 1));
+    }
+};
+
+} // namespace
+
+TEST_F(CBlockingEventQueueTest, WithoutARateDeliversAtOnceAndNeverTicks)
+{
+    PostAndWait(1);
+    clock.AdvanceMilliseconds(5000);
+    PostAndWait(2);
+    EXPECT_EQ(receiver.CountOfClass(kEventClassTick), 0u);
+    EXPECT_EQ(queue->GetTimerRate(), 0);
+}
+
+TEST_F(CBlockingEventQueueTest, TenTicksASecondEachCarryingTheTimeItWasMade)
+{
+    queue->SetTimerRate(10);
+    for (std::size_t tick = 1; tick <= 10; ++tick) {
+        clock.AdvanceMilliseconds(100);
+        ASSERT_TRUE(receiver.WaitForClassCount(kEventClassTick, tick)) << "tick " << tick;
+    }
+    const auto times = receiver.TickTimes();
+    ASSERT_EQ(times.size(), 10u);
+    for (std::size_t i = 0; i < times.size(); ++i)
+        EXPECT_EQ(times[i], kStart + (i + 1) * 100'000);
+    // Half an interval more makes no tick; the event posted then is delivered alone.
+    clock.AdvanceMilliseconds(50);
+    PostAndWait(1);
+    EXPECT_EQ(receiver.CountOfClass(kEventClassTick), 10u);
+}
+
+TEST_F(CBlockingEventQueueTest, TicksStillComeWhileEventsArriveFasterThanTheInterval)
+{
+    queue->SetTimerRate(10);
+    for (int i = 0; i < 9; ++i) {
+        clock.AdvanceMilliseconds(20);
+        PostAndWait(i);
+    }
+    ASSERT_TRUE(receiver.WaitForClassCount(kEventClassTick, 1));
+    const auto events = receiver.Events();
+    EXPECT_EQ(receiver.CountOfClass(kEventClassTick), 1u);
+    EXPECT_EQ(receiver.TickTimes().front(), kStart + 100'000);
+    // The tick comes after every event posted before its time.
+    std::size_t tickAt = 0;
+    for (std::size_t i = 0; i < events.size(); ++i)
+        if (events[i]->GetClass() == kEventClassTick)
+            tickAt = i;
+    EXPECT_GE(tickAt, 4u);
+    EXPECT_LE(tickAt, 5u);
+}
+
+TEST_F(CBlockingEventQueueTest, RateZeroStopsTheTicksAtOnce)
+{
+    queue->SetTimerRate(10);
+    clock.AdvanceMilliseconds(100);
+    ASSERT_TRUE(receiver.WaitForClassCount(kEventClassTick, 1));
+    queue->SetTimerRate(0);
+    clock.AdvanceMilliseconds(1000);
+    PostAndWait(1);
+    clock.AdvanceMilliseconds(1000);
+    PostAndWait(2);
+    EXPECT_EQ(receiver.CountOfClass(kEventClassTick), 1u);
+}
+
+TEST_F(CBlockingEventQueueTest, TimerRatesBecomeIntervals)
+{
+    const std::tuple<int, int, std::uint64_t> cases[] = {
+        {10, 10, 100000}, {3, 3, 333333}, {7, 7, 142857}, {100, 100, 10000},
+        {250, 100, 10000}, {-5, 100, 10000}, {0, 0, 0},
+    };
+    for (const auto& [rate, stored, interval] : cases) {
+        queue->SetTimerRate(rate);
+        EXPECT_EQ(queue->GetTimerRate(), stored) << "rate " << rate;
+        EXPECT_EQ(queue->GetTickInterval(), interval) << "rate " << rate;
+    }
+    queue->SetTimerRate(10);
+    queue->StopTimer();
+    EXPECT_EQ(queue->GetTimerRate(), 0);
+    EXPECT_EQ(queue->GetTickInterval(), 0u);
+}
+
+TEST_F(CBlockingEventQueueTest, EventsFromSeveralProducersArriveInOrderOnTheOneThread)
+{
+    constexpr int kProducers = 4;
+    constexpr int kPerProducer = 2000;
+    std::mutex threadsMutex;
+    std::set<std::thread::id> deliveringThreads;
+    receiver.SetAction([&](const CRefHandle<CEvent>&) {
+        std::lock_guard lock(threadsMutex);
+        deliveringThreads.insert(std::this_thread::get_id());
+    });
+    std::vector<std::thread> producers;
+    for (int p = 0; p < kProducers; ++p)
+        producers.emplace_back([p] {
+            for (int i = 0; i < kPerProducer; ++i)
+                GetEventQueueList().BroadcastEvent(MakeNumberedEvent(p * 1'000'000 + i));
+        });
+    for (auto& producer : producers)
+        producer.join();
+    ASSERT_TRUE(receiver.WaitForCount(kProducers * kPerProducer));
+
+    std::map<int, int> nextOf;
+    for (const auto& event : receiver.Events()) {
+        const int number = EventNumber(event);
+        const int producer = number / 1'000'000;
+        EXPECT_EQ(number % 1'000'000, nextOf[producer]) << "producer " << producer;
+        nextOf[producer] = number % 1'000'000 + 1;
+    }
+    std::lock_guard lock(threadsMutex);
+    ASSERT_EQ(deliveringThreads.size(), 1u);
+    EXPECT_NE(*deliveringThreads.begin(), std::this_thread::get_id());
+}
+
+TEST_F(CBlockingEventQueueTest, ReceiversMayPostFromOnEventForALaterTurn)
+{
+    receiver.SetAction([&](const CRefHandle<CEvent>& event) {
+        const int number = EventNumber(event);
+        if (number < 5)
+            GetEventQueueList().BroadcastEvent(MakeNumberedEvent(number + 1));
+    });
+    PostAndWait(0);
+    ASSERT_TRUE(receiver.WaitForCount(6));
+    const auto events = receiver.Events();
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(EventNumber(events[static_cast<std::size_t>(i)]), i);
+}
+
+TEST_F(CBlockingEventQueueTest, UnregisteringFromAnotherThreadWaitsForTheDeliveryInProgress)
+{
+    std::promise<void> entered;
+    std::promise<void> unregistering;
+    std::atomic<bool> finished{false};
+    receiver.SetAction([&](const CRefHandle<CEvent>&) {
+        entered.set_value();
+        unregistering.get_future().wait();
+        finished.store(true);
+    });
+    queue->PostEvent(MakeNumberedEvent(1));
+    entered.get_future().wait();
+    std::thread other([&] {
+        unregistering.set_value();
+        EXPECT_EQ(GetEventQueueList().UnregisterReceiver(kQueueId, &receiver, kEventClassAll), 0);
+        EXPECT_TRUE(finished.load());
+    });
+    other.join();
+    receiver.SetAction(nullptr);
+}
+
+TEST(CBlockingEventQueue, TeardownWakesAWaitingThreadAndReleasesPendingEvents)
+{
+    // Real clock: the thread sleeps in its one-second idle wait until woken.
+    auto queue = std::make_unique<CBlockingEventQueue>(0x51000010);
+    RecordingReceiver receiver;
+    std::promise<void> entered;
+    std::promise<void> proceed;
+    auto proceedFuture = proceed.get_future().share();
+    receiver.SetAction([&](const CRefHandle<CEvent>& event) {
+        if (EventNumber(event) == 1) {
+            entered.set_value();
+            proceedFuture.wait();
+        }
+    });
+    receiver.RegisterWith(0x51000010, kEventClassMidi);
+    queue->PostEvent(MakeNumberedEvent(1));
+    entered.get_future().wait();
+    const CRefHandle<CEvent> pending = MakeNumberedEvent(2);
+    queue->PostEvent(pending);
+    EXPECT_EQ(pending->GetRefCount(), 2);
+
+    std::thread destroyer([&] { queue.reset(); });
+    proceed.set_value();
+    destroyer.join();
+    // Whether or not the thread delivered it before it saw the stop request,
+    // the queue holds no reference any more.
+    const int recorded = receiver.Count() == 2 ? 1 : 0;
+    EXPECT_EQ(pending->GetRefCount(), 1 + recorded);
+    EXPECT_EQ(receiver.GetQueue(), nullptr);
+
+    auto idle = std::make_unique<CBlockingEventQueue>(0x51000011);
+    idle.reset(); // returns within one turn, not after the idle wait
+    SUCCEED();
+}
