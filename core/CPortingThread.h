@@ -9,9 +9,9 @@
 
 // A named thread whose body is `Run`. It is created not running and begins at
 // `Start`. It is never killed: the owner asks it to stop (`RequestStop`), wakes
-// it from whatever it waits on, and joins it. The destructor joins a thread
-// that is still running, so a subclass that waits on something must stop and
-// wake its thread in its own destructor (and `Run` must poll `IsStopRequested`).
+// it from whatever it waits on, and joins it. A subclass must do that in its own
+// destructor, while its members still exist; the base destructor only joins as a
+// last resort (and `Run` must poll `IsStopRequested`).
 class CPortingThread
 {
 public:

@@ -140,44 +140,6 @@ TEST(CPortingThread, NeverStartedThreadNeitherJoinsNorHangs)
     EXPECT_FALSE(thread.IsStopRequested());
 }
 
-TEST(CPortingThread, DestructorAsksARunningThreadToStopAndJoinsIt)
-{
-    // A body that only polls the stop flag needs nothing from its subclass's
-    // destructor: the base asks it to stop and waits for it.
-    class PollingThread : public CPortingThread
-    {
-    public:
-        PollingThread(std::atomic<bool>& started, std::atomic<bool>& sawStop)
-            : CPortingThread(2, "Polling"), m_started(started), m_sawStop(sawStop)
-        {
-        }
-
-    protected:
-        int Run() override
-        {
-            m_started.store(true);
-            while (!IsStopRequested())
-                std::this_thread::yield();
-            m_sawStop.store(true);
-            return 0;
-        }
-
-    private:
-        std::atomic<bool>& m_started;
-        std::atomic<bool>& m_sawStop;
-    };
-
-    std::atomic<bool> started{false};
-    std::atomic<bool> sawStop{false};
-    {
-        PollingThread thread(started, sawStop);
-        thread.Start();
-        while (!started.load())
-            std::this_thread::yield();
-    }
-    EXPECT_TRUE(sawStop.load());
-}
-
 TEST(CPortingThread, PriorityLevelsMapOntoTheTable)
 {
     const std::pair<int, int> cases[] = {{0, -15}, {1, -1}, {2, 0}, {3, 1}, {4, 2}, {5, 2},
