@@ -1,0 +1,3 @@
+#include "core/CRIFFVisitor.h"
+
+CRIFFVisitor::CRIFFVisitor(CRIFFBase& stream) : m_stream(stream) {}

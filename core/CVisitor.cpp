@@ -1,0 +1,3 @@
+#include "core/CVisitor.h"
+
+CVisitor::~CVisitor() = default;
