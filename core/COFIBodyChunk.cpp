@@ -1,0 +1,24 @@
+#include "core/COFIBodyChunk.h"
+
+#include "core/COFIImageChunk.h"
+
+COFIBodyChunk::COFIBodyChunk(std::vector<COFIImage>& images) : CRIFFChunk(kId), m_images(images) {}
+
+std::size_t COFIBodyChunk::ChildCount() const
+{
+    return m_images.size();
+}
+
+RIFFId COFIBodyChunk::ChildId(std::size_t) const
+{
+    return COFIImageChunk::kId;
+}
+
+std::unique_ptr<CRIFFChunk> COFIBodyChunk::CreateChild(RIFFId, std::size_t index, bool reading)
+{
+    if (reading && index == m_images.size())
+        m_images.emplace_back();
+    if (index >= m_images.size())
+        return nullptr;
+    return std::make_unique<COFIImageChunk>(m_images[index]);
+}

@@ -1,0 +1,3 @@
+#include "core/COFIData.h"
+
+bool COFIData::operator==(const COFIData& other) const = default;

@@ -1,0 +1,3 @@
+#include "core/COFIHeaderInfo.h"
+
+bool COFIHeaderInfo::operator==(const COFIHeaderInfo& other) const = default;

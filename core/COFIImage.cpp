@@ -1,0 +1,3 @@
+#include "core/COFIImage.h"
+
+bool COFIImage::operator==(const COFIImage& other) const = default;
