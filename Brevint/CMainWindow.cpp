@@ -7,6 +7,7 @@
 #include "Brevint/CMeterBridgeWindow.h"
 #include "Brevint/CMixerInfoBox.h"
 #include "Brevint/CPreferenceWindow.h"
+#include "Brevint/CProgressWidget.h"
 #include "Brevint/CRoutingScreen.h"
 #include "Brevint/CSettings.h"
 #include "Brevint/CTimecodeWindow.h"
@@ -37,6 +38,7 @@ CMainWindow::CMainWindow(QWidget* parent)
 {
     SetMainWidget(this);
     setupUi();
+    m_progressWidget = new CProgressWidget(this, false);
 
     m_firmwareWindow = new CFirmwareWindow(nullptr, Qt::Dialog);
     m_firmwareWindow->setWindowModality(Qt::WindowModal);

@@ -14,6 +14,7 @@ class CMenu;
 class CMeterBridgeWindow;
 class CMixerInfoBox;
 class CPreferenceWindow;
+class CProgressWidget;
 class CRoutingScreen;
 class CTimecodeWindow;
 class QFont;
@@ -50,6 +51,7 @@ public:
     CCFListView* cardList() const { return m_cardList; }
     CHostListWidget* hostBrowser() const { return m_hostBrowser; }
     const QFont& mainFont() const { return *m_font; }
+    CProgressWidget* progressWidget() const { return m_progressWidget; }
 
 public slots:
     void backupProject();
@@ -83,6 +85,7 @@ private:
     CCFListView* m_cardList = nullptr;
     CHostListWidget* m_hostBrowser = nullptr;
     std::unique_ptr<QFont> m_font;
+    CProgressWidget* m_progressWidget = nullptr;
     QPushButton* m_backupButton = nullptr;
     QPushButton* m_restoreButton = nullptr;
     QPushButton* m_backupAllButton = nullptr;

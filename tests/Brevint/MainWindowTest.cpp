@@ -4,6 +4,7 @@
 #include "Brevint/CMainWindow.h"
 #include "Brevint/CMixerInfoBox.h"
 #include "Brevint/CPreferenceWindow.h"
+#include "Brevint/CProgressWidget.h"
 #include "Brevint/CRoutingScreen.h"
 #include "Brevint/CSettings.h"
 #include "Brevint/CTimecodeWindow.h"
@@ -184,6 +185,9 @@ TEST_F(MainWindowTest, SharedWindowsAreBuiltHidden)
     EXPECT_EQ(preferences->windowType(), Qt::Dialog);
     EXPECT_EQ(preferences->parentWidget(), &window);
 
+    ASSERT_NE(window.progressWidget(), nullptr);
+    EXPECT_EQ(window.progressWidget()->parentWidget(), &window);
+
     ASSERT_NE(window.timecodeWindow(), nullptr);
     EXPECT_EQ(window.timecodeWindow()->objectName(), QStringLiteral("TimecodeWindow"));
     EXPECT_EQ(window.timecodeWindow()->windowTitle(), QStringLiteral("Timecode/Transport"));
@@ -193,6 +197,7 @@ TEST_F(MainWindowTest, SharedWindowsAreBuiltHidden)
 
     window.show();
     for (QWidget* hidden : {static_cast<QWidget*>(firmware), static_cast<QWidget*>(preferences),
+                            static_cast<QWidget*>(window.progressWidget()),
                             static_cast<QWidget*>(window.timecodeWindow()),
                             static_cast<QWidget*>(window.routingScreen())})
         EXPECT_FALSE(hidden->isVisible()) << hidden->windowTitle().toStdString();
