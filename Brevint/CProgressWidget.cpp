@@ -20,6 +20,7 @@ const QString kCancel = QStringLiteral("Cancel");
 
 // Narrow texts are Latin-1, one byte per character.
 QString FromNarrow(const QByteArray& text) { return QString::fromLatin1(text); }
+QByteArray Narrow(const std::string& text) { return QByteArray(text.data(), qsizetype(text.size())); }
 } // namespace
 
 CProgressUpdateEvent::CProgressUpdateEvent(ECode code, QByteArray text, float percent, bool flag)
@@ -76,9 +77,9 @@ void CProgressWidget::Show(bool show)
     Post(new CProgressUpdateEvent(CProgressUpdateEvent::kShow, {}, 0.0f, show));
 }
 
-void CProgressWidget::SetCaption(const char* text)
+void CProgressWidget::SetCaption(const std::string& text)
 {
-    Post(new CProgressUpdateEvent(CProgressUpdateEvent::kCaption, QByteArray(text)));
+    Post(new CProgressUpdateEvent(CProgressUpdateEvent::kCaption, Narrow(text)));
     Pump();
 }
 
@@ -97,9 +98,9 @@ void CProgressWidget::SetProgress(float percent)
     }
 }
 
-void CProgressWidget::SetLabel(const char* text)
+void CProgressWidget::SetLabel(const std::string& text)
 {
-    const QByteArray label(text);
+    const QByteArray label = Narrow(text);
     {
         std::lock_guard lock(m_labelMutex);
         if (label == m_shownLabel)
@@ -109,17 +110,17 @@ void CProgressWidget::SetLabel(const char* text)
     Pump();
 }
 
-void CProgressWidget::setLabelText(const char* text)
+void CProgressWidget::setLabelText(const std::string& text)
 {
-    Post(new CProgressUpdateEvent(CProgressUpdateEvent::kLabel, QByteArray(text)));
+    Post(new CProgressUpdateEvent(CProgressUpdateEvent::kLabel, Narrow(text)));
     Pump();
 }
 
 // Posted like every other change, so a job on the event-queue thread never
 // touches the button, and the texts keep the order of the calls.
-void CProgressWidget::SetButtonText(const char* text)
+void CProgressWidget::SetButtonText(const std::string& text)
 {
-    Post(new CProgressUpdateEvent(CProgressUpdateEvent::kButtonText, QByteArray(text)));
+    Post(new CProgressUpdateEvent(CProgressUpdateEvent::kButtonText, Narrow(text)));
     Pump();
 }
 

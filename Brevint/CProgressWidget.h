@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/CProgress.h"
+
 #include <QByteArray>
 #include <QEvent>
 #include <QString>
@@ -46,7 +48,7 @@ private:
 // The progress window: caption, status line, percentage bar and one button
 // (Cancel, or OK at the end of a job). Its progress operations may be called
 // from any thread; each posts its change to the window.
-class CProgressWidget : public QWidget
+class CProgressWidget : public QWidget, public CProgress
 {
     Q_OBJECT
 
@@ -56,17 +58,17 @@ public:
     CProgressWidget(QWidget* parent, bool noWait);
     ~CProgressWidget() override;
 
-    void Reset();
-    void Show(bool show);
-    void SetCaption(const char* text);
-    void SetProgress(float percent);
-    void SetLabel(const char* text);
-    void SetButtonText(const char* text);
-    void EnableCancel(bool enable);
-    bool IsCancelled();
+    void Reset() override;
+    void Show(bool show) override;
+    void SetCaption(const std::string& text) override;
+    void SetProgress(float percent) override;
+    void SetLabel(const std::string& text) override;
+    void SetButtonText(const std::string& text) override;
+    void EnableCancel(bool enable) override;
+    bool IsCancelled() override;
 
     // Posts the label even when it equals the one shown.
-    void setLabelText(const char* text);
+    void setLabelText(const std::string& text);
     // Hide the window when the percentage reaches exactly 100.
     void SetAutoHide(bool autoHide) { m_autoHide = autoHide; }
     // The window shows a final message: the button or a close only dismisses it.

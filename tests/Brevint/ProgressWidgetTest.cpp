@@ -289,3 +289,17 @@ TEST(ProgressWidgetNoWaitTest, RefusesToCloseAndFinishesOnce)
     QCoreApplication::sendPostedEvents(&window);
     EXPECT_TRUE(window.isVisible()) << "the end of the update is announced only once";
 }
+
+TEST_F(ProgressWidgetTest, AJobReportsThroughTheProgressInterface)
+{
+    CProgress& progress = m_window;
+    StartAt(40);
+    RunOnWorker([&progress] {
+        CSubProgress part(&progress, 40, 100, CSubProgress::kJobFlags);
+        part.SetProgress(50);
+        part.SetLabel("Second half");
+    });
+    Deliver();
+    EXPECT_EQ(Step(), 70);
+    EXPECT_EQ(Label(), QStringLiteral("Second half"));
+}
