@@ -13,6 +13,7 @@
 #include "Brevint/CTimecodeWindow.h"
 #include "Brevint/MainWidget.h"
 #include "Brevint/TextureBackground.h"
+#include "core/CBlockingEventQueue.h"
 
 #include <QDir>
 #include <QFont>
@@ -37,6 +38,9 @@ CMainWindow::CMainWindow(QWidget* parent)
     : QMainWindow(parent)
 {
     SetMainWidget(this);
+    // The "Event Queue Thread" runs from here on and ticks every 100 ms.
+    m_eventQueue = std::make_unique<CBlockingEventQueue>(kEventQueueId);
+    m_eventQueue->SetTimerRate(kTicksPerSecond);
     setupUi();
     m_progressWidget = new CProgressWidget(this, false);
 
@@ -74,6 +78,7 @@ CMainWindow::~CMainWindow()
     m_meterBridges.clear();
     delete m_routingScreen;
     delete m_firmwareWindow;
+    m_eventQueue.reset();
     if (MainWidget() == this)
         SetMainWidget(nullptr);
 }

@@ -4,9 +4,11 @@
 
 #include <QMainWindow>
 
+#include <cstdint>
 #include <map>
 #include <memory>
 
+class CBlockingEventQueue;
 class CCFListView;
 class CFirmwareWindow;
 class CHostListWidget;
@@ -35,6 +37,9 @@ class CMainWindow : public QMainWindow
 public:
     static constexpr const char* kTitle = "ORVANT Deskhand";
     static constexpr const char* kHostBrowserTitle = "Your Host Computer";
+    // The one event queue of the program, and its ticks per second.
+    static constexpr std::uint32_t kEventQueueId = 0xF00000F7;
+    static constexpr int kTicksPerSecond = 10;
 
     explicit CMainWindow(QWidget* parent = nullptr);
     ~CMainWindow() override;
@@ -52,6 +57,7 @@ public:
     CHostListWidget* hostBrowser() const { return m_hostBrowser; }
     const QFont& mainFont() const { return *m_font; }
     CProgressWidget* progressWidget() const { return m_progressWidget; }
+    CBlockingEventQueue* eventQueue() const { return m_eventQueue.get(); }
 
 public slots:
     void backupProject();
@@ -86,6 +92,7 @@ private:
     CHostListWidget* m_hostBrowser = nullptr;
     std::unique_ptr<QFont> m_font;
     CProgressWidget* m_progressWidget = nullptr;
+    std::unique_ptr<CBlockingEventQueue> m_eventQueue;
     QPushButton* m_backupButton = nullptr;
     QPushButton* m_restoreButton = nullptr;
     QPushButton* m_backupAllButton = nullptr;

@@ -9,6 +9,8 @@
 #include "Brevint/CSettings.h"
 #include "Brevint/CTimecodeWindow.h"
 #include "Brevint/MainWidget.h"
+#include "core/CBlockingEventQueue.h"
+#include "core/CEventQueueList.h"
 
 #include <QDir>
 #include <QHBoxLayout>
@@ -201,4 +203,17 @@ TEST_F(MainWindowTest, SharedWindowsAreBuiltHidden)
                             static_cast<QWidget*>(window.timecodeWindow()),
                             static_cast<QWidget*>(window.routingScreen())})
         EXPECT_FALSE(hidden->isVisible()) << hidden->windowTitle().toStdString();
+}
+
+TEST_F(MainWindowTest, OwnsTheOneEventQueueTickingTenTimesASecond)
+{
+    {
+        CMainWindow window;
+        ASSERT_NE(window.eventQueue(), nullptr);
+        EXPECT_EQ(window.eventQueue()->GetId(), 0xF00000F7u);
+        EXPECT_EQ(window.eventQueue()->GetTimerRate(), 10);
+        EXPECT_EQ(window.eventQueue()->GetTickInterval(), 100000u);
+        EXPECT_EQ(GetEventQueueList().FindQueue(0xF00000F7), window.eventQueue());
+    }
+    EXPECT_EQ(GetEventQueueList().FindQueue(0xF00000F7), nullptr) << "the queue and its thread end with the window";
 }
