@@ -1,7 +1,8 @@
 #pragma once
 
 // Runs the console link against emulated consoles deterministically: a fake
-// clock, every hop pumped by hand, time advanced in 100 ms ticks.
+// clock, the loopback MIDI driver in manual mode with the consoles at its far
+// ends, every hop pumped by hand, time advanced in 100 ms ticks.
 
 #include <cstdint>
 #include <memory>
@@ -11,6 +12,10 @@
 #include "link/CMidiAccess.h"
 #include "tests/support/EmulatedConsole.h"
 #include "tests/support/FakeClock.h"
+
+class CLoopbackMidiDriver;
+class CLoopbackMidiPair;
+class CEmulatedConsolePort;
 
 class CMixerRegistry;
 class CVRCommunicator;
@@ -66,6 +71,9 @@ public:
     // what the first found.
     void RunSearch();
 
+    CLoopbackMidiDriver& Driver() { return *m_driver; }
+    CLoopbackMidiPair& Pair(int device);
+
     // Every message sent on an output device, console or not.
     const std::vector<Bytes>& SentOn(int device) const;
     // Port-closed notices the communicator passed on, as (direction, device).
@@ -74,17 +82,13 @@ public:
     int BadFrameCount() const;
 
 private:
-    class CDirectMidi;
-    struct CPort
-    {
-        std::unique_ptr<CEmulatedConsole> console;
-        std::vector<Bytes> sent;
-        bool closeReported = false;
-    };
+    class CLoopbackAccess;
 
     FakeClock m_clock;
-    std::vector<CPort> m_ports;
-    std::unique_ptr<CDirectMidi> m_midi;
+    std::shared_ptr<CLoopbackMidiDriver> m_driver;
+    std::vector<std::shared_ptr<CLoopbackMidiPair>> m_pairs;
+    std::vector<std::unique_ptr<CEmulatedConsolePort>> m_consoles; // null for an empty port
+    std::unique_ptr<CLoopbackAccess> m_midi;
     std::unique_ptr<CMixerRegistry> m_registry;
     CRecordingReplyHandler m_replies;
     std::vector<std::pair<int, int>> m_closedPorts;

@@ -30,7 +30,12 @@ protected:
     }
     void TearDown() override { EXPECT_EQ(link.BadFrameCount(), 0); }
 
-    const Bytes& LastFrameOn(int device) { return link.Console(device).Log().back().bytes; }
+    // Runs the loopback hops first, so what was sent has arrived.
+    const Bytes& LastFrameOn(int device)
+    {
+        link.Pump();
+        return link.Console(device).Log().back().bytes;
+    }
     CVRCommunicator& Comm() { return link.Communicator(); }
 
     CLinkHarness link;
@@ -94,6 +99,7 @@ TEST_F(HostCommands, EveryCardCommandByteForByte)
         const tToken token = fresh.Registry().TokenOfOutputDevice(0);
         fresh.Console(0).ClearLog();
         EXPECT_EQ(c.send(fresh.Communicator(), token), 0) << c.name;
+        fresh.Pump();
         ASSERT_EQ(fresh.Console(0).Log().size(), 1u) << c.name;
         EXPECT_EQ(fresh.Console(0).Log()[0].bytes, c.expected) << c.name;
         EXPECT_EQ(fresh.BadFrameCount(), 0) << c.name;
@@ -108,6 +114,7 @@ TEST_F(HostCommands, SmallModelCarriesModelFlagZero)
     EXPECT_EQ(LastFrameOn(1)[6], 0x00);
     Comm().SetMeterStream(small, false);
     EXPECT_EQ(LastFrameOn(1), (Bytes{0xF0, 0x4E, 0x7F, 0x21, 0x01, 0x19, 0x00, 0x08, 0xF7}));
+    link.Pump();
     EXPECT_TRUE(link.Console(0).Log().empty()) << "nothing reached the other console";
 }
 
@@ -218,6 +225,7 @@ TEST_F(HostCommands, ResendLastFrameRepeatsTheLastFrame)
     Comm().RequestCardInfo(large, 1);
     Comm().SetMeterStream(large, true);
     Comm().ResendLastFrame(large);
+    link.Pump();
     const auto& log = link.Console(0).Log();
     ASSERT_EQ(log.size(), 3u);
     EXPECT_EQ(log[2].bytes, log[1].bytes);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "link/CMixerRegistry.h"
 #include "link/CVRCommunicator.h"
 #include "link/FrameCodec.h"
@@ -132,6 +134,9 @@ TEST_F(Resend, VanishedConsoleRaisesTheCloseNotice)
     link.Console(0).AddFault({CFaultRule::EKind::kVanish, kAnyReply, 1});
     link.Communicator().RequestCardInfo(token, 0);
     link.Pump();
-    EXPECT_EQ(link.ClosedPorts(), (std::vector<std::pair<int, int>>{{0, 0}}));
+    // The device pair is gone: both its input and its output report it.
+    auto closed = link.ClosedPorts();
+    std::sort(closed.begin(), closed.end());
+    EXPECT_EQ(closed, (std::vector<std::pair<int, int>>{{0, 0}, {1, 0}}));
     EXPECT_TRUE(link.Replies().replies.empty());
 }

@@ -105,8 +105,8 @@ TEST_F(Registry, RestartSearchForgetsAndAsksAgain)
     const std::size_t before = link.Console(0).VersionRequests().size();
     R().RestartSearch();
     EXPECT_EQ(R().GetMixerCount(), 0);
-    EXPECT_EQ(link.Console(0).VersionRequests().size(), before + 1);
     link.Pump();
+    EXPECT_EQ(link.Console(0).VersionRequests().size(), before + 2) << "the search and its follow-up";
     EXPECT_EQ(R().GetMixerCount(), 2);
 
     R().ResendVersionRequests();
