@@ -14,11 +14,11 @@ std::atomic<tToken> g_nextToken{kFirstToken};
 
 } // namespace
 
-CMixerRegistry::CMixerRegistry(CMidiAccess& midi)
+CMixerRegistry::CMixerRegistry(CMidiAccess& midi, std::uint32_t queueId)
     : m_midi(midi)
 {
     AssignPortTokens();
-    m_communicator = std::make_unique<CVRCommunicator>(*this, midi);
+    m_communicator = std::make_unique<CVRCommunicator>(*this, midi, queueId);
 }
 
 CMixerRegistry::~CMixerRegistry() = default;

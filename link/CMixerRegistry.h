@@ -36,8 +36,9 @@ inline constexpr int kModelVR4400 = 2;
 class CMixerRegistry
 {
 public:
-    // The MIDI access must outlive the registry.
-    explicit CMixerRegistry(CMidiAccess& midi);
+    // The MIDI access must outlive the registry. The communicator receives
+    // on the event queue of that id.
+    explicit CMixerRegistry(CMidiAccess& midi, std::uint32_t queueId = 0xF00000F7);
     ~CMixerRegistry();
     CMixerRegistry(const CMixerRegistry&) = delete;
     CMixerRegistry& operator=(const CMixerRegistry&) = delete;

@@ -1,9 +1,11 @@
 #include "link/CVRCommunicator.h"
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 #include <random>
 
+#include "core/CEventQueueList.h"
 #include "core/PortingTime.h"
 #include "link/CCardReplyHandler.h"
 #include "link/CMidiAccess.h"
@@ -15,16 +17,70 @@ namespace {
 
 constexpr std::uint8_t kAnswerTag = 'A';
 constexpr std::uint8_t kRebootCommand = 0x0B;
+constexpr std::size_t kMidiRecordSize = 24;
 
 } // namespace
 
-CVRCommunicator::CVRCommunicator(CMixerRegistry& registry, CMidiAccess& midi)
+CVRCommunicator::CVRCommunicator(CMixerRegistry& registry, CMidiAccess& midi, std::uint32_t queueId)
     : m_registry(registry)
     , m_midi(midi)
+    , m_queueId(queueId)
 {
+    AttachToEventQueue();
 }
 
-CVRCommunicator::~CVRCommunicator() = default;
+CVRCommunicator::~CVRCommunicator()
+{
+    // No delivery may reach a communicator being destroyed.
+    UnregisterAll();
+}
+
+int CVRCommunicator::AttachToEventQueue()
+{
+    CEventQueueList& queues = GetEventQueueList();
+    const int midi = queues.RegisterReceiver(m_queueId, this, kEventClassMidi);
+    const int ticks = queues.RegisterReceiver(m_queueId, this, kEventClassTick);
+    return midi == 0 || ticks == 0 ? 0 : -1;
+}
+
+void CVRCommunicator::OnEvent(const CRefHandle<CEvent>& event)
+{
+    if (!event)
+        return;
+    if (event->GetClass() == kEventClassMidi) {
+        OnMidiEvent(*event);
+    } else if (event->GetClass() == kEventClassTick) {
+        std::uint64_t time = 0;
+        if (GetInt64Parameter(kEventParmTickTime, *event, time) == kStatusOk)
+            OnTick(time);
+    }
+}
+
+void CVRCommunicator::OnMidiEvent(const CEvent& event)
+{
+    int kind = -1;
+    if (GetIntParameter(kEventParmMidiKind, event, kind) != kStatusOk)
+        return;
+    // The 24-byte MIDI message record: device index at 0, and at 16 the
+    // message length (system exclusive) or the direction (port closed).
+    std::array<std::uint8_t, kMidiRecordSize> record{};
+    if (GetRecordParameter(kEventParmMidiRecord, event, record) != kStatusOk)
+        return;
+    std::int32_t device = 0;
+    std::int32_t value = 0;
+    std::memcpy(&device, record.data(), sizeof device);
+    std::memcpy(&value, record.data() + 16, sizeof value);
+    if (kind == kMidiPortClosed) {
+        OnPortClosed(value, device);
+    } else if (kind == kMidiSystemExclusive) {
+        CEventParameter bytes(kEventParmMidiBytes, 0, nullptr);
+        if (event.GetParameter(bytes) != kStatusOk || value < 0)
+            return;
+        // Never read past the bytes the event holds, whatever the record says.
+        const int length = std::min(value, bytes.size);
+        OnSysEx(device, static_cast<const std::uint8_t*>(bytes.data), length);
+    }
+}
 
 // ---- frame building (all under the lock) ----
 

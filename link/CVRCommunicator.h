@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "core/CEventReceiver.h"
 #include "core/CPortingLock.h"
 #include "link/CMixerLink.h"
 #include "link/CMixerRecord.h"
@@ -16,6 +17,9 @@
 class CCardReplyHandler;
 class CMidiAccess;
 class CMixerRegistry;
+
+// The program's one event queue, on whose thread every receiver of the link runs.
+inline constexpr std::uint32_t kMainEventQueueId = 0xF00000F7;
 
 // Commands of group 0x21 the host sends.
 namespace HostCommand {
@@ -47,7 +51,7 @@ inline constexpr std::uint8_t kMeterStream = 0x19;
 // once the frame is built (sent when the token is a registered console with
 // an open output), or -2 when the frame would not fit in 512 bytes or a
 // length byte would not fit in 7 bits; then nothing is sent.
-class CVRCommunicator
+class CVRCommunicator : public CEventReceiver
 {
 public:
     static constexpr int kFrameBufferSize = 512;
@@ -55,8 +59,9 @@ public:
     static constexpr std::uint8_t kTextReplacement = '?';
     static constexpr int kExpectedProjectEntryReply = 'D';
 
-    CVRCommunicator(CMixerRegistry& registry, CMidiAccess& midi);
-    ~CVRCommunicator();
+    // Registers for MIDI input (class 3) and ticks (class 2) on the queue.
+    CVRCommunicator(CMixerRegistry& registry, CMidiAccess& midi, std::uint32_t queueId = kMainEventQueueId);
+    ~CVRCommunicator() override;
     CVRCommunicator(const CVRCommunicator&) = delete;
     CVRCommunicator& operator=(const CVRCommunicator&) = delete;
 
@@ -108,6 +113,11 @@ public:
     void Lock() { m_lock.Lock(); }
     void Unlock() { m_lock.Unlock(); }
 
+    // MIDI input events and ticks, on the event-queue thread.
+    void OnEvent(const CRefHandle<CEvent>& event) override;
+    // Registers with the queue again (when the queue was made after the communicator).
+    int AttachToEventQueue();
+
     // What arrives from the MIDI layer (on the event-queue thread).
     void OnSysEx(int inputDevice, const std::uint8_t* message, int length);
     // direction 0 input, 1 output; other directions are ignored.
@@ -122,6 +132,7 @@ public:
     CMixerRecord GetOwnRecord() const;
 
 private:
+    void OnMidiEvent(const CEvent& event);
     void BeginFrame(std::uint8_t subGroup, std::uint8_t command);
     void Put(std::uint8_t byte);
     void PutValue32(std::uint32_t value);
@@ -134,6 +145,7 @@ private:
 
     CMixerRegistry& m_registry;
     CMidiAccess& m_midi;
+    const std::uint32_t m_queueId;
     mutable CPortingLock m_lock{0, "VRCommunicator"};
     CMixerRecord m_ownRecord;
     std::array<std::uint8_t, kFrameBufferSize> m_frame{};

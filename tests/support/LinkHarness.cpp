@@ -1,10 +1,14 @@
 #include "tests/support/LinkHarness.h"
 
+#include <atomic>
+#include <cstring>
 #include <list>
 #include <mutex>
 #include <stdexcept>
 #include <string>
 
+#include "core/CEvent.h"
+#include "core/CEventQueue.h"
 #include "link/CMixerRegistry.h"
 #include "link/CVRCommunicator.h"
 #include "platform/midi/CLoopbackMidiDriver.h"
@@ -14,6 +18,27 @@
 namespace {
 
 constexpr std::size_t kInputBuffers = 8;
+// Harness queues get ids of their own, so that harnesses never share one.
+std::atomic<std::uint32_t> g_nextQueueId{0x7E000000};
+
+// A class-3 event as the MIDI consumer makes it: kind, the 24-byte record
+// (device, 0, time, then length or direction), and the bytes.
+CRefHandle<CEvent> MidiEvent(int kind, int device, std::uint64_t time, std::int32_t value,
+                             const std::uint8_t* bytes = nullptr, int length = 0)
+{
+    std::uint8_t record[24] = {};
+    const std::int32_t index = device;
+    const std::int64_t stamp = static_cast<std::int64_t>(time);
+    std::memcpy(record, &index, sizeof index);
+    std::memcpy(record + 8, &stamp, sizeof stamp);
+    std::memcpy(record + 16, &value, sizeof value);
+    const CEventParameter parameters[] = {
+        CEventParameter::Of(kEventParmMidiKind, kind),
+        CEventParameter(kEventParmMidiRecord, static_cast<int>(sizeof record), record),
+        CEventParameter(kEventParmMidiBytes, length, bytes),
+    };
+    return MakeEvent(kEventClassMidi, 0, bytes ? 3 : 2, parameters);
+}
 constexpr std::size_t kBufferSize = 512;
 
 struct CBuffer
@@ -83,8 +108,8 @@ public:
             port.outgoing.pop_back();
     }
 
-    // Hands what the inputs returned to the communicator; true when anything moved.
-    bool Deliver(CVRCommunicator& communicator)
+    // Posts what the inputs returned as MIDI events; true when anything moved.
+    bool Deliver(CEventQueue& queue)
     {
         bool moved = false;
         for (std::size_t device = 0; device < m_ports.size(); ++device) {
@@ -105,8 +130,11 @@ public:
                 }
             }
             for (CMidiBufferHeader* header : returned) {
-                if (header->bytesRecorded > 0)
-                    communicator.OnSysEx(static_cast<int>(device), header->data, static_cast<int>(header->bytesRecorded));
+                if (header->bytesRecorded > 0) {
+                    const int length = static_cast<int>(header->bytesRecorded);
+                    queue.PostEvent(MidiEvent(kMidiSystemExclusive, static_cast<int>(device), m_harness.m_clock.Now(),
+                                              length, header->data, length));
+                }
                 if (!port.input->IsClosed()) {
                     header->flags = 0;
                     port.input->PrepareBuffer(header);
@@ -115,7 +143,7 @@ public:
                 moved = true;
             }
             for (const int direction : closed) {
-                communicator.OnPortClosed(direction, static_cast<int>(device));
+                queue.PostEvent(MidiEvent(kMidiPortClosed, static_cast<int>(device), 0, direction));
                 moved = true;
             }
         }
@@ -174,7 +202,8 @@ private:
 };
 
 CLinkHarness::CLinkHarness()
-    : m_driver(std::make_shared<CLoopbackMidiDriver>(CLoopbackMidiDriver::Mode::kManual))
+    : m_queue(std::make_unique<CEventQueue>(g_nextQueueId.fetch_add(1)))
+    , m_driver(std::make_shared<CLoopbackMidiDriver>(CLoopbackMidiDriver::Mode::kManual))
 {
 }
 
@@ -184,6 +213,7 @@ CLinkHarness::~CLinkHarness()
     m_registry.reset();
     m_midi.reset();
     m_consoles.clear();
+    m_queue.reset();
 }
 
 int CLinkHarness::AddConsole(CEmulatedConsoleConfig config)
@@ -209,7 +239,7 @@ void CLinkHarness::Start()
 {
     m_midi = std::make_unique<CLoopbackAccess>(*this, *m_driver);
     m_midi->OpenAll();
-    m_registry = std::make_unique<CMixerRegistry>(*m_midi);
+    m_registry = std::make_unique<CMixerRegistry>(*m_midi, m_queue->GetId());
     m_registry->GetCommunicator().SetCardReplyHandler(&m_replies);
     m_registry->GetCommunicator().SetPortClosedHandler(
         [this](int direction, int device) { m_closedPorts.emplace_back(direction, device); });
@@ -236,7 +266,9 @@ void CLinkHarness::Pump()
         for (auto& console : m_consoles)
             if (console && console->Flush(m_clock.Now()))
                 moved = true;
-        if (m_midi->Deliver(Communicator()))
+        if (m_midi->Deliver(*m_queue))
+            moved = true;
+        if (m_queue->DispatchAllEvents())
             moved = true;
     }
 }
@@ -249,7 +281,9 @@ void CLinkHarness::AdvanceMilliseconds(std::uint64_t milliseconds)
         m_clock.Advance(step);
         left -= step;
         Pump();
-        Communicator().OnTick(m_clock.Now());
+        // The tick as the event-queue thread makes it, into this queue only.
+        const std::uint64_t now = m_clock.Now();
+        m_queue->PostEvent(MakeEvent(kEventClassTick, 0, CEventParameter::Of(kEventParmTickTime, now)));
         Pump();
     }
 }

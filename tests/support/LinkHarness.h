@@ -17,6 +17,7 @@ class CLoopbackMidiDriver;
 class CLoopbackMidiPair;
 class CEmulatedConsolePort;
 
+class CEventQueue;
 class CMixerRegistry;
 class CVRCommunicator;
 
@@ -63,7 +64,8 @@ public:
     FakeClock& Clock() { return m_clock; }
     CRecordingReplyHandler& Replies() { return m_replies; }
 
-    // Delivers everything due now, both ways, until nothing moves.
+    // Delivers everything due now, both ways, until nothing moves: the
+    // loopback hops, the consoles' due replies, the MIDI events on the queue.
     void Pump();
     // Advances the clock in 100 ms steps, with a tick after each step.
     void AdvanceMilliseconds(std::uint64_t milliseconds);
@@ -72,6 +74,8 @@ public:
     void RunSearch();
 
     CLoopbackMidiDriver& Driver() { return *m_driver; }
+    // The harness's own event queue (its id is unique to the harness).
+    CEventQueue& Queue() { return *m_queue; }
     CLoopbackMidiPair& Pair(int device);
 
     // Every message sent on an output device, console or not.
@@ -85,6 +89,7 @@ private:
     class CLoopbackAccess;
 
     FakeClock m_clock;
+    std::unique_ptr<CEventQueue> m_queue;
     std::shared_ptr<CLoopbackMidiDriver> m_driver;
     std::vector<std::shared_ptr<CLoopbackMidiPair>> m_pairs;
     std::vector<std::unique_ptr<CEmulatedConsolePort>> m_consoles; // null for an empty port

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+
+#include "core/CEvent.h"
+#include "core/CEventQueue.h"
 
 #include "link/CMixerRegistry.h"
 #include "link/CVRCommunicator.h"
@@ -139,4 +143,27 @@ TEST_F(Resend, VanishedConsoleRaisesTheCloseNotice)
     std::sort(closed.begin(), closed.end());
     EXPECT_EQ(closed, (std::vector<std::pair<int, int>>{{0, 0}, {1, 0}}));
     EXPECT_TRUE(link.Replies().replies.empty());
+}
+
+TEST_F(Resend, MidiEventsAreReadWithinWhatTheyHold)
+{
+    // A record claiming more bytes than the event carries, and one with a
+    // negative length: neither is read past its end.
+    const Bytes reply = link.Console(0).CardReply('C', {0, 0, 0, 0, 0x10});
+    const int kind = kMidiSystemExclusive; // the requests point at their sources
+    for (const std::int32_t claimed : {1000, -5}) {
+        std::uint8_t record[24] = {};
+        std::memcpy(record + 16, &claimed, sizeof claimed);
+        const CEventParameter parameters[] = {
+            CEventParameter::Of(kEventParmMidiKind, kind),
+            CEventParameter(kEventParmMidiRecord, 24, record),
+            CEventParameter(kEventParmMidiBytes, static_cast<int>(reply.size()), reply.data()),
+        };
+        link.Queue().PostEvent(MakeEvent(kEventClassMidi, 0, 3, parameters));
+    }
+    // An event without its record is ignored.
+    link.Queue().PostEvent(MakeEvent(kEventClassMidi, 0, CEventParameter::Of(kEventParmMidiKind, kind)));
+    link.Pump();
+    ASSERT_EQ(link.Replies().replies.size(), 1u);
+    EXPECT_EQ(link.Replies().replies[0].bytes, reply);
 }
