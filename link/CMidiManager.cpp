@@ -405,13 +405,16 @@ void CMidiManager::NotifyPortClosed(int index, int direction)
 
 void CMidiManager::DrainInputPorts()
 {
-    std::vector<std::shared_ptr<CMidiInPort>> ports;
+    // The lists' lock is not held while draining (an input thread may be
+    // dispatching and a consumer may look a port up); the copy reuses its room.
+    std::lock_guard drain(m_drainCallMutex);
     {
         CPortingLocker lock(m_portsLock);
-        ports = m_inputPorts;
+        m_drainScratch.assign(m_inputPorts.begin(), m_inputPorts.end());
     }
-    for (const auto& port : ports)
+    for (const auto& port : m_drainScratch)
         port->DrainBuffers();
+    m_drainScratch.clear();
 }
 
 // --- the process-wide manager ---

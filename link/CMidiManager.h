@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,9 @@ private:
     std::vector<Registration> m_registrations;
     int m_dispatchDepth = 0;
     std::vector<CMidiConsumer*> m_removedDuringDispatch;
+
+    std::mutex m_drainCallMutex;
+    std::vector<std::shared_ptr<CMidiInPort>> m_drainScratch;
 };
 
 // The process-wide manager, made on the first call over the installed driver
