@@ -101,14 +101,14 @@ int CMidiInPort::Stop()
     std::lock_guard drain(m_drainMutex);
     int result = -1;
     if (m_device && m_device->Stop() == kMidiOk && m_device->Reset() == kMidiOk) {
+        // Every buffer is back in the ring now; the ring forgets them, then they go.
         {
             CPortingLocker lock(*this);
-            for (; m_count > 0; --m_count) {
-                m_device->UnprepareBuffer(m_ring[m_readIndex]);
-                m_readIndex = static_cast<std::uint16_t>((m_readIndex + 1) % kRingSize);
-            }
+            m_count = 0;
             m_readIndex = m_writeIndex = 0;
         }
+        for (const auto& buffer : m_buffers)
+            m_device->UnprepareBuffer(&buffer->header);
         m_buffers.clear();
         if (m_device->Close() == kMidiOk) {
             m_device.reset();

@@ -115,8 +115,15 @@ TEST_F(ManualMidi, RealTimeInsideSysExAndRunningStatus)
     auto* consumer = Consumer({0});
     ASSERT_EQ(manager->OpenInputPort(0), 0);
     SendToHost(0, {0xF0, 0x43, 0xF8, 0x10, 0xFE, 0xF7, 0xB0, 0x07, 0x10, 0x0A, 0x20});
-    EXPECT_EQ(consumer->Lines(), (Lines{"RealTime 0 248", "RealTime 0 254", "ControlChange 0 ch0 7 16",
-                                        "ControlChange 0 ch0 10 32", "SysEx 0 4"}));
+    // Short messages come at once on the driver's thread; the buffer through the
+    // input thread, so it may come before or after them.
+    Lines shortMessages;
+    for (const std::string& line : consumer->Lines())
+        if (line.rfind("SysEx", 0) != 0)
+            shortMessages.push_back(line);
+    EXPECT_EQ(shortMessages, (Lines{"RealTime 0 248", "RealTime 0 254", "ControlChange 0 ch0 7 16",
+                                    "ControlChange 0 ch0 10 32"}));
+    ASSERT_EQ(consumer->SysExPieces().size(), 1u);
     EXPECT_EQ(consumer->SysExPieces()[0], (Bytes{0xF0, 0x43, 0x10, 0xF7}));
 }
 
