@@ -6,8 +6,9 @@
 // Receives everything the MIDI device layer reads from the input devices it is
 // registered for. Short messages arrive on the driver's callback threads,
 // system-exclusive buffers on the ports' "MIDI In Thread"s, so an
-// implementation must be safe on several threads; it must not close ports or
-// remove itself from within these calls. Times are microseconds since the
+// implementation must be safe on several threads; it must not open or close
+// ports or send from within these calls (it posts an event instead). Removing
+// itself is safe: it is deleted when the call ends. Times are microseconds since the
 // input port started.
 class CMidiConsumer
 {
