@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "link/CMixerRecord.h"
+#include "link/EventQueueId.h"
 #include "link/IdTag.h"
 #include "link/MixerToken.h"
 #include "link/VersionMessages.h"
@@ -38,7 +39,7 @@ class CMixerRegistry
 public:
     // The MIDI access must outlive the registry. The communicator receives
     // on the event queue of that id.
-    explicit CMixerRegistry(CMidiAccess& midi, std::uint32_t queueId = 0xF00000F7);
+    explicit CMixerRegistry(CMidiAccess& midi, std::uint32_t queueId = kMainEventQueueId);
     ~CMixerRegistry();
     CMixerRegistry(const CMixerRegistry&) = delete;
     CMixerRegistry& operator=(const CMixerRegistry&) = delete;

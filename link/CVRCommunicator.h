@@ -12,14 +12,12 @@
 #include "core/CPortingLock.h"
 #include "link/CMixerLink.h"
 #include "link/CMixerRecord.h"
+#include "link/EventQueueId.h"
 #include "link/MixerToken.h"
 
 class CCardReplyHandler;
 class CMidiAccess;
 class CMixerRegistry;
-
-// The program's one event queue, on whose thread every receiver of the link runs.
-inline constexpr std::uint32_t kMainEventQueueId = 0xF00000F7;
 
 // Commands of group 0x21 the host sends.
 namespace HostCommand {
