@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -24,6 +25,8 @@ CDeleteDialog::CDeleteDialog(QWidget* parent, const QString& title, const QStrin
     m_list->setColumnCount(1);
     m_list->setHeaderLabels({QStringLiteral("Project Name")});
     m_list->setColumnWidth(0, 350);
+    // Wide enough for the whole column, with room for a vertical scroll bar.
+    m_list->setMinimumWidth(350 + 2 * m_list->frameWidth() + m_list->verticalScrollBar()->sizeHint().width());
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->header()->setStretchLastSection(true);
     m_list->setSortingEnabled(false);
