@@ -11,6 +11,7 @@
 #include "Brevint/CRoutingScreen.h"
 #include "Brevint/CSettings.h"
 #include "Brevint/CTimecodeWindow.h"
+#include "Brevint/ConsoleParameters.h"
 #include "Brevint/MainWidget.h"
 #include "Brevint/TextureBackground.h"
 #include "core/CBlockingEventQueue.h"
@@ -38,6 +39,8 @@ CMainWindow::CMainWindow(QWidget* parent)
     : QMainWindow(parent)
 {
     SetMainWidget(this);
+    // First of all, so that every receiver and widget built later finds them.
+    RegisterConsoleParameters();
     // The "Event Queue Thread" runs from here on and ticks every 100 ms.
     m_eventQueue = std::make_unique<CBlockingEventQueue>(kEventQueueId);
     m_eventQueue->SetTimerRate(kTicksPerSecond);

@@ -1,4 +1,6 @@
+#include "Brevint/CBVTParmFactory.h"
 #include "Brevint/CBVTStyle.h"
+#include "core/CParmRegistry.h"
 
 #include <QApplication>
 #include <QFont>
@@ -22,6 +24,8 @@ int main(int argc, char* argv[])
     // Test discovery runs the binary outside CTest's environment.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // As the program does before anything creates a parameter.
+    GetParmRegistry().InstallFactory(std::make_unique<CBVTParmFactory>());
     QApplication app(argc, argv);
     QApplication::setStyle(new CBVTStyle);
     QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));

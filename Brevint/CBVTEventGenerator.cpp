@@ -1,0 +1,15 @@
+#include "Brevint/CBVTEventGenerator.h"
+
+#include "Brevint/ConsoleParameters.h"
+#include "core/CEventQueueList.h"
+
+CRefHandle<CEventGenerator> CBVTEventGenerator::Create()
+{
+    return CRefHandle<CEventGenerator>(new CBVTEventGenerator);
+}
+
+void CBVTEventGenerator::GenerateEvent(int parmId, const CIndex& index, const CParmValue& value)
+{
+    if (parmId == kParmMeterDecayRate || parmId == kParmPeakHoldTime)
+        GetEventQueueList().BroadcastEvent(MakeParmChangedEvent(parmId, index, value));
+}

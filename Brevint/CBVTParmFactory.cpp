@@ -1,0 +1,8 @@
+#include "Brevint/CBVTParmFactory.h"
+
+#include "Brevint/CBVTEventGenerator.h"
+
+CBVTParmFactory::CBVTParmFactory()
+    : CParmFactory(CBVTEventGenerator::Create())
+{
+}
