@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/EventQueueId.h"
 #include "link/MixerToken.h"
 
 #include <QMainWindow>
@@ -38,7 +39,7 @@ public:
     static constexpr const char* kTitle = "ORVANT Deskhand";
     static constexpr const char* kHostBrowserTitle = "Your Host Computer";
     // The one event queue of the program, and its ticks per second.
-    static constexpr std::uint32_t kEventQueueId = 0xF00000F7;
+    static constexpr std::uint32_t kEventQueueId = kMainEventQueueId;
     static constexpr int kTicksPerSecond = 10;
 
     explicit CMainWindow(QWidget* parent = nullptr);

@@ -1,6 +1,7 @@
 #include "Brevint/CProgressWidget.h"
 
 #include "Brevint/TextureBackground.h"
+#include "link/CProjectEvent.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -267,4 +268,8 @@ void CProgressWidget::HideWindow()
 
 bool CProgressWidget::OnOwnThread() const { return QThread::currentThread() == thread(); }
 
-void CProgressWidget::PostFirmwareUpdateDone() {}
+// The application ends the firmware update on it.
+void CProgressWidget::PostFirmwareUpdateDone()
+{
+    PostToApplication(new CProjectEvent(CProjectEvent::kFirmwareUpdateDone, QStringLiteral("FirmwareUpdateDone")));
+}

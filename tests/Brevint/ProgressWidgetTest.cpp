@@ -1,4 +1,5 @@
 #include "Brevint/CProgressWidget.h"
+#include "link/CProjectEvent.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -267,8 +268,30 @@ TEST_F(ProgressWidgetTest, SameLabelPostsNothingButSetLabelTextDoes)
     EXPECT_EQ(Label(), QStringLiteral("Deleting"));
 }
 
+namespace
+{
+// Counts the firmware-done events that reach the application object.
+class FirmwareDoneCounter : public QObject
+{
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const auto* project = dynamic_cast<CProjectEvent*>(event);
+        if (watched == qApp && project && project->GetKind() == CProjectEvent::kFirmwareUpdateDone &&
+            project->Name() == QStringLiteral("FirmwareUpdateDone"))
+            ++count;
+        return false;
+    }
+};
+} // namespace
+
 TEST(ProgressWidgetNoWaitTest, RefusesToCloseAndFinishesOnce)
 {
+    FirmwareDoneCounter done;
+    qApp->installEventFilter(&done);
     QWidget parent;
     CProgressWidget window(&parent, true);
     window.Show(true);
@@ -288,6 +311,9 @@ TEST(ProgressWidgetNoWaitTest, RefusesToCloseAndFinishesOnce)
     window.SetProgress(100);
     QCoreApplication::sendPostedEvents(&window);
     EXPECT_TRUE(window.isVisible()) << "the end of the update is announced only once";
+    QCoreApplication::sendPostedEvents(qApp);
+    EXPECT_EQ(done.count, 1);
+    qApp->removeEventFilter(&done);
 }
 
 TEST_F(ProgressWidgetTest, AJobReportsThroughTheProgressInterface)
