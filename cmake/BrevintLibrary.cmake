@@ -50,6 +50,8 @@ endfunction()
 function(_brevint_test_binary target sources links)
   add_executable(${target} ${sources})
   target_compile_options(${target} PRIVATE -Wall -Wextra)
+  # Tests may declare their own QObject helpers (slots for signal recorders).
+  set_target_properties(${target} PROPERTIES AUTOMOC ON)
   target_link_libraries(${target} PRIVATE ${links} brevint_test_support GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
