@@ -1,13 +1,21 @@
-#include <QApplication>
-#include <QLabel>
+#include "Brevint/CApplication.h"
+#include "Brevint/StartupResources.h"
+#include "OWidgets/WidgetResources.h"
 
-// Placeholder until the application object exists: it only says so.
+// The program's entry: one copy at a time, then the application object, the
+// private fonts, the console search and the event loop.
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
-    QLabel label(QStringLiteral("ORVANT Deskhand is being built: the application window is not here yet."));
-    label.setWindowTitle(QStringLiteral("Brevint"));
-    label.setMargin(24);
-    label.show();
+    // Before any window or port: a second copy ends at once, silently.
+    CSingleInstance instance;
+    if (!instance.IsFirst())
+        return 0;
+
+    NOrvant::InitWidgetResources();
+
+    CApplication app(argc, argv);
+    InstallFontSubstitutions();
+    CFontLoader fonts;
+    app.startApplication();
     return app.exec();
 }
