@@ -6,10 +6,8 @@
 //                    [--mixer-name NAME] [--version TEXT] [--boot-version TEXT]
 //                    [--tag 1A03-0E09-1A35] [--boot-loader] [--project NAME]...
 
-#include "platform/midi/CMidiParser.h"
-#include "tests/support/EmulatedConsole.h"
+#include "tests/support/EmulatedConsoleServer.h"
 
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -17,9 +15,6 @@
 #include <string>
 #include <vector>
 
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -27,34 +22,6 @@ namespace {
 volatile std::sig_atomic_t g_stop = 0;
 
 void OnSignal(int) { g_stop = 1; }
-
-std::uint64_t NowMicroseconds()
-{
-    using namespace std::chrono;
-    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-// Collects whole messages from the byte stream for the console.
-class CConsoleSink : public CMidiParser::CSink
-{
-public:
-    explicit CConsoleSink(CEmulatedConsole& console) : m_console(console) {}
-    void OnShortMessage(std::uint32_t) override {}
-    void OnSysExData(const std::uint8_t* bytes, std::size_t length) override
-    {
-        m_message.insert(m_message.end(), bytes, bytes + length);
-    }
-    void OnSysExEnd(bool complete) override
-    {
-        if (complete)
-            m_console.Receive(m_message, NowMicroseconds());
-        m_message.clear();
-    }
-
-private:
-    CEmulatedConsole& m_console;
-    Bytes m_message;
-};
 
 struct COptions
 {
@@ -127,60 +94,6 @@ bool ParseOptions(int argc, char** argv, COptions& options)
     return !options.folder.empty() && !options.name.empty();
 }
 
-int Listen(const std::string& path)
-{
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof(address.sun_path))
-        return -1;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    ::unlink(path.c_str());
-    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    if (listener < 0)
-        return -1;
-    if (::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
-        ::listen(listener, 1) != 0) {
-        ::close(listener);
-        return -1;
-    }
-    return listener;
-}
-
-bool SendAll(int connection, const Bytes& bytes)
-{
-    std::size_t sent = 0;
-    while (sent < bytes.size()) {
-        const ssize_t n = ::send(connection, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0)
-            return false;
-        sent += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// Serves one connection until the program closes it or a signal arrives.
-void Serve(int connection, CEmulatedConsole& console)
-{
-    CConsoleSink sink(console);
-    CMidiParser parser;
-    while (!g_stop && !console.HasVanished()) {
-        pollfd fd{connection, POLLIN, 0};
-        const int ready = ::poll(&fd, 1, 10);
-        if (ready < 0 && errno != EINTR)
-            return;
-        if (ready > 0) {
-            std::uint8_t buffer[4096];
-            const ssize_t n = ::recv(connection, buffer, sizeof buffer, 0);
-            if (n <= 0)
-                return;
-            parser.Feed(buffer, static_cast<std::size_t>(n), sink);
-        }
-        for (const Bytes& reply : console.TakeReplies(NowMicroseconds()))
-            if (!SendAll(connection, reply))
-                return;
-    }
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -192,31 +105,20 @@ int main(int argc, char** argv)
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
 
-    const std::string path = options.folder + "/" + options.name;
-    const int listener = Listen(path);
-    if (listener < 0) {
-        std::fprintf(stderr, "cannot listen on %s: %s\n", path.c_str(), std::strerror(errno));
+    // The program connects once when it starts; a new start connects again.
+    CEmulatedConsoleServer server(options.folder + "/" + options.name, options.config);
+    if (!server.IsListening()) {
+        std::fprintf(stderr, "cannot listen on %s\n", server.Path().c_str());
         return 1;
     }
-    std::printf("listening on %s\n", path.c_str());
+    server.Start();
+    std::printf("listening on %s\n", server.Path().c_str());
     std::fflush(stdout);
-
-    // The program connects once when it starts; a new start connects again.
-    while (!g_stop) {
-        pollfd fd{listener, POLLIN, 0};
-        if (::poll(&fd, 1, 100) <= 0)
-            continue;
-        const int connection = ::accept(listener, nullptr, nullptr);
-        if (connection < 0)
-            continue;
-        CEmulatedConsole console(options.config);
-        Serve(connection, console);
-        ::close(connection);
-        const std::size_t bad = console.BadFrames().size();
-        std::printf("connection closed: %zu frames received, %zu bad\n", console.Log().size(), bad);
-        std::fflush(stdout);
-    }
-    ::close(listener);
-    ::unlink(path.c_str());
+    // The signal may land on the server's thread, so the flag is polled.
+    while (!g_stop)
+        ::usleep(100'000);
+    server.Stop();
+    std::printf("%d connections, %zu messages received, %d bad frames\n", server.ConnectionCount(),
+                server.Received().size(), server.BadFrameCount());
     return 0;
 }

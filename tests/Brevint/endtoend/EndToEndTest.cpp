@@ -1,0 +1,218 @@
+// The unmodified program against emulated consoles behind loopback sockets,
+// offscreen, as a user would start it. The program keeps its own time (its
+// 1.5 s search passes and 270 ms active sensing run on real timers), so each
+// case lets it run through its search once and then looks at what the
+// consoles received. Times are only checked never to be early.
+
+#include "Brevint/StartupResources.h"
+#include "link/FrameCodec.h"
+#include "link/VersionMessages.h"
+#include "tests/support/EmulatedConsoleServer.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// Long enough after the second search for its pass to end and a few
+// active-sensing bytes to follow.
+constexpr std::uint64_t kAfterSearchMicroseconds = 2'500'000;
+constexpr std::uint64_t kSearchPassMicroseconds = 1'500'000;
+constexpr std::uint64_t kActiveSenseMicroseconds = 270'000;
+// Qt's coarse timers may fire up to 5 % early.
+constexpr double kTimerTolerance = 0.95;
+
+using CReceived = CEmulatedConsoleServer::CReceived;
+
+bool IsSearchRequest(const Bytes& m)
+{
+    return m.size() == static_cast<std::size_t>(kVersionRequestLength) && m[3] == FrameByte::kGroupSystem &&
+           m[4] == 0x00 && m[5] == kAskSearch;
+}
+
+bool IsCardInfoRequest(const Bytes& m, std::uint8_t part)
+{
+    return m.size() > 7 && m[3] == FrameByte::kGroupConsole && m[4] == 0x00 && m[5] == 0x02 && m[6] == part;
+}
+
+bool IsActiveSense(const Bytes& m)
+{
+    return m.size() == 1 && m[0] == 0xFE;
+}
+
+template <class Test>
+std::vector<std::uint64_t> TimesOf(const std::vector<CReceived>& received, Test test)
+{
+    std::vector<std::uint64_t> times;
+    for (const CReceived& r : received)
+        if (test(r.message))
+            times.push_back(r.timeMicroseconds);
+    return times;
+}
+
+class EndToEnd : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        for (const char* folder : {"home", "config", "runtime", "midi"})
+            ASSERT_TRUE(QDir(m_dir.path()).mkpath(QLatin1String(folder)));
+        QFile::setPermissions(Folder("runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+
+    QString Folder(const char* name) const { return m_dir.path() + QLatin1Char('/') + QLatin1String(name); }
+
+    CEmulatedConsoleServer& AddConsole(const std::string& socketName, CEmulatedConsoleConfig config = {},
+                                       std::vector<CFaultRule> faults = {})
+    {
+        m_consoles.push_back(std::make_unique<CEmulatedConsoleServer>(
+            Folder("midi").toStdString() + "/" + socketName, std::move(config), std::move(faults)));
+        EXPECT_TRUE(m_consoles.back()->IsListening());
+        m_consoles.back()->Start();
+        return *m_consoles.back();
+    }
+
+    QProcessEnvironment Environment() const
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), Folder("home"));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), Folder("config"));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), Folder("runtime"));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("BREVINT_MIDI_LOOPBACK"), Folder("midi"));
+        return environment;
+    }
+
+    static QString Program()
+    {
+        return QCoreApplication::applicationDirPath() + QStringLiteral("/../Brevint/brevint");
+    }
+
+    // Runs the program until `done` holds (checked every 100 ms) or it ends
+    // by itself, at most `limit`; true when it was still running then (and
+    // was stopped). A loaded machine only makes the run longer.
+    bool RunProgram(const std::function<bool()>& done, int limit = 30'000)
+    {
+        QProcess program;
+        program.setProcessEnvironment(Environment());
+        program.start(Program(), {});
+        EXPECT_TRUE(program.waitForStarted(10'000));
+        bool ended = false;
+        for (int waited = 0; waited < limit && !ended && !done(); waited += 100)
+            ended = program.waitForFinished(100);
+        if (!ended) {
+            program.terminate();
+            if (!program.waitForFinished(5'000))
+                program.kill();
+            program.waitForFinished(5'000);
+        }
+        m_exitCode = program.exitCode();
+        for (auto& console : m_consoles)
+            console->Stop();
+        return !ended;
+    }
+
+    // Done once the console had both searches and `afterMicroseconds` more.
+    static std::function<bool()> AfterSearch(const CEmulatedConsoleServer& console, std::uint64_t afterMicroseconds)
+    {
+        return [&console, afterMicroseconds] {
+            const auto searches = TimesOf(console.Received(), IsSearchRequest);
+            return searches.size() >= 2 &&
+                   CEmulatedConsoleServer::NowMicroseconds() >= searches[1] + afterMicroseconds;
+        };
+    }
+
+    QTemporaryDir m_dir;
+    std::vector<std::unique_ptr<CEmulatedConsoleServer>> m_consoles;
+    int m_exitCode = -1;
+};
+
+TEST_F(EndToEnd, OneConsoleIsSearchedTwiceFoundAskedForItsCardAndSensed)
+{
+    CEmulatedConsoleServer& console = AddConsole("VR-2200 A");
+    ASSERT_TRUE(RunProgram(AfterSearch(console, kAfterSearchMicroseconds)));
+    const std::vector<CReceived> received = console.Received();
+
+    const auto searches = TimesOf(received, IsSearchRequest);
+    ASSERT_EQ(searches.size(), 2u);
+    EXPECT_GE(searches[1] - searches[0], kSearchPassMicroseconds * kTimerTolerance);
+
+    const auto cardInfo = TimesOf(received, [](const Bytes& m) { return IsCardInfoRequest(m, 0); });
+    ASSERT_GE(cardInfo.size(), 1u);
+    EXPECT_GT(cardInfo.front(), searches[1]);
+
+    const auto sensing = TimesOf(received, IsActiveSense);
+    ASSERT_GE(sensing.size(), 2u);
+    EXPECT_GT(sensing.front(), searches[1]);
+    for (std::size_t i = 1; i < sensing.size(); ++i)
+        EXPECT_GE(sensing[i] - sensing[i - 1], kActiveSenseMicroseconds * kTimerTolerance);
+    EXPECT_EQ(console.BadFrameCount(), 0);
+}
+
+TEST_F(EndToEnd, ActiveSensingReachesOnlyTheFirstOfTwoConsoles)
+{
+    CEmulatedConsoleServer& first = AddConsole("VR-2200 A");
+    CEmulatedConsoleServer& second = AddConsole("VR-4400 B", CEmulatedConsoleConfig::VR4400());
+    ASSERT_TRUE(RunProgram(AfterSearch(first, kAfterSearchMicroseconds)));
+    for (CEmulatedConsoleServer* console : {&first, &second}) {
+        const std::vector<CReceived> received = console->Received();
+        EXPECT_EQ(TimesOf(received, IsSearchRequest).size(), 2u) << console->Path();
+        EXPECT_GE(TimesOf(received, [](const Bytes& m) { return IsCardInfoRequest(m, 0); }).size(), 1u)
+            << console->Path();
+    }
+    EXPECT_GE(TimesOf(first.Received(), IsActiveSense).size(), 2u);
+    EXPECT_TRUE(TimesOf(second.Received(), IsActiveSense).empty());
+}
+
+TEST_F(EndToEnd, ConsoleAnsweringOnlyTheFirstSearchIsNotFound)
+{
+    // The first search brings two version replies (the search's and the
+    // other program's that the registry then asks for); from the third on,
+    // which answers the second search, the console is silent.
+    CFaultRule silentAfterFirstSearch;
+    silentAfterFirstSearch.kind = CFaultRule::EKind::kSilent;
+    silentAfterFirstSearch.reply = kVersionReplyKey;
+    silentAfterFirstSearch.nth = 3;
+    CEmulatedConsoleServer& late = AddConsole("VR-2200 A", {}, {silentAfterFirstSearch});
+    ASSERT_TRUE(RunProgram(AfterSearch(late, kAfterSearchMicroseconds)));
+    const std::vector<CReceived> received = late.Received();
+    EXPECT_EQ(TimesOf(received, IsSearchRequest).size(), 2u);
+    EXPECT_TRUE(TimesOf(received, [](const Bytes& m) { return IsCardInfoRequest(m, 0); }).empty());
+    EXPECT_TRUE(TimesOf(received, IsActiveSense).empty());
+}
+
+TEST_F(EndToEnd, WithDebuggingFileNoVersionRequestIsSent)
+{
+    QFile marker(Folder("home") + QStringLiteral("/debugging.txt"));
+    ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    marker.close();
+    CEmulatedConsoleServer& console = AddConsole("VR-2200 A");
+    // Nothing is sent to wait for: the program runs past both passes.
+    const std::uint64_t start = CEmulatedConsoleServer::NowMicroseconds();
+    ASSERT_TRUE(RunProgram([start] { return CEmulatedConsoleServer::NowMicroseconds() > start + 5'000'000; }));
+    EXPECT_EQ(console.ConnectionCount(), 1);
+    EXPECT_TRUE(console.Received().empty());
+}
+
+TEST_F(EndToEnd, SecondCopyExitsAtOnceWithoutOpeningAPort)
+{
+    // This process holds the lock in the program's runtime folder.
+    qputenv("XDG_RUNTIME_DIR", Folder("runtime").toLocal8Bit());
+    CSingleInstance first;
+    ASSERT_TRUE(first.IsFirst());
+    CEmulatedConsoleServer& console = AddConsole("VR-2200 A");
+    EXPECT_FALSE(RunProgram([] { return false; }));
+    EXPECT_EQ(m_exitCode, 0);
+    EXPECT_EQ(console.ConnectionCount(), 0);
+}
+
+} // namespace

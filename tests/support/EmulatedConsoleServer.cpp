@@ -1,0 +1,159 @@
+#include "tests/support/EmulatedConsoleServer.h"
+
+#include "platform/midi/CMidiParser.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+bool SendAll(int connection, const Bytes& bytes)
+{
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n = ::send(connection, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0)
+            return false;
+        sent += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+class CEmulatedConsoleServer::CSink : public CMidiParser::CSink
+{
+public:
+    CSink(CEmulatedConsoleServer& server, CEmulatedConsole& console) : m_server(server), m_console(console) {}
+    void OnShortMessage(std::uint32_t message) override
+    {
+        if ((message & 0xFF) >= 0xF8)
+            m_server.Record(Bytes{static_cast<std::uint8_t>(message & 0xFF)});
+    }
+    void OnSysExData(const std::uint8_t* bytes, std::size_t length) override
+    {
+        m_message.insert(m_message.end(), bytes, bytes + length);
+    }
+    void OnSysExEnd(bool complete) override
+    {
+        if (complete) {
+            m_server.Record(m_message);
+            m_console.Receive(m_message, NowMicroseconds());
+        }
+        m_message.clear();
+    }
+
+private:
+    CEmulatedConsoleServer& m_server;
+    CEmulatedConsole& m_console;
+    Bytes m_message;
+};
+
+std::uint64_t CEmulatedConsoleServer::NowMicroseconds()
+{
+    using namespace std::chrono;
+    return static_cast<std::uint64_t>(duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+CEmulatedConsoleServer::CEmulatedConsoleServer(std::string path, CEmulatedConsoleConfig config,
+                                               std::vector<CFaultRule> faults)
+    : m_path(std::move(path))
+    , m_config(std::move(config))
+    , m_faults(std::move(faults))
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (m_path.size() >= sizeof(address.sun_path))
+        return;
+    std::memcpy(address.sun_path, m_path.c_str(), m_path.size() + 1);
+    ::unlink(m_path.c_str());
+    m_listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (m_listener < 0)
+        return;
+    if (::bind(m_listener, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
+        ::listen(m_listener, 1) != 0) {
+        ::close(m_listener);
+        m_listener = -1;
+    }
+}
+
+CEmulatedConsoleServer::~CEmulatedConsoleServer()
+{
+    Stop();
+    if (m_listener >= 0) {
+        ::close(m_listener);
+        ::unlink(m_path.c_str());
+    }
+}
+
+void CEmulatedConsoleServer::Start()
+{
+    if (IsListening() && !m_thread.joinable())
+        m_thread = std::thread([this] { Run(); });
+}
+
+void CEmulatedConsoleServer::Stop()
+{
+    m_stop = true;
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+std::vector<CEmulatedConsoleServer::CReceived> CEmulatedConsoleServer::Received() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_received;
+}
+
+void CEmulatedConsoleServer::Record(Bytes message)
+{
+    std::lock_guard lock(m_mutex);
+    m_received.push_back({NowMicroseconds(), std::move(message)});
+}
+
+void CEmulatedConsoleServer::Run()
+{
+    while (!m_stop) {
+        pollfd fd{m_listener, POLLIN, 0};
+        if (::poll(&fd, 1, 20) <= 0)
+            continue;
+        const int connection = ::accept(m_listener, nullptr, nullptr);
+        if (connection < 0)
+            continue;
+        ++m_connections;
+        Serve(connection);
+        ::close(connection);
+    }
+}
+
+void CEmulatedConsoleServer::Serve(int connection)
+{
+    CEmulatedConsole console(m_config);
+    for (const CFaultRule& rule : m_faults)
+        console.AddFault(rule);
+    CSink sink(*this, console);
+    CMidiParser parser;
+    while (!m_stop && !console.HasVanished()) {
+        pollfd fd{connection, POLLIN, 0};
+        const int ready = ::poll(&fd, 1, 5);
+        if (ready < 0 && errno != EINTR)
+            break;
+        if (ready > 0) {
+            std::uint8_t buffer[4096];
+            const ssize_t n = ::recv(connection, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                break;
+            parser.Feed(buffer, static_cast<std::size_t>(n), sink);
+        }
+        for (const Bytes& reply : console.TakeReplies(NowMicroseconds()))
+            if (!SendAll(connection, reply))
+                break;
+    }
+    m_badFrames += static_cast<int>(console.BadFrames().size());
+}

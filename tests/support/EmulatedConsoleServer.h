@@ -1,0 +1,61 @@
+#pragma once
+
+// An emulated console behind a Unix stream socket, as the program's loopback
+// backend finds it in a BREVINT_MIDI_LOOPBACK folder: a thread accepts the
+// program's connection, parses the raw MIDI bytes into messages for the
+// console and writes its replies back when they are due. It records what
+// arrived, with the time, real-time bytes (active sensing) included.
+
+#include "tests/support/EmulatedConsole.h"
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class CEmulatedConsoleServer
+{
+public:
+    struct CReceived
+    {
+        std::uint64_t timeMicroseconds;
+        Bytes message; // a whole system-exclusive message, or one real-time byte
+    };
+
+    // Each connection meets a fresh console with this configuration and these faults.
+    CEmulatedConsoleServer(std::string path, CEmulatedConsoleConfig config, std::vector<CFaultRule> faults = {});
+    ~CEmulatedConsoleServer();
+    CEmulatedConsoleServer(const CEmulatedConsoleServer&) = delete;
+    CEmulatedConsoleServer& operator=(const CEmulatedConsoleServer&) = delete;
+
+    bool IsListening() const { return m_listener >= 0; }
+    const std::string& Path() const { return m_path; }
+    // Serves connections one after the other until Stop.
+    void Start();
+    void Stop();
+
+    std::vector<CReceived> Received() const;
+    int ConnectionCount() const { return m_connections.load(); }
+    int BadFrameCount() const { return m_badFrames.load(); }
+
+    static std::uint64_t NowMicroseconds();
+
+private:
+    class CSink;
+    void Run();
+    void Serve(int connection);
+    void Record(Bytes message);
+
+    std::string m_path;
+    CEmulatedConsoleConfig m_config;
+    std::vector<CFaultRule> m_faults;
+    int m_listener = -1;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_connections{0};
+    std::atomic<int> m_badFrames{0};
+    std::thread m_thread;
+    mutable std::mutex m_mutex;
+    std::vector<CReceived> m_received;
+};
