@@ -46,11 +46,10 @@ int CEventQueueThread::Run()
 // faster than the interval.
 void CEventQueueThread::WaitForEventOrTick(std::uint64_t interval)
 {
-    const std::uint64_t elapsed = GetMicroseconds() - m_lastTick.load();
-    const std::uint64_t remaining = elapsed >= interval ? 0 : interval - elapsed;
-    // The semaphore counts whole milliseconds; round up so a tick is never early.
-    const std::uint64_t wait = (remaining + 999) / 1000 * 1000;
-    const int result = m_semaphore.AcquireWithTimeout(wait, 1);
+    // The deadline comes from the last tick itself, not from a fresh reading of
+    // the clock: time that passes before the wait begins must not push the tick
+    // a whole interval later (with a fake clock it would never come).
+    const int result = m_semaphore.AcquireUntil(m_lastTick.load() + interval);
     // The rate may have changed during the wait; 0 stops the ticks at once.
     interval = m_interval.load();
     const std::uint64_t now = GetMicroseconds();

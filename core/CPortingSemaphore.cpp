@@ -38,6 +38,17 @@ bool CPortingSemaphore::TakeOne(std::unique_lock<std::mutex>& lock, std::uint64_
     const std::uint64_t start = GetMicroseconds();
     const std::uint64_t deadline =
         waitMicroseconds > kInfinite - start ? kInfinite : start + waitMicroseconds;
+    return TakeOneBy(lock, deadline);
+}
+
+int CPortingSemaphore::AcquireUntil(std::uint64_t deadlineMicroseconds)
+{
+    std::unique_lock lock(m_mutex);
+    return TakeOneBy(lock, deadlineMicroseconds) ? kStatusOk : kStatusTimedOut;
+}
+
+bool CPortingSemaphore::TakeOneBy(std::unique_lock<std::mutex>& lock, std::uint64_t deadline)
+{
     while (m_count == 0) {
         const std::uint64_t now = GetMicroseconds();
         if (now >= deadline)

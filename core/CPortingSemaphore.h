@@ -24,6 +24,11 @@ public:
     // 0 when every unit was taken; -3 on a time-out, -4 when the time-out was 0.
     // Units taken before a failure stay taken.
     int AcquireWithTimeout(std::uint64_t timeoutMicroseconds, int count = 1);
+    // Takes one unit, waiting until the clock reaches `deadlineMicroseconds`
+    // (GetMicroseconds time). 0, or -3 when the deadline passed first. A caller
+    // that derives its deadline from one clock reading keeps it, however late
+    // the wait begins.
+    int AcquireUntil(std::uint64_t deadlineMicroseconds);
     // Takes `count` units, waiting as long as it takes. 0.
     int Acquire(int count = 1);
     // Adds `count` units and wakes waiters. 0, or -2 when the count would pass
@@ -35,6 +40,7 @@ public:
 
 private:
     bool TakeOne(std::unique_lock<std::mutex>& lock, std::uint64_t waitMicroseconds);
+    bool TakeOneBy(std::unique_lock<std::mutex>& lock, std::uint64_t deadline);
 
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;

@@ -111,3 +111,19 @@ TEST(CPortingSemaphore, ReleaseRefusesToPassTheMaximum)
     EXPECT_NE(report.find("ReleaseSemaphore error:"), std::string::npos);
     EXPECT_EQ(semaphore.GetCount(), CPortingSemaphore::kMaximumCount);
 }
+
+TEST(CPortingSemaphore, AcquireUntilKeepsItsDeadlineHoweverLateTheWaitBegins)
+{
+    FakeClock clock(1'000'000);
+    CPortingSemaphore semaphore(0);
+    // A deadline already reached times out at once, even though a relative
+    // wait computed from it would still have time to run.
+    EXPECT_EQ(semaphore.AcquireUntil(900'000), kStatusTimedOut);
+
+    auto waiter = std::async(std::launch::async, [&] { return semaphore.AcquireUntil(1'100'000); });
+    clock.AdvanceMilliseconds(100);
+    EXPECT_EQ(waiter.get(), kStatusTimedOut);
+
+    semaphore.Release(1);
+    EXPECT_EQ(semaphore.AcquireUntil(0), kStatusOk);
+}
