@@ -40,15 +40,28 @@ CMidiManager::~CMidiManager()
     m_registrations.clear();
 }
 
+namespace {
+
+// Reads one direction's device names through the driver's name call.
+template <typename NameOf>
+std::vector<std::u16string> ReadDeviceNames(int count, NameOf nameOf)
+{
+    std::vector<std::u16string> names;
+    names.reserve(static_cast<std::size_t>(count > 0 ? count : 0));
+    for (int i = 0; i < count; ++i) {
+        std::string name;
+        nameOf(i, name);
+        names.push_back(FromUtf8(name));
+    }
+    return names;
+}
+
+} // namespace
+
 int CMidiManager::EnumerateInputDevices()
 {
     const int count = m_driver->GetInputDeviceCount();
-    std::vector<std::u16string> names;
-    for (int i = 0; i < count; ++i) {
-        std::string name;
-        m_driver->GetInputDeviceName(i, name);
-        names.push_back(FromUtf8(name));
-    }
+    auto names = ReadDeviceNames(count, [this](int i, std::string& name) { m_driver->GetInputDeviceName(i, name); });
     CPortingLocker lock(m_portsLock);
     m_inputCount = count;
     m_inputNames = std::move(names);
@@ -58,12 +71,7 @@ int CMidiManager::EnumerateInputDevices()
 int CMidiManager::EnumerateOutputDevices()
 {
     const int count = m_driver->GetOutputDeviceCount();
-    std::vector<std::u16string> names;
-    for (int i = 0; i < count; ++i) {
-        std::string name;
-        m_driver->GetOutputDeviceName(i, name);
-        names.push_back(FromUtf8(name));
-    }
+    auto names = ReadDeviceNames(count, [this](int i, std::string& name) { m_driver->GetOutputDeviceName(i, name); });
     CPortingLocker lock(m_portsLock);
     m_outputCount = count;
     m_outputNames = std::move(names);
