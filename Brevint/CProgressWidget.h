@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/CProgress.h"
+#include "core/CJobProgress.h"
 
 #include <QByteArray>
 #include <QEvent>
@@ -48,7 +48,7 @@ private:
 // The progress window: caption, status line, percentage bar and one button
 // (Cancel, or OK at the end of a job). Its progress operations may be called
 // from any thread; each posts its change to the window.
-class CProgressWidget : public QWidget, public CProgress
+class CProgressWidget : public QWidget, public CJobProgress
 {
     Q_OBJECT
 
@@ -70,9 +70,9 @@ public:
     // Posts the label even when it equals the one shown.
     void setLabelText(const std::string& text);
     // Hide the window when the percentage reaches exactly 100.
-    void SetAutoHide(bool autoHide) { m_autoHide = autoHide; }
+    void SetAutoHide(bool autoHide) override { m_autoHide = autoHide; }
     // The window shows a final message: the button or a close only dismisses it.
-    void SetAcknowledgeMode(bool acknowledge) { m_acknowledge = acknowledge; }
+    void SetAcknowledgeMode(bool acknowledge) override { m_acknowledge = acknowledge; }
 
 public slots:
     void cancelPressed();

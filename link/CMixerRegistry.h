@@ -109,6 +109,9 @@ public:
     void UpdateFromCommunicator(tToken token);
 
     CVRCommunicator& GetCommunicator() { return *m_communicator; }
+    // The MIDI access the registry sends through: receivers and the firmware
+    // transfer send by output device through it too.
+    CMidiAccess& GetMidiAccess() { return m_midi; }
 
 private:
     int PositionOfToken(tToken token) const;

@@ -10,6 +10,8 @@ void RecordingProgress::Record(Call call)
     case ECall::SetLabel: m_label = call.text; break;
     case ECall::SetButtonText: m_buttonText = call.text; break;
     case ECall::EnableCancel: m_cancelEnabled = call.flag; break;
+    case ECall::SetAutoHide: m_autoHide = call.flag; break;
+    case ECall::SetAcknowledgeMode: m_acknowledge = call.flag; break;
     default: break;
     }
     m_calls.push_back(std::move(call));
@@ -27,6 +29,8 @@ void RecordingProgress::SetProgress(float percent) { Record({ECall::SetProgress,
 void RecordingProgress::SetLabel(const std::string& label) { Record({ECall::SetLabel, label, 0, false}); }
 void RecordingProgress::SetButtonText(const std::string& text) { Record({ECall::SetButtonText, text, 0, false}); }
 void RecordingProgress::EnableCancel(bool enabled) { Record({ECall::EnableCancel, {}, 0, enabled}); }
+void RecordingProgress::SetAutoHide(bool autoHide) { Record({ECall::SetAutoHide, {}, 0, autoHide}); }
+void RecordingProgress::SetAcknowledgeMode(bool acknowledge) { Record({ECall::SetAcknowledgeMode, {}, 0, acknowledge}); }
 
 bool RecordingProgress::IsCancelled()
 {
@@ -62,6 +66,8 @@ std::string RecordingProgress::Label() const { std::lock_guard lock(m_mutex); re
 std::string RecordingProgress::ButtonText() const { std::lock_guard lock(m_mutex); return m_buttonText; }
 float RecordingProgress::Percent() const { std::lock_guard lock(m_mutex); return m_percent; }
 bool RecordingProgress::IsCancelEnabled() const { std::lock_guard lock(m_mutex); return m_cancelEnabled; }
+bool RecordingProgress::IsAutoHide() const { std::lock_guard lock(m_mutex); return m_autoHide; }
+bool RecordingProgress::IsAcknowledgeMode() const { std::lock_guard lock(m_mutex); return m_acknowledge; }
 
 std::vector<float> RecordingProgress::Percentages() const
 {

@@ -5,21 +5,22 @@
 #include <string>
 #include <vector>
 
-#include "core/CProgress.h"
+#include "core/CJobProgress.h"
 
 // A CProgress that records every call, in order, from any thread, and whose
 // cancel state a test sets. Jobs are tested with it in place of the window.
-class RecordingProgress : public CProgress
+class RecordingProgress : public CJobProgress
 {
 public:
-    enum class ECall { Reset, Show, SetCaption, SetProgress, SetLabel, SetButtonText, EnableCancel, IsCancelled };
+    enum class ECall { Reset, Show, SetCaption, SetProgress, SetLabel, SetButtonText, EnableCancel, IsCancelled,
+                       SetAutoHide, SetAcknowledgeMode };
 
     struct Call
     {
         ECall call;
         std::string text;    // caption, label, button text
         float percent = 0;   // SetProgress
-        bool flag = false;   // Show, EnableCancel, and the answer of IsCancelled
+        bool flag = false;   // Show, EnableCancel, SetAutoHide, SetAcknowledgeMode, the answer of IsCancelled
     };
 
     // Reset is recorded once, then runs the inherited sequence of five calls
@@ -32,6 +33,8 @@ public:
     void SetButtonText(const std::string& text) override;
     void EnableCancel(bool enabled) override;
     bool IsCancelled() override;
+    void SetAutoHide(bool autoHide) override;
+    void SetAcknowledgeMode(bool acknowledge) override;
 
     // What IsCancelled answers from now on.
     void SetCancelled(bool cancelled) { m_cancelled.store(cancelled); }
@@ -47,6 +50,8 @@ public:
     std::string ButtonText() const;
     float Percent() const;
     bool IsCancelEnabled() const;
+    bool IsAutoHide() const;
+    bool IsAcknowledgeMode() const;
     // Every percentage set, in order.
     std::vector<float> Percentages() const;
 
@@ -61,5 +66,7 @@ private:
     std::string m_buttonText;
     float m_percent = 0;
     bool m_cancelEnabled = false;
+    bool m_autoHide = false;
+    bool m_acknowledge = false;
     std::atomic<bool> m_cancelled{false};
 };
