@@ -1,7 +1,7 @@
 #include "Brevint/CBVTEventGenerator.h"
 
-#include "Brevint/ConsoleParameters.h"
 #include "core/CEventQueueList.h"
+#include "link/ConsoleParameters.h"
 
 CRefHandle<CEventGenerator> CBVTEventGenerator::Create()
 {

@@ -11,10 +11,10 @@
 #include "Brevint/CRoutingScreen.h"
 #include "Brevint/CSettings.h"
 #include "Brevint/CTimecodeWindow.h"
-#include "Brevint/ConsoleParameters.h"
 #include "Brevint/MainWidget.h"
 #include "Brevint/TextureBackground.h"
 #include "core/CBlockingEventQueue.h"
+#include "link/ConsoleParameters.h"
 
 #include <QDir>
 #include <QFont>

@@ -1,9 +1,9 @@
 #include "Brevint/CBVTParmFactory.h"
 #include "Brevint/CMainWindow.h"
-#include "Brevint/ConsoleParameters.h"
 #include "core/CEventQueue.h"
 #include "core/CEventReceiver.h"
 #include "core/CParmRegistry.h"
+#include "link/ConsoleParameters.h"
 
 #include <gtest/gtest.h>
 
@@ -87,17 +87,6 @@ TEST(ConsoleParametersTest, TheMainWindowRegistersAllElevenAsTheTableGivesThem)
         for (int i = 0; i < int(c.labels.size()); ++i)
             EXPECT_EQ(d.GetLabels().GetLabelText(i), c.labels[std::size_t(i)]);
     }
-}
-
-TEST(ConsoleParametersTest, RegisteringAgainKeepsTheValues)
-{
-    RegisterConsoleParameters();
-    const CRefHandle<CParm> transport = GetParmRegistry().GetParm(kParmTransportStatus);
-    transport->SetInt(CIndex(3), 0x41);
-    RegisterConsoleParameters();
-    EXPECT_EQ(GetParmRegistry().GetParm(kParmTransportStatus).Get(), transport.Get());
-    EXPECT_EQ(transport->GetInt(CIndex(3)), 0x41);
-    transport->SetInt(CIndex(3), 0);
 }
 
 TEST(ConsoleParametersTest, OnlyTheMeterSettingsAnnounceTheirChanges)

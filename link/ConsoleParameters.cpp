@@ -1,4 +1,4 @@
-#include "Brevint/ConsoleParameters.h"
+#include "link/ConsoleParameters.h"
 
 #include "core/CParmRegistry.h"
 
