@@ -208,3 +208,9 @@ void CMainWindow::backupProject() {}
 void CMainWindow::restoreProject() {}
 
 void CMainWindow::backupAllProject() {}
+
+void CMainWindow::displayRoutingScreen()
+{
+    m_routingScreen->show();
+    m_routingScreen->raise();
+}

@@ -64,6 +64,8 @@ public slots:
     void backupProject();
     void restoreProject();
     void backupAllProject();
+    // No menu entry calls this: the routing screen is reached only from here.
+    void displayRoutingScreen();
 
 private:
     void setupUi();

@@ -1,3 +1,4 @@
+#include "Brevint/CMainWindow.h"
 #include "Brevint/CRoutingNode.h"
 #include "Brevint/CRoutingNodeGroup.h"
 #include "Brevint/CRoutingObject.h"
@@ -463,4 +464,17 @@ TEST_F(RoutingScreenTest, DragMovesRepaintTheOldAndNewLineAreasGrownByFive)
         }
         return Qt::IgnoreAction;
     });
+}
+
+TEST(RoutingScreenWindow, MainWindowShowsTheHiddenScreen)
+{
+    CMainWindow window;
+    CRoutingScreen* screen = window.routingScreen();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_FALSE(screen->isVisible());
+    window.displayRoutingScreen();
+    EXPECT_TRUE(screen->isVisible());
+    EXPECT_TRUE(screen->isWindow());
+    EXPECT_EQ(screen->RoutingBoxes().size(), 3);
+    screen->hide();
 }

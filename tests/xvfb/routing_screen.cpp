@@ -1,0 +1,136 @@
+// The routing screen on a real X display (Xvfb), reached as the program
+// reaches it, through the main window.
+//
+//   routing_screen --screenshot FILE.png
+//       connects nodes and a collapsed group, then saves what the display
+//       shows of the screen.
+//   routing_screen --await-drag FILE
+//       writes "x1 y1 x2 y2" (global centres of two nodes) to FILE, then
+//       waits, at most 60 s, until a real mouse drag has connected the
+//       first to the second. Exit code 0 once connected.
+
+#include "Brevint/CBVTParmFactory.h"
+#include "Brevint/CBVTStyle.h"
+#include "Brevint/CMainWindow.h"
+#include "Brevint/CRoutingNode.h"
+#include "Brevint/CRoutingNodeGroup.h"
+#include "Brevint/CRoutingObject.h"
+#include "Brevint/CRoutingScreen.h"
+#include "Brevint/StartupResources.h"
+#include "OWidgets/CExpansionButton.h"
+#include "OWidgets/WidgetResources.h"
+#include "core/CParmRegistry.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QPixmap>
+#include <QScreen>
+#include <QTimer>
+#include <QWindow>
+
+#include <cstdio>
+#include <functional>
+
+namespace
+{
+constexpr int kPollMilliseconds = 50;
+constexpr int kLimitMilliseconds = 60'000;
+
+CRoutingNodeGroup* Group(CRoutingScreen& screen, int box, bool upper, int group)
+{
+    const CRoutingObject* routingBox = screen.RoutingBoxes().at(box);
+    return (upper ? routingBox->UpperGroups() : routingBox->LowerGroups()).at(group);
+}
+
+// Calls `step` every 50 ms until it answers true or the limit passes; the
+// exit code is 0 when it answered true.
+void PollThenQuit(const std::function<bool()>& step)
+{
+    auto* timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, [step, waited = 0]() mutable {
+        waited += kPollMilliseconds;
+        if (step())
+            QCoreApplication::exit(0);
+        else if (waited > kLimitMilliseconds)
+            QCoreApplication::exit(1);
+    });
+    timer->start(kPollMilliseconds);
+}
+
+bool IsShown(const CRoutingScreen& screen)
+{
+    return screen.windowHandle() && screen.windowHandle()->isExposed();
+}
+
+void Connect(CRoutingScreen& screen, CRoutingNode* source, CRoutingNode* target)
+{
+    screen.StartNodeDrag(source);
+    screen.EndNodeDrag(target);
+}
+
+int Screenshot(CRoutingScreen& screen, const QString& file)
+{
+    bool connected = false;
+    PollThenQuit([&] {
+        if (!IsShown(screen))
+            return false;
+        if (!connected) {
+            connected = true;
+            for (int i = 0; i < 8; ++i)
+                Connect(screen, Group(screen, 1, false, 0)->Nodes()[i], Group(screen, 2, true, 0)->Nodes()[7 - i]);
+            Connect(screen, Group(screen, 0, false, 2)->Nodes()[4], Group(screen, 1, true, 1)->Nodes()[2]);
+            CRoutingNodeGroup* collapsed = Group(screen, 1, false, 2);
+            collapsed->ExpansionButton()->click();
+            Connect(screen, collapsed->GroupNode(), Group(screen, 2, true, 1)->Nodes()[0]);
+            return false;
+        }
+        const QRect area(screen.mapToGlobal(QPoint(0, 0)), screen.size());
+        const QPixmap shot = screen.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+        return !shot.isNull() && shot.save(file, "PNG");
+    });
+    return QCoreApplication::exec();
+}
+
+int AwaitDrag(CRoutingScreen& screen, const QString& file)
+{
+    CRoutingNode* source = Group(screen, 1, false, 0)->Nodes()[0];
+    CRoutingNode* target = Group(screen, 2, true, 0)->Nodes()[0];
+    bool announced = false;
+    PollThenQuit([&] {
+        if (!IsShown(screen))
+            return false;
+        if (!announced) {
+            const QPoint a = source->mapToGlobal(source->Centre());
+            const QPoint b = target->mapToGlobal(target->Centre());
+            QFile out(file);
+            if (!out.open(QIODevice::WriteOnly))
+                return false;
+            out.write(QStringLiteral("%1 %2 %3 %4\n").arg(a.x()).arg(a.y()).arg(b.x()).arg(b.y()).toLatin1());
+            announced = true;
+        }
+        return source->Connections().contains(target) && !screen.IsDragging();
+    });
+    return QCoreApplication::exec();
+}
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    NOrvant::InitWidgetResources();
+    GetParmRegistry().InstallFactory(std::make_unique<CBVTParmFactory>());
+    QApplication app(argc, argv);
+    QApplication::setStyle(new CBVTStyle);
+    InstallFontSubstitutions();
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() != 3) {
+        std::fprintf(stderr, "usage: routing_screen --screenshot FILE.png | --await-drag FILE\n");
+        return 2;
+    }
+    CMainWindow window;
+    window.displayRoutingScreen();
+    CRoutingScreen& screen = *window.routingScreen();
+    const int result = arguments[1] == QLatin1String("--screenshot") ? Screenshot(screen, arguments[2])
+                                                                     : AwaitDrag(screen, arguments[2]);
+    screen.hide();
+    return result;
+}

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Runs the routing screen program on its own Xvfb display:
+#   run_routing_screen.sh PROGRAM screenshot FILE.png
+#   run_routing_screen.sh PROGRAM drag
+# The drag case presses a node with xdotool, moves the real pointer onto
+# another node and releases it there; the program ends with 0 once the two
+# are connected.
+set -euo pipefail
+program=$1
+mode=$2
+
+work=$(mktemp -d)
+xvfb_pid=
+program_pid=
+cleanup() {
+  [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Waits, at most $2 tenths of a second, until the command $1 succeeds.
+wait_for() {
+  for _ in $(seq "$2"); do
+    if eval "$1"; then return 0; fi
+    sleep 0.1
+  done
+  echo "timed out waiting for: $1" >&2
+  return 1
+}
+
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+wait_for '[ -s "$work/display" ]' 100
+export DISPLAY=":$(cat "$work/display")"
+export QT_QPA_PLATFORM=xcb
+mkdir -p "$work/home" "$work/config" "$work/runtime"
+chmod 700 "$work/runtime"
+export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime"
+
+case "$mode" in
+screenshot)
+  "$program" --screenshot "$3"
+  [ -s "$3" ]
+  ;;
+drag)
+  "$program" --await-drag "$work/nodes" &
+  program_pid=$!
+  wait_for '[ -s "$work/nodes" ]' 300
+  read -r x1 y1 x2 y2 <"$work/nodes"
+  # The pointer moves in steps, as a hand would; the pauses only pace the
+  # input, the result is waited for by the program.
+  xdotool mousemove --sync "$x1" "$y1" sleep 0.2 mousedown 1 sleep 0.2 \
+    mousemove --sync $(((x1 + x2) / 2)) $(((y1 + y2) / 2)) sleep 0.2 \
+    mousemove --sync "$x2" "$y2" sleep 0.2 mousemove --sync $((x2 + 1)) "$y2" sleep 0.2 \
+    mousemove --sync "$x2" "$y2" sleep 0.2 mouseup 1
+  status=0
+  wait "$program_pid" || status=$?
+  program_pid=
+  exit "$status"
+  ;;
+*)
+  echo "unknown mode: $mode" >&2
+  exit 2
+  ;;
+esac
