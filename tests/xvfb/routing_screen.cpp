@@ -7,7 +7,8 @@
 //   routing_screen --await-drag FILE
 //       writes "x1 y1 x2 y2" (global centres of two nodes) to FILE, then
 //       waits, at most 60 s, until a real mouse drag has connected the
-//       first to the second. Exit code 0 once connected.
+//       first to the second. Exit code 0 once connected, when the drag line
+//       was seen following the pointer on the way.
 
 #include "Brevint/CBVTParmFactory.h"
 #include "Brevint/CBVTStyle.h"
@@ -30,6 +31,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <optional>
 
 namespace
 {
@@ -42,15 +44,15 @@ CRoutingNodeGroup* Group(CRoutingScreen& screen, int box, bool upper, int group)
     return (upper ? routingBox->UpperGroups() : routingBox->LowerGroups()).at(group);
 }
 
-// Calls `step` every 50 ms until it answers true or the limit passes; the
-// exit code is 0 when it answered true.
-void PollThenQuit(const std::function<bool()>& step)
+// Calls `step` every 50 ms until it answers an exit code, or 1 once the limit
+// has passed.
+void PollThenQuit(const std::function<std::optional<int>()>& step)
 {
     auto* timer = new QTimer(qApp);
     QObject::connect(timer, &QTimer::timeout, [step, waited = 0]() mutable {
         waited += kPollMilliseconds;
-        if (step())
-            QCoreApplication::exit(0);
+        if (const std::optional<int> code = step())
+            QCoreApplication::exit(*code);
         else if (waited > kLimitMilliseconds)
             QCoreApplication::exit(1);
     });
@@ -71,9 +73,9 @@ void Connect(CRoutingScreen& screen, CRoutingNode* source, CRoutingNode* target)
 int Screenshot(CRoutingScreen& screen, const QString& file)
 {
     bool connected = false;
-    PollThenQuit([&] {
+    PollThenQuit([&]() -> std::optional<int> {
         if (!IsShown(screen))
-            return false;
+            return std::nullopt;
         if (!connected) {
             connected = true;
             for (int i = 0; i < 8; ++i)
@@ -82,11 +84,11 @@ int Screenshot(CRoutingScreen& screen, const QString& file)
             CRoutingNodeGroup* collapsed = Group(screen, 1, false, 2);
             collapsed->ExpansionButton()->click();
             Connect(screen, collapsed->GroupNode(), Group(screen, 2, true, 1)->Nodes()[0]);
-            return false;
+            return std::nullopt;
         }
         const QRect area(screen.mapToGlobal(QPoint(0, 0)), screen.size());
         const QPixmap shot = screen.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
-        return !shot.isNull() && shot.save(file, "PNG");
+        return !shot.isNull() && shot.save(file, "PNG") ? 0 : 1;
     });
     return QCoreApplication::exec();
 }
@@ -96,19 +98,25 @@ int AwaitDrag(CRoutingScreen& screen, const QString& file)
     CRoutingNode* source = Group(screen, 1, false, 0)->Nodes()[0];
     CRoutingNode* target = Group(screen, 2, true, 0)->Nodes()[0];
     bool announced = false;
-    PollThenQuit([&] {
+    bool lineMoved = false;
+    PollThenQuit([&]() -> std::optional<int> {
+        // The toolkit runs its own loop during the drag; timers still fire.
+        if (screen.IsDragging() && screen.DragPoint() != screen.DragStart())
+            lineMoved = true;
         if (!IsShown(screen))
-            return false;
+            return std::nullopt;
         if (!announced) {
             const QPoint a = source->mapToGlobal(source->Centre());
             const QPoint b = target->mapToGlobal(target->Centre());
             QFile out(file);
             if (!out.open(QIODevice::WriteOnly))
-                return false;
+                return 1;
             out.write(QStringLiteral("%1 %2 %3 %4\n").arg(a.x()).arg(a.y()).arg(b.x()).arg(b.y()).toLatin1());
             announced = true;
         }
-        return source->Connections().contains(target) && !screen.IsDragging();
+        if (!source->Connections().contains(target) || screen.IsDragging())
+            return std::nullopt;
+        return lineMoved ? 0 : 1;
     });
     return QCoreApplication::exec();
 }
