@@ -24,11 +24,10 @@ QLinearGradient VerticalGradient(std::initializer_list<QGradientStop> stops)
     return gradient;
 }
 
-void FillRoundRect(QPainter& painter, const QRect& rect, const QLinearGradient& gradient)
+void FillRoundRect(QPainter& painter, const QRect& rect, QPair<int, int> roundness, const QLinearGradient& gradient)
 {
-    const auto [xr, yr] = RoundRectRoundness(rect, kRoundnessBase);
     painter.setBrush(gradient);
-    painter.drawRoundedRect(rect, xr, yr, Qt::RelativeSize);
+    painter.drawRoundedRect(rect, roundness.first, roundness.second, Qt::RelativeSize);
 }
 
 // A shade of the box colour's hue: saturation scaled, value as given.
@@ -68,22 +67,21 @@ void DrawRoutingBox(QPainter& painter, const CRoutingObject& box, const QRect& r
     painter.setPen(Qt::NoPen);
 
     const QRect body = RoutingBoxBody(rect);
-    const auto [xr, yr] = RoundRectRoundness(body, kRoundnessBase);
+    const QPair<int, int> roundness = RoundRectRoundness(body, kRoundnessBase);
 
     const QColor shadow(0, 0, 0, 180);
-    painter.setBrush(VerticalGradient({{0.0, shadow}, {0.9, shadow}, {1.0, QColor(0, 0, 0, 0)}}));
-    painter.drawRoundedRect(QRect(QPoint(rect.left(), rect.top() + 3), QPoint(rect.right() - 1, rect.bottom() - 1)), xr,
-                            yr, Qt::RelativeSize);
+    FillRoundRect(painter, QRect(QPoint(rect.left(), rect.top() + 3), QPoint(rect.right() - 1, rect.bottom() - 1)),
+                  roundness, VerticalGradient({{0.0, shadow}, {0.9, shadow}, {1.0, QColor(0, 0, 0, 0)}}));
 
     int h = 0;
     int s = 0;
     int v = 0;
     box.Color().getHsv(&h, &s, &v);
-    painter.setBrush(VerticalGradient({{0.0, Shade(h, s, 0.55, 120)},
-                                       {0.5, Shade(h, s, 0.6, 210)},
-                                       {0.75, Shade(h, s, 0.75, 235)},
-                                       {1.0, Shade(h, s, 0.2, 255)}}));
-    painter.drawRoundedRect(body, xr, yr, Qt::RelativeSize);
+    FillRoundRect(painter, body, roundness,
+                  VerticalGradient({{0.0, Shade(h, s, 0.55, 120)},
+                                    {0.5, Shade(h, s, 0.6, 210)},
+                                    {0.75, Shade(h, s, 0.75, 235)},
+                                    {1.0, Shade(h, s, 0.2, 255)}}));
 
     const int bw = body.width();
     const int bh = body.height();
@@ -91,7 +89,7 @@ void DrawRoutingBox(QPainter& painter, const CRoutingObject& box, const QRect& r
     const int t = static_cast<int>(bh * 0.03);
     const QRect sheen(QPoint(m, t), QPoint(bw - m - 1, t + bh - 1));
     // The sheen's hard edge sits between the single-precision 0.45 and 0.46.
-    FillRoundRect(painter, sheen,
+    FillRoundRect(painter, sheen, RoundRectRoundness(sheen, kRoundnessBase),
                   VerticalGradient({{0.0, QColor(255, 255, 255, 200)},
                                     {0.02, QColor(255, 255, 255, 200)},
                                     {qreal(0.45f), QColor(255, 255, 255, 30)},
@@ -166,6 +164,10 @@ QList<CRoutingNode*> CRoutingObject::UpperNodes() const
 
 void CRoutingObject::RenderBoxImage()
 {
+    if (size().isEmpty()) {
+        m_boxImage = QPixmap();
+        return;
+    }
     QPixmap image(size());
     // What lies outside the drawn shapes stays transparent.
     image.fill(Qt::transparent);
