@@ -131,6 +131,11 @@ TEST(RoutingBox, NodesSitEveryTenPixelsInARowOfEighty)
     EXPECT_EQ(group.Nodes(), nodes.mid(0, 3));
     EXPECT_TRUE(last.isNull());
     EXPECT_EQ(nodes[0]->parentWidget()->size(), QSize(30, 8));
+
+    // A row holds at most 100 nodes.
+    group.SetNodeCount(150);
+    EXPECT_EQ(group.NodeCount(), 100);
+    EXPECT_EQ(group.Nodes().size(), 100);
 }
 
 TEST(RoutingBox, CollapsingShowsTheGroupNodeAndExpandingTheRow)

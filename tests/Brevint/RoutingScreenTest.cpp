@@ -415,6 +415,8 @@ TEST_F(RoutingScreenTest, DragLineFollowsTheMovesFromTheNodeCentre)
         const QPoint end = CentreOf(source) + QPoint(40, 60);
         Drag(source, [&](const QMimeData* data) {
             EXPECT_EQ(m_screen.DragStart(), CentreOf(source));
+            // Not from where the last drag ended.
+            EXPECT_EQ(m_screen.DragPoint(), m_screen.DragStart());
             EXPECT_EQ(m_screen.DragSource(), source);
             QWidget* canvas = m_screen.Canvas();
             SendDragEnter(canvas, end, data);
