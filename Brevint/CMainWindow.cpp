@@ -14,6 +14,7 @@
 #include "Brevint/MainWidget.h"
 #include "Brevint/TextureBackground.h"
 #include "core/CBlockingEventQueue.h"
+#include "link/CDiagnosticsReceiver.h"
 #include "link/ConsoleParameters.h"
 
 #include <QDir>
@@ -44,6 +45,8 @@ CMainWindow::CMainWindow(QWidget* parent)
     // The "Event Queue Thread" runs from here on and ticks every 100 ms.
     m_eventQueue = std::make_unique<CBlockingEventQueue>(kEventQueueId);
     m_eventQueue->SetTimerRate(kTicksPerSecond);
+    // Answers the consoles' date-and-time requests and diagnostics messages.
+    m_diagnosticsReceiver = std::make_unique<CDiagnosticsReceiver>(kEventQueueId);
     setupUi();
     m_progressWidget = new CProgressWidget(this, false);
 
@@ -81,6 +84,7 @@ CMainWindow::~CMainWindow()
     m_meterBridges.clear();
     delete m_routingScreen;
     delete m_firmwareWindow;
+    m_diagnosticsReceiver.reset();
     m_eventQueue.reset();
     if (MainWidget() == this)
         SetMainWidget(nullptr);

@@ -11,6 +11,7 @@
 
 class CBlockingEventQueue;
 class CCFListView;
+class CDiagnosticsReceiver;
 class CFirmwareWindow;
 class CHostListWidget;
 class CMenu;
@@ -59,6 +60,7 @@ public:
     const QFont& mainFont() const { return *m_font; }
     CProgressWidget* progressWidget() const { return m_progressWidget; }
     CBlockingEventQueue* eventQueue() const { return m_eventQueue.get(); }
+    CDiagnosticsReceiver* diagnosticsReceiver() const { return m_diagnosticsReceiver.get(); }
 
 public slots:
     void backupProject();
@@ -96,6 +98,7 @@ private:
     std::unique_ptr<QFont> m_font;
     CProgressWidget* m_progressWidget = nullptr;
     std::unique_ptr<CBlockingEventQueue> m_eventQueue;
+    std::unique_ptr<CDiagnosticsReceiver> m_diagnosticsReceiver;
     QPushButton* m_backupButton = nullptr;
     QPushButton* m_restoreButton = nullptr;
     QPushButton* m_backupAllButton = nullptr;

@@ -9,6 +9,7 @@
 #include "Brevint/CSettings.h"
 #include "Brevint/CTimecodeWindow.h"
 #include "Brevint/MainWidget.h"
+#include "link/CDiagnosticsReceiver.h"
 #include "core/CBlockingEventQueue.h"
 #include "core/CEventQueueList.h"
 
@@ -216,4 +217,12 @@ TEST_F(MainWindowTest, OwnsTheOneEventQueueTickingTenTimesASecond)
         EXPECT_EQ(GetEventQueueList().FindQueue(0xF00000F7), window.eventQueue());
     }
     EXPECT_EQ(GetEventQueueList().FindQueue(0xF00000F7), nullptr) << "the queue and its thread end with the window";
+}
+
+TEST_F(MainWindowTest, DiagnosticsReceiverListensOnTheEventQueue)
+{
+    CMainWindow window;
+    ASSERT_NE(window.diagnosticsReceiver(), nullptr);
+    EXPECT_EQ(window.diagnosticsReceiver()->GetQueueId(), 0xF00000F7u);
+    EXPECT_TRUE(window.diagnosticsReceiver()->IsRegistered(window.eventQueue(), kEventClassMidi));
 }

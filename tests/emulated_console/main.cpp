@@ -5,6 +5,10 @@
 //   emulated_console [--folder DIR] [--name SOCKET] [--model vr2200|vr4400]
 //                    [--mixer-name NAME] [--version TEXT] [--boot-version TEXT]
 //                    [--tag 1A03-0E09-1A35] [--boot-loader] [--project NAME]...
+//                    [--date-request-after MS] [--diagnostics-after MS]
+//
+// The last two make the console ask for the date and time (0x05) or send a
+// diagnostics message (0x30) that many milliseconds after each search request.
 
 #include "tests/support/EmulatedConsoleServer.h"
 
@@ -35,7 +39,7 @@ int Usage(const char* program)
     std::fprintf(stderr,
                  "usage: %s [--folder DIR] [--name SOCKET] [--model vr2200|vr4400] [--mixer-name NAME]\n"
                  "          [--version TEXT] [--boot-version TEXT] [--tag 1A03-0E09-1A35] [--boot-loader]\n"
-                 "          [--project NAME]...\n",
+                 "          [--project NAME]... [--date-request-after MS] [--diagnostics-after MS]\n",
                  program);
     return 2;
 }
@@ -47,6 +51,11 @@ std::uint32_t VersionNumber(const std::string& text)
     const std::size_t dot = text.find('.');
     const int minor = dot == std::string::npos ? 0 : std::atoi(text.c_str() + dot + 1);
     return static_cast<std::uint32_t>(major) << 16 | static_cast<std::uint32_t>(minor);
+}
+
+std::uint64_t Microseconds(const std::string& milliseconds)
+{
+    return std::strtoull(milliseconds.c_str(), nullptr, 10) * 1000;
 }
 
 bool ParseOptions(int argc, char** argv, COptions& options)
@@ -83,6 +92,10 @@ bool ParseOptions(int argc, char** argv, COptions& options)
             options.config.bootLoaderVersionNumber = VersionNumber(value);
         } else if (option == "--tag") {
             options.config.idTag = ParseIdTag(value.c_str());
+        } else if (option == "--date-request-after") {
+            options.config.clock.dateTimeRequestAfterSearchMicroseconds = Microseconds(value);
+        } else if (option == "--diagnostics-after") {
+            options.config.clock.diagnosticsAfterSearchMicroseconds = Microseconds(value);
         } else if (option == "--project") {
             CEmulatedProject project;
             project.name = value;

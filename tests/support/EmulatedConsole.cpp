@@ -66,7 +66,13 @@ void CEmulatedConsole::Receive(const std::uint8_t* message, int length, std::uin
         logged.checksumOk = HasValidFrameChecksum(f.data(), static_cast<int>(f.size()));
     m_log.push_back(logged);
 
-    if (m_vanished || m_silent || !logged.framed || f.size() < 6 || f[1] != FrameByte::kManufacturer)
+    if (m_vanished || m_silent || !logged.framed)
+        return;
+    if (IsScreenDumpRequest(f)) {
+        AnswerScreenDump(now);
+        return;
+    }
+    if (f.size() < 6 || f[1] != FrameByte::kManufacturer)
         return;
     if (logged.hasChecksum && !logged.checksumOk)
         return; // the console's firmware drops a frame with a bad checksum
@@ -91,6 +97,7 @@ void CEmulatedConsole::AnswerVersionRequest(const Bytes& frame, std::uint64_t no
     switch (frame[5]) {
     case kAskSearch:
         program = m_config.runsBootLoader ? kProgramBootLoader : kProgramMain;
+        ScheduleClockMessages(now);
         break;
     case kAskMainVersion:
         // A console in its boot loader has no main program to answer for it.

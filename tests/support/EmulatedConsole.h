@@ -12,6 +12,8 @@
 
 #include "link/IdTag.h"
 #include "link/VersionMessages.h"
+#include "tests/support/EmulatedConsoleClock.h"
+#include "tests/support/EmulatedScreenDump.h"
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -52,6 +54,9 @@ struct CEmulatedConsoleConfig
     std::uint32_t clusterSize = 32768;
     std::vector<CEmulatedProject> projects;
     std::string currentProject;
+
+    CEmulatedScreenConfig screen;
+    CEmulatedClockConfig clock;
 
     static CEmulatedConsoleConfig VR4400(std::string mixerName = "Studio B");
 };
@@ -143,6 +148,9 @@ private:
     void Reply(Bytes reply, int key, std::uint64_t now);
     Bytes CardInfoReply(std::uint8_t part) const;
     Bytes ProjectEntryReply(std::uint32_t index) const;
+    // EmulatedScreenDump.cpp and EmulatedConsoleClock.cpp
+    void AnswerScreenDump(std::uint64_t now);
+    void ScheduleClockMessages(std::uint64_t searchTime);
 
     CEmulatedConsoleConfig m_config;
     std::vector<CFaultRule> m_faults;

@@ -215,4 +215,52 @@ TEST_F(EndToEnd, SecondCopyExitsAtOnceWithoutOpeningAPort)
     EXPECT_EQ(console.ConnectionCount(), 0);
 }
 
+TEST_F(EndToEnd, ConsoleClockRequestAndDiagnosticsAreAnswered)
+{
+    // Well after the program has handled its search and opened the console's ports.
+    CEmulatedConsoleConfig config;
+    config.clock.dateTimeRequestAfterSearchMicroseconds = 3'000'000;
+    config.clock.diagnosticsAfterSearchMicroseconds = 3'500'000;
+    CEmulatedConsoleServer& console = AddConsole("VR-2200 A", config);
+    const auto isClock = [](std::uint8_t command) {
+        return [command](const Bytes& m) {
+            return m.size() > 6 && m[1] == FrameByte::kManufacturer && m[3] == FrameByte::kGroupConsole &&
+                   m[4] == FrameByte::kSubGroupStream && m[5] == command;
+        };
+    };
+    ASSERT_TRUE(RunProgram([&] {
+        const std::vector<CReceived> received = console.Received();
+        return !TimesOf(received, isClock(0x00)).empty() && !TimesOf(received, isClock(0x31)).empty();
+    }));
+
+    std::vector<Bytes> setDateTime;
+    std::vector<Bytes> stamps;
+    std::vector<Bytes> echoes;
+    for (const CReceived& r : console.Received()) {
+        if (isClock(0x00)(r.message))
+            setDateTime.push_back(r.message);
+        else if (isClock(0x04)(r.message))
+            stamps.push_back(r.message);
+        else if (isClock(0x31)(r.message) && stamps.size() == 1)
+            echoes.push_back(r.message); // only after the time stamp
+    }
+    ASSERT_EQ(setDateTime.size(), 1u);
+    const Bytes& set = setDateTime[0];
+    ASSERT_EQ(set.size(), 19u);
+    EXPECT_EQ(set[2], 0x7F);
+    EXPECT_TRUE(HasValidFrameChecksum(set.data(), 19));
+    EXPECT_GE(set[6], 5);
+    EXPECT_TRUE(set[7] >= 1 && set[7] <= 12 && set[8] >= 1 && set[8] <= 31 && set[9] <= 23);
+    EXPECT_EQ(Bytes(set.begin() + 12, set.begin() + 17), (Bytes{'P', 'S', 'T', 0, 0}));
+
+    ASSERT_EQ(stamps.size(), 1u);
+    EXPECT_EQ(stamps[0].size(), 15u);
+    EXPECT_TRUE(HasValidFrameChecksum(stamps[0].data(), 15));
+    Bytes echo = DiagnosticsMessage(config.clock.diagnosticsData);
+    echo[5] = 0x31;
+    StoreFrameChecksum(echo.data(), static_cast<int>(echo.size()));
+    EXPECT_EQ(echoes, std::vector<Bytes>{echo});
+    EXPECT_EQ(console.BadFrameCount(), 0);
+}
+
 } // namespace

@@ -1,0 +1,245 @@
+#include "link/CScreenShotReceiver.h"
+
+#include <QSaveFile>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "core/CEventQueueList.h"
+#include "core/CJobProgress.h"
+#include "link/CMidiAccess.h"
+#include "link/CMixerRegistry.h"
+#include "link/CVRCommunicator.h"
+#include "link/FrameCodec.h"
+#include "link/SysExEvent.h"
+
+namespace {
+
+constexpr QRgb kSetColour = 0xFF000000;   // a set bit is black
+constexpr QRgb kClearColour = 0xFFFFFFFF; // a clear bit white
+constexpr int kBitsPerByte = 8;
+constexpr int kPictureWidth = CScreenShotReceiver::kPictureWidth;
+constexpr int kPicturePixels = kPictureWidth * CScreenShotReceiver::kPictureHeight;
+constexpr int kFrameWidth = CScreenShotReceiver::kFrameWidth;
+constexpr int kPictureBytes = CScreenShotReceiver::kPictureBytes;
+// A packet's count byte holds at most 127: 128 encoded bytes, 112 decoded.
+constexpr int kMaxPacketBytes = 112;
+
+const std::uint8_t kDumpRequest[FileDump::kRequestLength] = {
+    FrameByte::kSysExStart, FileDump::kNonRealTime, FrameByte::kAnyDevice, FileDump::kDump, FileDump::kRequest,
+    0x7F, 'B', 'I', 'N', ' ', 'l', 'c', 'd', '0', FrameByte::kSysExEnd};
+
+} // namespace
+
+CScreenShotReceiver::CScreenShotReceiver(CJobProgress* progress, std::uint32_t queueId, CMixerRegistry* registry)
+    : m_progress(progress)
+    , m_queueId(queueId)
+    , m_registry(registry)
+    , m_image(kImageWidth, kImageHeight, QImage::Format_RGB32)
+{
+    ClearFrame();
+    CEventQueueList& queues = GetEventQueueList();
+    queues.RegisterReceiver(m_queueId, this, kEventClassMidi);
+    queues.RegisterReceiver(m_queueId, this, kEventClassTick);
+}
+
+CScreenShotReceiver::~CScreenShotReceiver()
+{
+    // No delivery may reach a receiver being destroyed.
+    UnregisterAll();
+}
+
+CMixerRegistry& CScreenShotReceiver::Registry() const { return m_registry ? *m_registry : GetMixerRegistry(); }
+
+void CScreenShotReceiver::SetAutoHideSource(std::function<bool()> autoHide) { m_autoHide = std::move(autoHide); }
+
+void CScreenShotReceiver::ClearFrame()
+{
+    m_image.fill(kSetColour);
+    for (int y = 0; y < kPictureHeight; ++y)
+        std::fill_n(reinterpret_cast<QRgb*>(m_image.scanLine(y + kFrameWidth)) + kFrameWidth, kPictureWidth,
+                    kClearColour);
+}
+
+tToken CScreenShotReceiver::ChooseTarget() const
+{
+    const tToken target = m_target.load();
+    if (target != kNoToken)
+        return target;
+    const std::vector<tToken> consoles = Registry().GetMixerTokens();
+    return consoles.empty() ? kNoToken : consoles.front();
+}
+
+void CScreenShotReceiver::StartCapture(const QString& path)
+{
+    if (!m_idle.load() || m_starting)
+        return;
+    // The progress calls may pump the user interface's events: no lock is
+    // held over them, and a second start meanwhile is refused.
+    m_starting = true;
+    m_progress->SetAutoHide(m_autoHide && m_autoHide());
+    m_progress->Reset();
+    m_progress->SetCaption(kCaption);
+    m_progress->SetLabel(kTakingLabel);
+    m_progress->EnableCancel(true);
+    m_progress->Show(true);
+    const tToken target = ChooseTarget();
+    CVRCommunicator& communicator = Registry().GetCommunicator();
+    communicator.SetMeterStream(target, false);
+    const int device = Registry().OutputDeviceOf(target);
+    if (device < 0) {
+        // No console to ask: the capture ends before it began.
+        m_starting = false;
+        m_progress->Show(false);
+        communicator.SetMeterStream(target, true);
+        return;
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        m_path = path;
+        m_captureTarget = target;
+        m_fileLength = 0;
+        m_bytesReceived = 0;
+        m_expectedPacket = 0;
+        m_pixel = 0;
+        m_idle = false;
+    }
+    m_starting = false;
+    RequestDump(device);
+}
+
+void CScreenShotReceiver::RequestDump(int outputDevice)
+{
+    Registry().GetMidiAccess().SendSysEx(outputDevice, kDumpRequest, FileDump::kRequestLength);
+}
+
+void CScreenShotReceiver::OnEvent(const CRefHandle<CEvent>& event)
+{
+    if (!event)
+        return;
+    if (event->GetClass() == kEventClassTick) {
+        std::lock_guard lock(m_mutex);
+        if (!m_idle)
+            OnTick();
+    } else if (const std::optional<CSysExEvent> sysEx = ReadSysExEvent(*event)) {
+        std::lock_guard lock(m_mutex);
+        if (!m_idle)
+            OnDumpMessage(sysEx->inputDevice, sysEx->bytes, sysEx->length);
+    }
+}
+
+void CScreenShotReceiver::OnTick()
+{
+    if (m_progress->IsCancelled())
+        Finish(EEnd::kHidden);
+}
+
+void CScreenShotReceiver::OnDumpMessage(int inputDevice, const std::uint8_t* message, int length)
+{
+    if (length < 4 || message[0] != FrameByte::kSysExStart || message[1] != FileDump::kNonRealTime)
+        return;
+    // Another console's dump is not this picture.
+    if (inputDevice != Registry().InputDeviceOf(m_captureTarget))
+        return;
+    const std::uint8_t kind = message[3];
+    if (kind == FileDump::kDump && length > 4 && message[4] == FileDump::kHeader)
+        OnDumpHeader(message, length);
+    else if (kind == FileDump::kDump && length > 4 && message[4] == FileDump::kDataPacket)
+        OnDumpData(message, length);
+    else if (kind == FileDump::kEndOfFile)
+        OnEndOfFile();
+    else if (kind == FileDump::kCancel)
+        OnCancel();
+}
+
+void CScreenShotReceiver::OnDumpHeader(const std::uint8_t* message, int length)
+{
+    if (length > FileDump::kHeaderLengthAt + 3) {
+        const std::uint8_t* bytes = message + FileDump::kHeaderLengthAt;
+        m_fileLength = bytes[0] | bytes[1] << 7 | bytes[2] << 14 | bytes[3] << 21;
+    }
+    std::string name;
+    for (int i = FileDump::kHeaderNameAt;
+         i < length && message[i] != FrameByte::kSysExEnd && name.size() < FileDump::kMaxNameLength; ++i)
+        name.push_back(static_cast<char>(message[i]));
+    if (name != kFileName)
+        Finish(EEnd::kHidden);
+}
+
+void CScreenShotReceiver::OnDumpData(const std::uint8_t* message, int length)
+{
+    // A count that claims more bytes than the packet carries ends the capture
+    // as a lost packet does: nothing is read past the message.
+    const bool malformed = length < FileDump::kPacketOverhead
+        || message[FileDump::kPacketDataAt - 1] + 1 > length - FileDump::kPacketOverhead;
+    if (malformed || message[5] != m_expectedPacket) {
+        Finish(EEnd::kHidden);
+        return;
+    }
+    m_expectedPacket = (m_expectedPacket + 1) % 128;
+    std::array<std::uint8_t, kMaxPacketBytes> data{};
+    const int unpacked = Unpack7Bit(message + FileDump::kPacketDataAt, data.data(),
+                                    message[FileDump::kPacketDataAt - 1] + 1);
+    const int taken = std::min(unpacked, kPictureBytes - m_bytesReceived);
+    for (int i = 0; i < taken; ++i)
+        for (int bit = kBitsPerByte - 1; bit >= 0; --bit)
+            SetPixel((data[static_cast<std::size_t>(i)] >> bit) & 1);
+    m_bytesReceived += taken;
+    // 100 % only for the whole picture, so a short one never looks complete.
+    float percent = std::round(static_cast<float>(m_bytesReceived) * 100.0f / kPictureBytes);
+    if (m_bytesReceived < kPictureBytes)
+        percent = std::min(percent, 99.0f);
+    m_progress->SetProgress(percent);
+}
+
+void CScreenShotReceiver::OnEndOfFile()
+{
+    Finish(m_bytesReceived == kPictureBytes && SaveImage() ? EEnd::kDone : EEnd::kFailed);
+}
+
+void CScreenShotReceiver::OnCancel() { Finish(EEnd::kHidden); }
+
+bool CScreenShotReceiver::SaveImage() const
+{
+    QSaveFile file(m_path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (!m_image.save(&file, "PNG")) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+void CScreenShotReceiver::Finish(EEnd how)
+{
+    m_idle = true;
+    switch (how) {
+    case EEnd::kHidden:
+        m_progress->Show(false);
+        break;
+    case EEnd::kDone:
+        m_progress->SetProgress(100.0f);
+        m_progress->SetLabel(kDoneLabel);
+        m_progress->SetButtonText(kCloseButton);
+        break;
+    case EEnd::kFailed:
+        // The window stays up with the failure until the user closes it.
+        m_progress->SetLabel(kFailedLabel);
+        m_progress->SetButtonText(kCloseButton);
+        m_progress->SetAcknowledgeMode(true);
+        break;
+    }
+    Registry().GetCommunicator().SetMeterStream(m_captureTarget, true);
+}
+
+void CScreenShotReceiver::SetPixel(bool set)
+{
+    if (m_pixel >= kPicturePixels)
+        return;
+    const int column = m_pixel % kPictureWidth;
+    const int row = m_pixel / kPictureWidth;
+    m_image.setPixel(column + kFrameWidth, row + kFrameWidth, set ? kSetColour : kClearColour);
+    ++m_pixel;
+}

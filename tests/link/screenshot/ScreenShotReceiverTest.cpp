@@ -1,0 +1,324 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <memory>
+
+#include "core/CEventQueue.h"
+#include "link/CMixerRegistry.h"
+#include "link/CScreenShotReceiver.h"
+#include "link/FrameCodec.h"
+#include "tests/support/LinkHarness.h"
+#include "tests/support/RecordingProgress.h"
+
+namespace {
+
+using EFault = CEmulatedScreenConfig::EFault;
+using ECall = RecordingProgress::ECall;
+
+constexpr QRgb kBlack = 0xFF000000;
+constexpr QRgb kWhite = 0xFFFFFFFF;
+const QByteArray kEarlierFile = QByteArrayLiteral("an earlier screen shot");
+
+const Bytes kMeterOff{0xF0, 0x4E, 0x7F, 0x21, 0x01, 0x19, 0x00, 0x08, 0xF7};
+const Bytes kMeterOn{0xF0, 0x4E, 0x7F, 0x21, 0x01, 0x19, 0x01, 0x09, 0xF7};
+const Bytes kDumpRequest{0xF0, 0x7E, 0x7F, 0x07, 0x03, 0x7F, 'B', 'I', 'N', ' ', 'l', 'c', 'd', '0', 0xF7};
+
+// No two neighbouring bytes alike, so a shifted, mirrored or misplaced bit shows.
+Bytes Picture(std::size_t bytes = CScreenShotReceiver::kPictureBytes)
+{
+    Bytes picture(bytes);
+    for (std::size_t i = 0; i < bytes; ++i)
+        picture[i] = static_cast<std::uint8_t>((i * 37) ^ (i >> 5) ^ 0xA5);
+    return picture;
+}
+
+bool PixelSet(const Bytes& picture, int k)
+{
+    return (picture[static_cast<std::size_t>(k / 8)] >> (7 - k % 8)) & 1;
+}
+
+// The first console is the target; the second stands by.
+class ScreenShot : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        CEmulatedConsoleConfig first;
+        first.screen.picture = Picture();
+        link.AddConsole(first);
+        link.AddConsole(CEmulatedConsoleConfig::VR4400());
+        link.Start();
+        link.RunSearch();
+        target = link.Registry().TokenOfOutputDevice(0);
+        other = link.Registry().TokenOfOutputDevice(1);
+        ASSERT_NE(target, kNoToken);
+        receiver = std::make_unique<CScreenShotReceiver>(&progress, link.Queue().GetId(), &link.Registry());
+        receiver->SetTarget(target);
+    }
+    void TearDown() override { EXPECT_EQ(link.BadFrameCount(), 0); }
+
+    CEmulatedScreenConfig& Screen(int device = 0) { return link.Console(device).Config().screen; }
+    QString Path(const char* name = "shot.png") const { return dir.filePath(QLatin1String(name)); }
+
+    // Starts a capture and lets the console answer, for at most 100 s of its time.
+    void Capture(const QString& path)
+    {
+        receiver->StartCapture(path);
+        for (int tick = 0; tick < 1000 && !receiver->IsIdle(); ++tick)
+            link.AdvanceMilliseconds(100);
+    }
+
+    void WriteEarlierFile(const QString& path)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(kEarlierFile);
+    }
+    QByteArray Contents(const QString& path) const
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    QStringList Files() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden); }
+    Bytes LastSentOn(int device) const { return link.SentOn(device).back(); }
+
+    // The saved file shows the picture inside a black frame of two pixels.
+    void ExpectSavedPicture(const QString& path, const Bytes& picture)
+    {
+        const QImage image(path, "PNG");
+        ASSERT_EQ(image.size(), QSize(324, 244));
+        int wrong = 0;
+        for (int y = 0; y < 244; ++y)
+            for (int x = 0; x < 324; ++x) {
+                const bool frame = x < 2 || y < 2 || x >= 322 || y >= 242;
+                const QRgb expected = frame || PixelSet(picture, (y - 2) * 320 + (x - 2)) ? kBlack : kWhite;
+                if (image.pixel(x, y) != expected && ++wrong < 5)
+                    ADD_FAILURE() << "pixel " << x << "," << y;
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+
+    CLinkHarness link;
+    QTemporaryDir dir;
+    RecordingProgress progress;
+    std::unique_ptr<CScreenShotReceiver> receiver;
+    tToken target = kNoToken;
+    tToken other = kNoToken;
+};
+
+} // namespace
+
+TEST_F(ScreenShot, StartSwitchesTheStreamOffAsksForLcd0AndShowsTheProgress)
+{
+    Screen().fault = EFault::kSilent;
+    const std::size_t before = link.SentOn(0).size();
+    const std::size_t otherBefore = link.SentOn(1).size();
+    receiver->StartCapture(Path());
+    link.Pump();
+
+    const std::vector<Bytes>& sent = link.SentOn(0);
+    ASSERT_EQ(sent.size(), before + 2);
+    EXPECT_EQ(sent[before], kMeterOff);
+    EXPECT_EQ(sent[before + 1], kDumpRequest);
+    EXPECT_EQ(link.SentOn(1).size(), otherBefore) << "only the target is asked";
+    EXPECT_FALSE(receiver->IsIdle());
+
+    EXPECT_EQ(progress.Caption(), "Screen Shot");
+    EXPECT_EQ(progress.Label(), "Taking a screen shot from the mixer...");
+    EXPECT_TRUE(progress.IsCancelEnabled());
+    EXPECT_TRUE(progress.IsVisible());
+    EXPECT_FALSE(progress.IsAutoHide());
+    ASSERT_FALSE(progress.CallsOf(ECall::Reset).empty());
+    EXPECT_EQ(progress.Calls().front().call, ECall::SetAutoHide) << "auto-hide is set before the reset";
+
+    receiver->StartCapture(Path("second.png"));
+    EXPECT_EQ(link.SentOn(0).size(), before + 2) << "a second start while one runs does nothing";
+}
+
+TEST_F(ScreenShot, AutoHideFollowsThePreferenceAtEachStart)
+{
+    bool preference = true;
+    receiver->SetAutoHideSource([&] { return preference; });
+    Capture(Path());
+    EXPECT_TRUE(progress.IsAutoHide());
+    preference = false;
+    Capture(Path());
+    EXPECT_FALSE(progress.IsAutoHide());
+}
+
+TEST_F(ScreenShot, FullDumpWritesThePictureInsideABlackFrame)
+{
+    for (const int packetBytes : {112, 50, 7}) {
+        SCOPED_TRACE(packetBytes);
+        Screen().packetBytes = packetBytes;
+        const QString path = Path(packetBytes == 7 ? "small.png" : "shot.png");
+        Capture(path);
+        ASSERT_TRUE(receiver->IsIdle());
+        ExpectSavedPicture(path, Picture());
+        EXPECT_EQ(progress.Label(), "Done");
+        EXPECT_EQ(progress.ButtonText(), "Close");
+        EXPECT_EQ(progress.Percent(), 100.0f);
+        EXPECT_TRUE(progress.IsVisible());
+        const std::vector<float> percentages = progress.Percentages();
+        EXPECT_TRUE(std::is_sorted(percentages.begin(), percentages.end()));
+        EXPECT_EQ(LastSentOn(0), kMeterOn);
+        EXPECT_TRUE(link.Console(0).MeterStreamOn());
+        progress.Clear();
+    }
+    EXPECT_EQ(Files().size(), 2);
+}
+
+TEST_F(ScreenShot, ExtraDataIsDroppedAfterTheFirst9600Bytes)
+{
+    Screen().fault = EFault::kExtraData;
+    Screen().faultBytes = 40;
+    Capture(Path());
+    ExpectSavedPicture(Path(), Picture());
+    EXPECT_EQ(progress.Label(), "Done");
+}
+
+TEST_F(ScreenShot, EveryFaultEndsIdleWithTheEarlierFileAndTheStreamOn)
+{
+    struct CCase
+    {
+        const char* name;
+        EFault fault;
+        int faultBytes;
+        bool failureShown; // the window stays with "Screen shot failed." (else it is hidden)
+    } const cases[] = {
+        {"another file name", EFault::kOtherName, 0, false},
+        {"a skipped packet", EFault::kSkipPacket, 0, false},
+        {"a count larger than its packet", EFault::kCountTooLarge, 0, false},
+        {"a cancel from the console", EFault::kCancel, 0, false},
+        {"9,599 bytes", EFault::kShortData, 1, true},
+        {"half a picture", EFault::kShortData, 4800, true},
+    };
+    WriteEarlierFile(Path());
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Screen().fault = c.fault;
+        Screen().faultPacket = 2;
+        Screen().faultBytes = c.faultBytes;
+        progress.Clear();
+        Capture(Path());
+        EXPECT_TRUE(receiver->IsIdle());
+        EXPECT_EQ(Contents(Path()), kEarlierFile);
+        EXPECT_EQ(Files(), QStringList{QStringLiteral("shot.png")}) << "no partial file is left";
+        EXPECT_EQ(LastSentOn(0), kMeterOn);
+        EXPECT_TRUE(link.Console(0).MeterStreamOn());
+        if (c.failureShown) {
+            EXPECT_TRUE(progress.IsVisible());
+            EXPECT_EQ(progress.Label(), "Screen shot failed.");
+            EXPECT_EQ(progress.ButtonText(), "Close");
+            EXPECT_TRUE(progress.IsAcknowledgeMode());
+            EXPECT_LT(progress.Percent(), 100.0f);
+        } else {
+            EXPECT_FALSE(progress.IsVisible());
+            EXPECT_NE(progress.Label(), "Done");
+        }
+        // What the console still sends after the end changes nothing.
+        link.AdvanceMilliseconds(5000);
+        EXPECT_EQ(Contents(Path()), kEarlierFile);
+    }
+}
+
+TEST_F(ScreenShot, FailedSaveLeavesNoFileAndSaysSo)
+{
+    const QString path = dir.filePath(QStringLiteral("missing/shot.png"));
+    Capture(path);
+    EXPECT_TRUE(receiver->IsIdle());
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(progress.Label(), "Screen shot failed.");
+    EXPECT_EQ(progress.ButtonText(), "Close");
+    EXPECT_EQ(LastSentOn(0), kMeterOn);
+}
+
+TEST_F(ScreenShot, UserCancelIsSeenOnTheNextTick)
+{
+    Screen().fault = EFault::kSilent;
+    receiver->StartCapture(Path());
+    link.AdvanceMilliseconds(3000);
+    EXPECT_FALSE(receiver->IsIdle()) << "a silent console keeps the capture waiting for the user";
+    progress.SetCancelled(true);
+    link.AdvanceMilliseconds(100);
+    EXPECT_TRUE(receiver->IsIdle());
+    EXPECT_FALSE(progress.IsVisible());
+    EXPECT_EQ(LastSentOn(0), kMeterOn);
+    EXPECT_TRUE(Files().isEmpty());
+}
+
+TEST_F(ScreenShot, CaptureAfterAFailedOneWorks)
+{
+    Screen().fault = EFault::kSkipPacket;
+    Capture(Path());
+    ASSERT_TRUE(receiver->IsIdle());
+    ASSERT_FALSE(QFile::exists(Path()));
+    link.AdvanceMilliseconds(5000); // the console sends the rest of its dump regardless
+    Screen().fault = EFault::kNone;
+    Capture(Path());
+    ExpectSavedPicture(Path(), Picture());
+}
+
+TEST_F(ScreenShot, OnlyTheTargetsInputCounts)
+{
+    // The other console pushes a whole dump of its own while the target is silent.
+    Screen().fault = EFault::kSilent;
+    CEmulatedScreenConfig foreign;
+    foreign.picture = Bytes(CScreenShotReceiver::kPictureBytes, 0xFF);
+    receiver->StartCapture(Path());
+    for (Bytes& message : ScreenDumpReplies(foreign, 0x11))
+        link.Console(1).SendUnsolicited(std::move(message));
+    link.AdvanceMilliseconds(1000);
+    EXPECT_FALSE(receiver->IsIdle());
+    EXPECT_FALSE(QFile::exists(Path()));
+
+    // The target's own dump then completes the capture.
+    std::uint64_t due = link.Clock().Now();
+    Screen().fault = EFault::kNone;
+    for (Bytes& message : ScreenDumpReplies(Screen(), 0x10)) {
+        link.Console(0).SendUnsolicited(std::move(message), due);
+        due += 40'000;
+    }
+    for (int tick = 0; tick < 100 && !receiver->IsIdle(); ++tick)
+        link.AdvanceMilliseconds(100);
+    ExpectSavedPicture(Path(), Picture());
+}
+
+TEST_F(ScreenShot, WithoutATargetTheFirstConsoleIsAsked)
+{
+    receiver->SetTarget(kNoToken);
+    Capture(Path());
+    EXPECT_EQ(link.SentOn(0)[link.SentOn(0).size() - 2], kDumpRequest);
+    ExpectSavedPicture(Path(), Picture());
+
+    // A named target is asked instead; its dump comes in on its own input.
+    receiver->SetTarget(other);
+    const Bytes otherPicture = Picture(CScreenShotReceiver::kPictureBytes + 1);
+    link.Console(1).Config().screen.picture = Bytes(otherPicture.begin() + 1, otherPicture.end());
+    Capture(Path("other.png"));
+    EXPECT_EQ(LastSentOn(1), kMeterOn);
+    ExpectSavedPicture(Path("other.png"), link.Console(1).Config().screen.picture);
+}
+
+TEST(ScreenShotWithoutConsole, EndsAtOnceWithTheProgressHidden)
+{
+    CLinkHarness link;
+    link.AddEmptyPort();
+    link.Start();
+    link.RunSearch();
+    RecordingProgress progress;
+    CScreenShotReceiver receiver(&progress, link.Queue().GetId(), &link.Registry());
+    QTemporaryDir dir;
+    receiver.StartCapture(dir.filePath(QStringLiteral("shot.png")));
+    link.Pump();
+    EXPECT_TRUE(receiver.IsIdle());
+    EXPECT_FALSE(progress.IsVisible());
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
+    for (const Bytes& sent : link.SentOn(0))
+        EXPECT_NE(sent, kDumpRequest);
+}
