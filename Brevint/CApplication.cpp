@@ -1,5 +1,6 @@
 #include "Brevint/CApplication.h"
 
+#include "Brevint/CApplicationHost.h"
 #include "Brevint/CBVTStyle.h"
 #include "Brevint/CMainWindow.h"
 #include "Brevint/CMeterBridgeWindow.h"
@@ -9,7 +10,9 @@
 #include "link/CMidiManager.h"
 #include "link/CMixerRegistry.h"
 #include "link/CVRCommunicator.h"
+#include "link/CProjectEvent.h"
 #include "link/IdTag.h"
+#include "projects/CProjectManager.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,7 +26,6 @@
 namespace {
 
 constexpr std::uint8_t kActiveSenseByte = 0xFE;
-constexpr std::uint8_t kCardInfoFirstPart = 0;
 
 QString FromWide(const std::u16string& text)
 {
@@ -94,7 +96,18 @@ CApplication::CApplication(int& argc, char** argv)
 
     loadSplashSetting();
 
+    // The project manager and its console records belong to this thread: it
+    // is made before the main window starts the event-queue thread, which
+    // then only finds them.
+    CProjectManager& projects = GetProjectManager();
+    CVRCommunicator& communicator = GetMixerRegistry().GetCommunicator();
+    communicator.SetCardReplyHandler(&projects);
+
     m_mainWindow = new CMainWindow(nullptr);
+    // The communicator was made before the main window's event queue.
+    communicator.AttachToEventQueue();
+    m_projectHost = std::make_unique<CApplicationHost>(*this);
+    projects.SetHost(m_projectHost.get());
     if (m_splash) {
         m_mainWindow->splashLabel()->show();
         GetMixerRegistry();
@@ -112,6 +125,7 @@ CApplication::CApplication(int& argc, char** argv)
 
 CApplication::~CApplication()
 {
+    GetProjectManager().SetHost(nullptr);
     m_activeSenseTimer->stop();
     m_activeSenseOn = false;
     if (m_midiConsumer) {
@@ -193,7 +207,7 @@ void CApplication::finishSearchWithConsoles()
     const std::vector<tToken> tokens = registry.GetMixerTokens();
     for (const tToken token : tokens) {
         if (registry.IsMixerReady(token))
-            registry.GetCommunicator().RequestCardInfo(token, kCardInfoFirstPart);
+            GetProjectManager().RequestCardInfoPart(token, CProjectManager::kPresencePart);
         else
             showMainWindow();
     }
@@ -273,6 +287,15 @@ void CApplication::SendActiveSense()
 
 void CApplication::timerUpdate200ms()
 {
+}
+
+void CApplication::customEvent(QEvent* event)
+{
+    const auto* project = dynamic_cast<const CProjectEvent*>(event);
+    if (!project)
+        return;
+    if (project->GetKind() == CProjectEvent::kProjectUpdateRequest && project->GetToken() != kNoToken)
+        GetProjectManager().ReloadProjectList(project->GetToken());
 }
 
 void CApplication::showMainWindow()

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+class CApplicationHost;
 class CMainWindow;
 class CMIDIEventConsumer;
 class CStartupWindow;
@@ -80,6 +81,9 @@ public:
     void saveSplashSetting();
     void loadSplashSetting();
 
+protected:
+    void customEvent(QEvent* event) override;
+
 private slots:
     void timerUpdate200ms();
     void vrInitialSearchTimerDone();
@@ -112,4 +116,5 @@ private:
     QTimer* m_activeSenseTimer = nullptr;
     std::function<bool()> m_firmwareBusy;
     WarningSink m_warningSink;
+    std::unique_ptr<CApplicationHost> m_projectHost;
 };

@@ -124,14 +124,14 @@ void CEmulatedConsole::AnswerCardCommand(const Bytes& frame, std::uint64_t now)
             Reply(CardInfoReply(frame[6]), 'B', now);
         break;
     case 0x03:
-        if (n == 10) {
+        if (n == 10 && HasOwnModelByte(frame)) {
             Bytes data;
-            PutValue32(data, static_cast<std::uint32_t>(m_config.projects.size()));
+            PutValue32(data, AnnouncedProjectCount());
             Reply(CardReply('C', data), 'C', now);
         }
         break;
     case 0x04:
-        if (n == 15) {
+        if (n == 15 && HasOwnModelByte(frame)) {
             const std::uint32_t index = DecodeValue32(frame.data() + 8);
             if (index < m_config.projects.size())
                 Reply(ProjectEntryReply(index), 'D', now);
@@ -342,7 +342,7 @@ Bytes CEmulatedConsole::CardInfoReply(std::uint8_t part) const
         PutValue32(data, m_config.freeBlocks);
         data.push_back(0);
         std::string label = m_config.volumeLabel;
-        label.resize(12, ' ');
+        label.resize(12, '\0');
         PutText(data, label);
         PutValue32(data, m_config.serialNumber);
         PutValue32(data, m_config.clusterSize);

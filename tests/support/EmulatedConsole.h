@@ -54,6 +54,8 @@ struct CEmulatedConsoleConfig
     std::uint32_t clusterSize = 32768;
     std::vector<CEmulatedProject> projects;
     std::string currentProject;
+    // The count 'C' announces; -1 announces the number of projects.
+    std::int64_t announcedProjectCount = -1;
 
     CEmulatedScreenConfig screen;
     CEmulatedClockConfig clock;
@@ -112,6 +114,13 @@ public:
     std::uint64_t NextDueTime() const;
     // Queues a message the console sends on its own (or a malformed one).
     void SendUnsolicited(Bytes message, std::uint64_t due = 0);
+    // The console's own card messages: a notice 'A' of any kind and sub-code,
+    // and the project flag 'O'.
+    void SendNotice(std::uint8_t kind, std::uint8_t subCode = 0, std::uint64_t due = 0);
+    void SendProjectFlag(std::uint8_t flag, std::uint64_t due = 0);
+    // 0x03 and 0x04 requests whose model byte (1 for the VR-4400, else 0) was
+    // wrong; the console does not answer them.
+    int WrongModelRequests() const { return m_wrongModelRequests; }
 
     void AddFault(CFaultRule rule) { m_faults.push_back(rule); }
     bool HasVanished() const { return m_vanished; }
@@ -151,6 +160,9 @@ private:
     // EmulatedScreenDump.cpp and EmulatedConsoleClock.cpp
     void AnswerScreenDump(std::uint64_t now);
     void ScheduleClockMessages(std::uint64_t searchTime);
+    // Byte 6 of a 0x03 or 0x04 request names this console's model.
+    bool HasOwnModelByte(const Bytes& frame);
+    std::uint32_t AnnouncedProjectCount() const;
 
     CEmulatedConsoleConfig m_config;
     std::vector<CFaultRule> m_faults;
@@ -160,4 +172,5 @@ private:
     bool m_vanished = false;
     bool m_meterStreamOn = false;
     int m_transferMode = -1;
+    int m_wrongModelRequests = 0;
 };

@@ -245,6 +245,11 @@ void CLinkHarness::Start()
         [this](int direction, int device) { m_closedPorts.emplace_back(direction, device); });
 }
 
+void CLinkHarness::InstallReplyHandler(CCardReplyHandler* handler)
+{
+    m_registry->GetCommunicator().SetCardReplyHandler(handler ? handler : &m_replies);
+}
+
 CMixerRegistry& CLinkHarness::Registry() { return *m_registry; }
 CVRCommunicator& CLinkHarness::Communicator() { return m_registry->GetCommunicator(); }
 

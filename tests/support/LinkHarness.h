@@ -63,6 +63,9 @@ public:
     CEmulatedConsole& Console(int device);
     FakeClock& Clock() { return m_clock; }
     CRecordingReplyHandler& Replies() { return m_replies; }
+    // Puts another handler (the real project manager) in the communicator;
+    // null puts the recording one back.
+    void InstallReplyHandler(CCardReplyHandler* handler);
 
     // Delivers everything due now, both ways, until nothing moves: the
     // loopback hops, the consoles' due replies, the MIDI events on the queue.

@@ -260,6 +260,65 @@ TEST_F(EndToEnd, ConsoleClockRequestAndDiagnosticsAreAnswered)
     echo[5] = 0x31;
     StoreFrameChecksum(echo.data(), static_cast<int>(echo.size()));
     EXPECT_EQ(echoes, std::vector<Bytes>{echo});
+
+bool IsCardCommand(const Bytes& m, std::uint8_t command)
+{
+    return m.size() > 7 && m[0] == 0xF0 && m[3] == FrameByte::kGroupConsole && m[4] == 0x00 && m[5] == command;
+}
+
+TEST_F(EndToEnd, CardIsReadOnceAfterTheSearch)
+{
+    CEmulatedConsoleConfig config;
+    config.projects = {{"SONG A"}, {"SONG B"}};
+    config.currentProject = "SONG B";
+    CEmulatedConsoleServer& console = AddConsole("VR-2200 A", config);
+    const auto nameAsked = [&console] {
+        const auto asked = TimesOf(console.Received(), [](const Bytes& m) { return IsCardCommand(m, 0x05); });
+        return !asked.empty() && CEmulatedConsoleServer::NowMicroseconds() > asked.front() + 1'000'000;
+    };
+    ASSERT_TRUE(RunProgram(nameAsked));
+    const std::vector<CReceived> received = console.Received();
+    for (const std::uint8_t part : {0, 1, 2})
+        EXPECT_EQ(TimesOf(received, [part](const Bytes& m) { return IsCardInfoRequest(m, part); }).size(), 1u)
+            << "part " << int(part);
+    EXPECT_EQ(TimesOf(received, [](const Bytes& m) { return IsCardCommand(m, 0x03); }).size(), 1u);
+    EXPECT_EQ(TimesOf(received, [](const Bytes& m) { return IsCardCommand(m, 0x04); }).size(), 2u);
+    EXPECT_EQ(TimesOf(received, [](const Bytes& m) { return IsCardCommand(m, 0x05); }).size(), 1u);
+    EXPECT_TRUE(TimesOf(received, [](const Bytes& m) { return IsCardCommand(m, 0x53); }).empty());
+    EXPECT_EQ(console.BadFrameCount(), 0);
+}
+
+TEST_F(EndToEnd, ConsoleSilentAfterPartZeroIsGivenUpAndTheProgramRunsOn)
+{
+    CFaultRule silentAfterPartZero;
+    silentAfterPartZero.kind = CFaultRule::EKind::kSilent;
+    silentAfterPartZero.reply = 'B';
+    silentAfterPartZero.nth = 2;
+    CEmulatedConsoleServer& console = AddConsole("VR-2200 A", {}, {silentAfterPartZero});
+    // Done once the console was told "Timeout" and active sensing went on after it.
+    const auto givenUp = [&console] {
+        const std::vector<CReceived> received = console.Received();
+        const auto status = TimesOf(received, [](const Bytes& m) { return IsCardCommand(m, 0x53); });
+        const auto sensing = TimesOf(received, IsActiveSense);
+        return !status.empty() && !sensing.empty() && sensing.back() > status.front();
+    };
+    ASSERT_TRUE(RunProgram(givenUp, 60'000)) << "the program ended by itself";
+    const std::vector<CReceived> received = console.Received();
+    std::vector<Bytes> status;
+    std::vector<Bytes> modes;
+    for (const CReceived& r : received) {
+        if (IsCardCommand(r.message, 0x53))
+            status.push_back(r.message);
+        if (IsCardCommand(r.message, 0x14))
+            modes.push_back(r.message);
+    }
+    ASSERT_EQ(status.size(), 1u);
+    EXPECT_EQ(status[0][8], 8);
+    EXPECT_EQ(std::string(status[0].begin() + 10, status[0].begin() + 10 + status[0][9]), "Timeout");
+    ASSERT_EQ(modes.size(), 1u);
+    EXPECT_EQ(modes[0][6], 0);
+    // The search's request, then one reload on each of two deadlines.
+    EXPECT_EQ(TimesOf(received, [](const Bytes& m) { return IsCardInfoRequest(m, 0); }).size(), 3u);
     EXPECT_EQ(console.BadFrameCount(), 0);
 }
 

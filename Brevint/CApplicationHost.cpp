@@ -1,0 +1,23 @@
+#include "Brevint/CApplicationHost.h"
+
+#include "Brevint/CApplication.h"
+#include "Brevint/CMainWindow.h"
+#include "Brevint/CProgressWidget.h"
+#include "Brevint/CSettings.h"
+
+CApplicationHost::CApplicationHost(CApplication& application)
+    : m_application(application)
+{
+}
+
+void CApplicationHost::SetMeterStreams(bool on) { m_application.setMeterStreams(on); }
+
+bool CApplicationHost::SkipConfirmation() const { return CSettings().GetSkipConfirmation(); }
+
+bool CApplicationHost::HideProgress() const { return CSettings().GetHideProgress(); }
+
+CJobProgress& CApplicationHost::JobProgress(EJobWindow)
+{
+    // One progress window serves every job.
+    return *m_application.mainWindow()->progressWidget();
+}

@@ -1,0 +1,113 @@
+#include "Brevint/CWidgetPrompt.h"
+
+#include "Brevint/CDeleteDialog.h"
+#include "Brevint/MainWidget.h"
+
+#include <QAbstractButton>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QThread>
+
+#include <map>
+
+namespace {
+
+QMessageBox::Icon IconOf(CPrompt::EIcon icon)
+{
+    switch (icon) {
+    case CPrompt::EIcon::kQuestion: return QMessageBox::Question;
+    case CPrompt::EIcon::kWarning: return QMessageBox::Warning;
+    case CPrompt::EIcon::kCritical: return QMessageBox::Critical;
+    case CPrompt::EIcon::kInformation: break;
+    }
+    return QMessageBox::Information;
+}
+
+QAbstractButton* AddButton(QMessageBox& box, CPrompt::EButton button)
+{
+    switch (button) {
+    case CPrompt::EButton::kOk: return box.addButton(QMessageBox::Ok);
+    case CPrompt::EButton::kCancel: return box.addButton(QMessageBox::Cancel);
+    case CPrompt::EButton::kYes: return box.addButton(QMessageBox::Yes);
+    case CPrompt::EButton::kNo: return box.addButton(QMessageBox::No);
+    case CPrompt::EButton::kQuit: return box.addButton(QStringLiteral("&Quit"), QMessageBox::AcceptRole);
+    case CPrompt::EButton::kNone: break;
+    }
+    return nullptr;
+}
+
+// Fills the box; the buttons it made, by what they mean.
+std::map<QAbstractButton*, CPrompt::EButton> Fill(QMessageBox& box, const CPrompt::CMessage& message)
+{
+    box.setIcon(IconOf(message.icon));
+    box.setWindowTitle(message.title);
+    box.setTextFormat(message.richText ? Qt::RichText : Qt::PlainText);
+    box.setText(message.text);
+    std::map<QAbstractButton*, CPrompt::EButton> buttons;
+    for (const CPrompt::EButton button : message.buttons) {
+        QAbstractButton* made = AddButton(box, button);
+        if (!made)
+            continue;
+        buttons[made] = button;
+        if (button == message.defaultButton)
+            if (auto* push = qobject_cast<QPushButton*>(made))
+                box.setDefaultButton(push);
+        if (button == message.escapeButton)
+            box.setEscapeButton(made);
+    }
+    return buttons;
+}
+
+} // namespace
+
+CWidgetPrompt::CWidgetPrompt(QObject* parent)
+    : QObject(parent)
+{
+}
+
+CPrompt::EButton CWidgetPrompt::Ask(const CMessage& message)
+{
+    QMessageBox box(MainWidget());
+    const auto buttons = Fill(box, message);
+    box.exec();
+    const auto clicked = buttons.find(box.clickedButton());
+    if (clicked != buttons.end())
+        return clicked->second;
+    return message.escapeButton;
+}
+
+int CWidgetPrompt::ConfirmList(const QString& caption, const QString& question, const QStringList& lines,
+                               bool okIsDefault)
+{
+    CDeleteDialog dialog(MainWidget(), caption, question, lines, okIsDefault);
+    return dialog.exec() == QDialog::Accepted ? 1 : 0;
+}
+
+QString CWidgetPrompt::OpenFileName(const QString& caption, const QString& folder, const QString& filter)
+{
+    return QFileDialog::getOpenFileName(MainWidget(), caption, folder, filter);
+}
+
+QString CWidgetPrompt::SaveFileName(const QString& caption, const QString& path, const QString& filter)
+{
+    return QFileDialog::getSaveFileName(MainWidget(), caption, path, filter);
+}
+
+QString CWidgetPrompt::ExistingFolder(const QString& caption, const QString& folder)
+{
+    return QFileDialog::getExistingDirectory(MainWidget(), caption, folder);
+}
+
+void CWidgetPrompt::Warn(const CMessage& message)
+{
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(this, [this, message] { Warn(message); }, Qt::QueuedConnection);
+        return;
+    }
+    auto* box = new QMessageBox(MainWidget());
+    Fill(*box, message);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
+}

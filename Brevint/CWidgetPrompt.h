@@ -1,0 +1,25 @@
+#pragma once
+
+#include "core/CPrompt.h"
+
+#include <QObject>
+
+// The prompts as real boxes: message boxes, the list-and-confirm dialog and
+// the file dialogs are modal and owned by the main widget; warnings are
+// modeless boxes that delete themselves when closed.
+class CWidgetPrompt : public QObject, public CPrompt
+{
+    Q_OBJECT
+
+public:
+    explicit CWidgetPrompt(QObject* parent = nullptr);
+
+    EButton Ask(const CMessage& message) override;
+    int ConfirmList(const QString& caption, const QString& question, const QStringList& lines,
+                    bool okIsDefault) override;
+    QString OpenFileName(const QString& caption, const QString& folder, const QString& filter) override;
+    QString SaveFileName(const QString& caption, const QString& path, const QString& filter) override;
+    QString ExistingFolder(const QString& caption, const QString& folder) override;
+    // From any thread: the box is built and shown on the user-interface thread.
+    void Warn(const CMessage& message) override;
+};

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "link/MixerToken.h"
+
+// One reply of the card protocol as it arrived: F0 4E dd 21 00 letter data...
+// cs F7, n bytes, with any device byte. Every field is read through this one
+// reader, and only within the reply's data (bytes 6 to n-3): a field that does
+// not fit whole counts as absent and reads as 0 or as an empty text.
+class CCardReply
+{
+public:
+    static constexpr int kMinLength = 8;
+    static constexpr int kDataOffset = 6;
+    static constexpr int kFirstLetter = 'A';
+    static constexpr int kLastLetter = 'U';
+
+    // The message must outlive the reader.
+    CCardReply(const std::uint8_t* message, int length);
+
+    // Long enough for a letter and a checksum, with bytes 0, 1, 3 and 4 F0 4E .. 21 00.
+    bool IsWellFormed() const;
+    // The 7-bit XOR of bytes 1 to n-3 equals byte n-2.
+    bool HasValidChecksum() const;
+
+    int Length() const { return m_length; }
+    // Byte 5; 0 when the reply is too short to have one.
+    int Letter() const;
+
+    // Whether bytes offset .. offset + count - 1 all lie within the data.
+    bool Has(int offset, int count = 1) const;
+    std::uint8_t Byte(int offset) const;
+    // The 5-byte form of a 32-bit value at offset; 0 unless all five are there.
+    std::uint32_t Value32(int offset) const;
+    // The text from offset up to its first zero byte, at most maxLength bytes,
+    // cut where the data ends.
+    std::string Text(int offset, int maxLength) const;
+
+private:
+    int DataEnd() const { return m_length - 2; }
+
+    const std::uint8_t* m_message;
+    int m_length;
+};

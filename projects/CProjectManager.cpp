@@ -1,0 +1,381 @@
+#include "projects/CProjectManager.h"
+
+#include <QThread>
+
+#include "core/CPortingLock.h"
+#include "link/CMixerRegistry.h"
+#include "link/CProjectEvent.h"
+#include "link/CVRCommunicator.h"
+#include "projects/CCardReply.h"
+#include "projects/CProjectListStore.h"
+#include "projects/CProjectManagerData.h"
+#include "projects/CardStatus.h"
+
+namespace {
+
+const char* const kErrorOutText = "Error out";
+
+// Transfer modes of command 0x14.
+constexpr std::uint8_t kTransferModeEnd = 0;
+constexpr std::uint8_t kTransferModeDone = 2;
+
+// Notices 'A': byte 6 the kind, byte 7 the sub-code of kind 4.
+constexpr int kNoticeKindOffset = 6;
+constexpr int kNoticeSubCodeOffset = 7;
+constexpr int kNoticeCardChanged = 0;
+constexpr int kNoticeRestoreStepDone = 1;
+constexpr int kNoticeListChanged = 2;
+constexpr int kNoticeListChangedToo = 3;
+constexpr int kNoticeOperationEnded = 4;
+constexpr int kOperationEndedNormally = 0;
+constexpr int kOperationCancelledOnConsole = 1;
+
+// Status replies 'S': byte 8 the code.
+constexpr int kStatusCodeOffset = 8;
+
+// More retries than this end the exchange with "Error out".
+constexpr int kMaxCardInfoRetries = 1;
+
+bool InCardExchange(int state)
+{
+    return state == CProjectManagerData::kCardInfo || state == CProjectManagerData::kProjectList;
+}
+
+} // namespace
+
+CProjectManager::CProjectManager(CMixerRegistry& registry, CVRCommunicator& communicator, CProjectHost* host)
+    : m_registry(registry)
+    , m_communicator(communicator)
+    , m_host(host)
+    , m_store(std::make_unique<CProjectListStore>(communicator))
+{
+}
+
+CProjectManager::~CProjectManager()
+{
+    for (auto& [token, data] : m_records)
+        delete data;
+    m_records.clear();
+    m_store.reset();
+}
+
+CProjectManagerData* CProjectManager::FindData(tToken token) const
+{
+    std::lock_guard hold(m_recordsMutex);
+    const auto found = m_records.find(token);
+    return found == m_records.end() ? nullptr : found->second;
+}
+
+CProjectManagerData* CProjectManager::DataForMixer(tToken token)
+{
+    if (token == kNoToken || m_registry.IndexOfToken(token) < 0)
+        return nullptr;
+    std::lock_guard hold(m_recordsMutex);
+    const auto found = m_records.find(token);
+    if (found != m_records.end())
+        return found->second;
+    // Records and their timers belong to the user-interface thread.
+    if (QThread::currentThread() != thread())
+        return nullptr;
+    return m_records.emplace(token, new CProjectManagerData(token, this)).first->second;
+}
+
+// ---- operations ----
+
+void CProjectManager::ReloadCardInfo(tToken token)
+{
+    if (CProjectManagerData* data = DataForMixer(token)) {
+        CPortingLocker hold(data->Lock());
+        Reload(*data);
+    }
+}
+
+void CProjectManager::Reload(CProjectManagerData& data)
+{
+    m_store->ClearMixer(data.Token());
+    data.SetListRequestPending(true);
+    data.SetRetryCount(data.RetryCount() + 1);
+    RequestPart(data, kPresencePart);
+}
+
+void CProjectManager::RequestCardInfoPart(tToken token, std::uint8_t part)
+{
+    if (CProjectManagerData* data = DataForMixer(token)) {
+        CPortingLocker hold(data->Lock());
+        RequestPart(*data, part);
+    }
+}
+
+void CProjectManager::RequestPart(CProjectManagerData& data, std::uint8_t part)
+{
+    CancelEntryResend(data.Token());
+    // All set before the frame that expects the reply goes out.
+    data.SetBusy(true);
+    data.ChangeState(CProjectManagerData::kCardInfo);
+    data.ArmDeadline(CProjectManagerData::kCardReplyDeadlineMilliseconds);
+    m_communicator.RequestCardInfo(data.Token(), part);
+}
+
+void CProjectManager::ReloadProjectList(tToken token)
+{
+    CProjectManagerData* data = DataForMixer(token);
+    if (!data)
+        return;
+    CPortingLocker hold(data->Lock());
+    const int state = data->State();
+    if (state != CProjectManagerData::kIdle && state != CProjectManagerData::kCardInfo)
+        return;
+    CancelEntryResend(token);
+    data->ChangeState(CProjectManagerData::kProjectList);
+    data->SetBusy(true);
+    m_store->ClearEntries(token);
+    data->ArmDeadline(CProjectManagerData::kCardReplyDeadlineMilliseconds);
+    m_communicator.RequestProjectCount(token);
+}
+
+CCFInfo CProjectManager::GetCFInfo(tToken token) const { return m_store->CFInfo(token); }
+
+CCFProjectEntry CProjectManager::GetProjectEntry(tToken token, int index) const
+{
+    return m_store->ProjectEntry(token, index);
+}
+
+std::string CProjectManager::GetCurrentProjectName(tToken token) const { return m_store->CurrentProjectName(token); }
+
+QStringList CProjectManager::ProjectNames(tToken token) const
+{
+    QStringList names;
+    for (const CCFProjectEntry& entry : m_store->ProjectEntries(token))
+        names.append(QString::fromLatin1(entry.name));
+    return names;
+}
+
+QStringList CProjectManager::ProtectedProjectNames(const QStringList& names, tToken token) const
+{
+    QStringList protectedNames;
+    if (m_store->ListPhase(token) != CProjectListStore::kEntries)
+        return protectedNames;
+    const std::vector<CCFProjectEntry> entries = m_store->ProjectEntries(token);
+    for (const QString& name : names) {
+        const std::string narrow = name.toLatin1().toStdString();
+        for (const CCFProjectEntry& entry : entries) {
+            if (entry.locked && entry.name == narrow) {
+                protectedNames.append(name);
+                break;
+            }
+        }
+    }
+    return protectedNames;
+}
+
+bool CProjectManager::IsValidProjectName(const QString& name)
+{
+    return QString::fromLatin1(name.toLatin1()) == name;
+}
+
+void CProjectManager::ArmDeadline(tToken token, std::uint64_t milliseconds)
+{
+    if (CProjectManagerData* data = DataForMixer(token))
+        data->ArmDeadline(milliseconds);
+}
+
+void CProjectManager::EndOperation(tToken token)
+{
+    if (CProjectManagerData* data = DataForMixer(token))
+        data->ChangeState(CProjectManagerData::kIdle);
+}
+
+void CProjectManager::FailCardExchange(CProjectManagerData& data, const char* statusText)
+{
+    const tToken token = data.Token();
+    data.SetRetryCount(0);
+    data.DisarmDeadline();
+    CancelEntryResend(token);
+    m_store->ClearMixer(token);
+    PostToApplication(new CProjectEvent(CProjectEvent::kCardInfoDone, QString::fromLatin1(kErrorOutText), 0, token));
+    m_communicator.SendStatusReply(token, 0, CardStatus::kReceiveTimeout, statusText);
+    m_communicator.SendTransferMode(token, kTransferModeEnd);
+    data.ChangeState(CProjectManagerData::kIdle);
+}
+
+void CProjectManager::CancelEntryResend(tToken token)
+{
+    m_communicator.Lock();
+    if (CMixerLink* link = m_communicator.GetLink(token)) {
+        if (link->expectedReply == CVRCommunicator::kExpectedProjectEntryReply)
+            link->resendPending = false;
+    }
+    m_communicator.Unlock();
+}
+
+// ---- replies ----
+
+void CProjectManager::DispatchReply(const std::uint8_t* message, int inputDevice, int length)
+{
+    const tToken token = m_registry.TokenOfInputDevice(inputDevice);
+    if (token == kNoToken)
+        return;
+    CProjectManagerData* data = DataForMixer(token);
+    if (!data)
+        return;
+    const CCardReply reply(message, length);
+    if (!reply.IsWellFormed())
+        return;
+
+    CPortingLocker hold(data->Lock());
+    if (!reply.HasValidChecksum()) {
+        OnBadChecksum(*data);
+        return;
+    }
+    const int letter = reply.Letter();
+    // A card-information reply that comes late (after "Error out", or into a
+    // job that has started since) must not move that job.
+    if (letter >= 'B' && letter <= 'E' && !InCardExchange(data->State()))
+        return;
+    switch (letter) {
+    case 'A':
+        OnNotice(*data, reply);
+        break;
+    case 'B':
+        m_store->OnCardInfo(*data, reply);
+        break;
+    case 'C':
+        m_store->OnProjectCount(*data, reply);
+        break;
+    case 'D':
+        m_store->OnProjectEntry(*data, reply);
+        break;
+    case 'E':
+        if (m_store->OnCurrentProjectName(*data, reply) == 0)
+            data->SetListRequestPending(false);
+        break;
+    case 'O':
+        m_store->OnProjectFlag(*data, reply);
+        break;
+    case 'S':
+        OnStatus(*data, reply);
+        break;
+    default:
+        break; // 'F' to 'N' are ignored; the listing and transfer replies go to their jobs
+    }
+}
+
+void CProjectManager::OnBadChecksum(CProjectManagerData& data)
+{
+    if (!InCardExchange(data.State()))
+        return;
+    if (data.RetryCount() <= kMaxCardInfoRetries)
+        Reload(data);
+    else
+        FailCardExchange(data, HostStatusText::kChecksum);
+}
+
+void CProjectManager::OnNotice(CProjectManagerData& data, const CCardReply& reply)
+{
+    const tToken token = data.Token();
+    switch (reply.Byte(kNoticeKindOffset)) {
+    case kNoticeCardChanged:
+        m_store->ClearMixer(token);
+        RequestPart(data, kPresencePart);
+        data.SetListRequestPending(true);
+        break;
+    case kNoticeRestoreStepDone:
+        if (data.State() == CProjectManagerData::kIdle)
+            data.requestProjectList();
+        break;
+    case kNoticeListChanged:
+    case kNoticeListChangedToo:
+        if (!data.IsListRequestPending())
+            data.requestProjectList();
+        break;
+    case kNoticeOperationEnded: {
+        const int subCode = reply.Byte(kNoticeSubCodeOffset);
+        if (subCode == kOperationEndedNormally || subCode == kOperationCancelledOnConsole)
+            EndOperation(token);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void CProjectManager::OnStatus(CProjectManagerData& data, const CCardReply& reply)
+{
+    const int code = CardStatus::FromByte(reply.Byte(kStatusCodeOffset));
+    switch (data.State()) {
+    case CProjectManagerData::kRename:
+        if (code == CardStatus::kNoError) {
+            data.SetRetryCount(0);
+            // Idle first, so that the reload runs in state 1 and its replies count.
+            data.ChangeState(CProjectManagerData::kIdle);
+            Reload(data);
+        }
+        break;
+    case CProjectManagerData::kDelete:
+        m_communicator.SendTransferMode(data.Token(), kTransferModeDone);
+        data.ChangeState(CProjectManagerData::kIdle);
+        break;
+    case CProjectManagerData::kIdle:
+    case CProjectManagerData::kCardInfo:
+    case CProjectManagerData::kProjectList:
+        if (data.PreviousState() == CProjectManagerData::kDelete
+            || data.PreviousState() == CProjectManagerData::kRestore) {
+            data.SetRetryCount(0);
+            Reload(data);
+            data.SetPreviousState(data.State());
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- time-outs ----
+
+void CProjectManager::CheckTimeouts(std::uint64_t now)
+{
+    std::vector<CProjectManagerData*> records;
+    {
+        std::lock_guard hold(m_recordsMutex);
+        for (const auto& [token, data] : m_records)
+            records.push_back(data);
+    }
+    for (CProjectManagerData* data : records) {
+        CPortingLocker hold(data->Lock());
+        if (data->IsDeadlineArmed() && now > data->Deadline() && data->IsBusy()) {
+            data->DisarmDeadline();
+            if (InCardExchange(data->State()))
+                OnCardExchangeTimeout(*data);
+        } else if (data->State() == CProjectManagerData::kIdle) {
+            data->DisarmDeadline();
+        }
+    }
+}
+
+void CProjectManager::OnCardExchangeTimeout(CProjectManagerData& data)
+{
+    if (data.RetryCount() > kMaxCardInfoRetries)
+        FailCardExchange(data, HostStatusText::kTimeout);
+    else
+        Reload(data);
+}
+
+// ---- events ----
+
+void CProjectManager::customEvent(QEvent* event)
+{
+    auto* project = dynamic_cast<CProjectEvent*>(event);
+    if (!project || project->GetKind() != CProjectEvent::kPollingChange || project->GetToken() == kNoToken)
+        return;
+    if (CProjectManagerData* data = FindData(project->GetToken()))
+        data->RestartPollingTimer(project->GetValue());
+}
+
+CProjectManager& GetProjectManager()
+{
+    static CProjectManager* manager = [] {
+        CMixerRegistry& registry = GetMixerRegistry();
+        return new CProjectManager(registry, registry.GetCommunicator());
+    }();
+    return *manager;
+}

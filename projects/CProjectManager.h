@@ -1,0 +1,124 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include "link/CCardReplyHandler.h"
+#include "link/MixerToken.h"
+#include "projects/CCFInfo.h"
+#include "projects/CCFProjectEntry.h"
+
+class CCardReply;
+class CMixerRegistry;
+class CProjectHost;
+class CProjectListStore;
+class CProjectManagerData;
+class CVRCommunicator;
+
+// The one object through which the user interface works on the projects of a
+// console's card, and through which the communicator hands on every
+// card-protocol reply and every tick. One record (CProjectManagerData) per
+// console holds the job state; replies are routed to the job that waits for
+// them, deadlines end a silent exchange, results reach the user interface as
+// posted CProjectEvents (kinds 11 and 12 to the application object, 18 to
+// the manager itself) and the commandFinished signal.
+//
+// Threads: construct it, and call the operations, on the user-interface
+// thread (the records and their timers belong to it). DispatchReply and
+// CheckTimeouts come on the event-queue thread; they find records and never
+// create them. Each entry point holds the console record's lock.
+class CProjectManager : public QObject, public CCardReplyHandler
+{
+    Q_OBJECT
+
+public:
+    // Card-information parts.
+    static constexpr std::uint8_t kPresencePart = 0;
+
+    // The registry and the communicator must outlive the manager; the host
+    // may be given later (SetHost) and must then outlive it too.
+    CProjectManager(CMixerRegistry& registry, CVRCommunicator& communicator, CProjectHost* host = nullptr);
+    ~CProjectManager() override;
+    CProjectManager(const CProjectManager&) = delete;
+    CProjectManager& operator=(const CProjectManager&) = delete;
+
+    void SetHost(CProjectHost* host) { m_host.store(host); }
+    CProjectHost* Host() const { return m_host.load(); }
+    CMixerRegistry& Registry() { return m_registry; }
+    CVRCommunicator& Communicator() { return m_communicator; }
+    CProjectListStore& ListStore() { return *m_store; }
+
+    // The console's record; null when the token is not a console of the
+    // registry. Created (state 0) on first use on the manager's thread; on
+    // any other thread only an existing record is found.
+    CProjectManagerData* DataForMixer(tToken token);
+
+    // Forgets the card data and reads the card from part 0: busy, state 1,
+    // list refresh pending, one more retry.
+    void ReloadCardInfo(tToken token);
+    // Busy, state 1, and asks for that part of the card information.
+    void RequestCardInfoPart(tToken token, std::uint8_t part);
+    // Only in state 0 or 1: busy, state 2, the entries cleared, the count asked for.
+    void ReloadProjectList(tToken token);
+
+    CCFInfo GetCFInfo(tToken token) const;
+    CCFProjectEntry GetProjectEntry(tToken token, int index) const;
+    std::string GetCurrentProjectName(tToken token) const;
+    // The names of all the console's entries, in list order.
+    QStringList ProjectNames(tToken token) const;
+    // The given names that name a locked entry; empty until the list is in.
+    QStringList ProtectedProjectNames(const QStringList& names, tToken token) const;
+    // The name survives the trip to the console's 8-bit text and back.
+    static bool IsValidProjectName(const QString& name);
+
+    // Used by the jobs.
+    void ArmDeadline(tToken token, std::uint64_t milliseconds);
+    // The console's operation is over: state 0.
+    void EndOperation(tToken token);
+
+    // CCardReplyHandler, on the event-queue thread.
+    void DispatchReply(const std::uint8_t* message, int inputDevice, int length) override;
+    void CheckTimeouts(std::uint64_t now) override;
+
+signals:
+    // A download or upload ended; command is the command counter's value.
+    void commandFinished(int command, bool failed);
+
+protected:
+    void customEvent(QEvent* event) override;
+
+private:
+    CProjectManagerData* FindData(tToken token) const;
+    // The body of ReloadCardInfo, with the record locked.
+    void Reload(CProjectManagerData& data);
+    void RequestPart(CProjectManagerData& data, std::uint8_t part);
+    // Card information failed for good: the console is told (status 8 with
+    // the text, transfer mode 0), the application gets "Error out".
+    void FailCardExchange(CProjectManagerData& data, const char* statusText);
+    // The exchange that is given up or started again leaves no 0x04 resend behind.
+    void CancelEntryResend(tToken token);
+    void OnBadChecksum(CProjectManagerData& data);
+    void OnNotice(CProjectManagerData& data, const CCardReply& reply);
+    void OnStatus(CProjectManagerData& data, const CCardReply& reply);
+    void OnCardExchangeTimeout(CProjectManagerData& data);
+
+    CMixerRegistry& m_registry;
+    CVRCommunicator& m_communicator;
+    std::atomic<CProjectHost*> m_host;
+    std::unique_ptr<CProjectListStore> m_store;
+    std::atomic<int> m_commandCounter{0};
+    mutable std::mutex m_recordsMutex;
+    std::map<tToken, CProjectManagerData*> m_records; // owned
+};
+
+// The process-wide manager over the process-wide registry, created on the
+// first call, which must come on the user-interface thread.
+CProjectManager& GetProjectManager();
