@@ -9,7 +9,7 @@
 #include "projects/CProjectListStore.h"
 #include "projects/CProjectManager.h"
 #include "projects/CProjectManagerData.h"
-#include "tests/support/ProjectHarness.h"
+#include "tests/projects/OneConsoleFixture.h"
 
 namespace {
 
@@ -42,27 +42,14 @@ Bytes EntryRequest(std::uint32_t index)
     return HostFrame(0x04, data);
 }
 
-class CardExchange : public testing::Test
+class CardExchange : public OneConsoleFixture
 {
 protected:
     void Start(CEmulatedConsoleConfig config)
     {
         ASSERT_NE(config.deviceByte, 0x7F) << "replies carry the console's own device byte";
-        projects.AddConsole(std::move(config));
-        projects.Start();
-        projects.RunSearch();
-        ASSERT_NE(projects.Token(0), kNoToken);
+        StartWith(std::move(config));
     }
-    void TearDown() override { EXPECT_EQ(projects.Link().BadFrameCount(), 0); }
-
-    CEmulatedConsole& Console() { return projects.Console(0); }
-    CProjectManager& Manager() { return projects.Manager(); }
-    CProjectManagerData& Data() { return projects.Data(0); }
-    tToken Token() { return projects.Token(0); }
-    std::vector<Bytes> Sent(std::uint8_t command) { return Console().FramesOf(0x00, command); }
-    std::vector<QString> CardInfoEvents() { return projects.Posted().TextsOf(CProjectEvent::kCardInfoDone); }
-
-    CProjectHarness projects;
 };
 
 } // namespace

@@ -6,11 +6,11 @@
 #include "link/FrameCodec.h"
 #include "projects/CProjectManager.h"
 #include "projects/CProjectManagerData.h"
-#include "tests/support/ProjectHarness.h"
+#include "tests/projects/OneConsoleFixture.h"
 
 namespace {
 
-class CardFaults : public testing::Test
+class CardFaults : public OneConsoleFixture
 {
 protected:
     void SetUp() override
@@ -18,17 +18,9 @@ protected:
         CEmulatedConsoleConfig config;
         config.projects = {{"SONG A"}, {"SONG B"}, {"SONG C"}};
         config.currentProject = "SONG B";
-        projects.AddConsole(config);
-        projects.Start();
-        projects.RunSearch();
+        StartWith(config);
     }
-    void TearDown() override { EXPECT_EQ(projects.Link().BadFrameCount(), 0); }
 
-    CEmulatedConsole& Console() { return projects.Console(0); }
-    CProjectManager& Manager() { return projects.Manager(); }
-    CProjectManagerData& Data() { return projects.Data(0); }
-    tToken Token() { return projects.Token(0); }
-    std::vector<Bytes> Sent(std::uint8_t command) { return Console().FramesOf(0x00, command); }
     std::size_t PartZeroRequests()
     {
         std::size_t count = 0;
@@ -36,7 +28,6 @@ protected:
             count += frame[6] == 0 ? 1 : 0;
         return count;
     }
-    std::vector<QString> CardInfoEvents() { return projects.Posted().TextsOf(CProjectEvent::kCardInfoDone); }
     void Reload()
     {
         Manager().ReloadCardInfo(Token());
@@ -74,8 +65,6 @@ protected:
         EXPECT_EQ(Console().Log().size(), sent);
         EXPECT_EQ(CardInfoEvents().size(), 1u);
     }
-
-    CProjectHarness projects;
 };
 
 } // namespace

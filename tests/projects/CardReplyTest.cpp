@@ -3,22 +3,12 @@
 #include "link/FrameCodec.h"
 #include "projects/CCardReply.h"
 #include "projects/CardStatus.h"
+#include "tests/support/EmulatedConsole.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
 // F0 4E 10 21 00 letter data... cs F7 with a good checksum.
-Bytes Reply(std::uint8_t letter, const Bytes& data)
-{
-    Bytes frame{0xF0, 0x4E, 0x10, 0x21, 0x00, letter};
-    for (const std::uint8_t byte : data)
-        frame.push_back(byte);
-    frame.push_back(0);
-    frame.push_back(0xF7);
-    StoreFrameChecksum(frame.data(), static_cast<int>(frame.size()));
-    return frame;
-}
+Bytes Reply(std::uint8_t letter, const Bytes& data) { return CEmulatedConsole().CardReply(letter, data); }
 
 CCardReply Read(const Bytes& frame) { return CCardReply(frame.data(), static_cast<int>(frame.size())); }
 

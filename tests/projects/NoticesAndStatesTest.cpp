@@ -10,7 +10,7 @@
 #include "link/FrameCodec.h"
 #include "projects/CProjectManager.h"
 #include "projects/CProjectManagerData.h"
-#include "tests/support/ProjectHarness.h"
+#include "tests/projects/OneConsoleFixture.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ public:
     std::vector<int> values;
 };
 
-class Notices : public testing::Test
+class Notices : public OneConsoleFixture
 {
 protected:
     void SetUp() override
@@ -37,20 +37,12 @@ protected:
         CEmulatedConsoleConfig config;
         config.projects = {{"SONG A"}, {"SONG B"}};
         config.currentProject = "SONG A";
-        projects.AddConsole(config);
-        projects.Start();
-        projects.RunSearch();
+        StartWith(config);
         projects.ReadCard(0);
         ASSERT_EQ(Data().State(), CProjectManagerData::kIdle);
         Console().ClearLog();
         projects.Posted().Clear();
     }
-    void TearDown() override { EXPECT_EQ(projects.Link().BadFrameCount(), 0); }
-
-    CEmulatedConsole& Console() { return projects.Console(0); }
-    CProjectManager& Manager() { return projects.Manager(); }
-    CProjectManagerData& Data() { return projects.Data(0); }
-    tToken Token() { return projects.Token(0); }
     std::size_t UpdateRequests() { return projects.Posted().OfKind(CProjectEvent::kProjectUpdateRequest).size(); }
     void Notice(std::uint8_t kind, std::uint8_t subCode = 0)
     {
@@ -64,8 +56,6 @@ protected:
                                 static_cast<int>(reply.size()));
         projects.Pump();
     }
-
-    CProjectHarness projects;
 };
 
 } // namespace
