@@ -260,6 +260,8 @@ TEST_F(EndToEnd, ConsoleClockRequestAndDiagnosticsAreAnswered)
     echo[5] = 0x31;
     StoreFrameChecksum(echo.data(), static_cast<int>(echo.size()));
     EXPECT_EQ(echoes, std::vector<Bytes>{echo});
+    EXPECT_EQ(console.BadFrameCount(), 0);
+}
 
 bool IsCardCommand(const Bytes& m, std::uint8_t command)
 {
