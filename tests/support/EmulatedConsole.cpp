@@ -144,6 +144,7 @@ void CEmulatedConsole::AnswerCardCommand(const Bytes& frame, std::uint64_t now)
         PutText(data, m_config.currentProject);
         data.push_back(0);
         Reply(CardReply('E', data), 'E', now);
+        AfterCurrentProjectName(now);
         break;
     }
     case 0x13:

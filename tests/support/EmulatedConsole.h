@@ -56,6 +56,9 @@ struct CEmulatedConsoleConfig
     std::string currentProject;
     // The count 'C' announces; -1 announces the number of projects.
     std::int64_t announcedProjectCount = -1;
+    // After its first current-project reply the console announces, once, that
+    // its project list changed (notice 'A' kind 2), 100 ms later.
+    bool announceListChangeOnce = false;
 
     CEmulatedScreenConfig screen;
     CEmulatedClockConfig clock;
@@ -163,6 +166,7 @@ private:
     // Byte 6 of a 0x03 or 0x04 request names this console's model.
     bool HasOwnModelByte(const Bytes& frame);
     std::uint32_t AnnouncedProjectCount() const;
+    void AfterCurrentProjectName(std::uint64_t now);
 
     CEmulatedConsoleConfig m_config;
     std::vector<CFaultRule> m_faults;
@@ -173,4 +177,5 @@ private:
     bool m_meterStreamOn = false;
     int m_transferMode = -1;
     int m_wrongModelRequests = 0;
+    bool m_listChangeAnnounced = false;
 };

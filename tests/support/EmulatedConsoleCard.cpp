@@ -6,6 +6,8 @@
 namespace {
 
 constexpr std::size_t kModelByteOffset = 6;
+constexpr std::uint8_t kNoticeListChanged = 2;
+constexpr std::uint64_t kNoticeDelayMicroseconds = 100'000;
 
 } // namespace
 
@@ -33,4 +35,12 @@ std::uint32_t CEmulatedConsole::AnnouncedProjectCount() const
     if (m_config.announcedProjectCount >= 0)
         return static_cast<std::uint32_t>(m_config.announcedProjectCount);
     return static_cast<std::uint32_t>(m_config.projects.size());
+}
+
+void CEmulatedConsole::AfterCurrentProjectName(std::uint64_t now)
+{
+    if (!m_config.announceListChangeOnce || m_listChangeAnnounced || m_silent || m_vanished)
+        return;
+    m_listChangeAnnounced = true;
+    SendNotice(kNoticeListChanged, 0, now + kNoticeDelayMicroseconds);
 }

@@ -324,4 +324,25 @@ TEST_F(EndToEnd, ConsoleSilentAfterPartZeroIsGivenUpAndTheProgramRunsOn)
     EXPECT_EQ(console.BadFrameCount(), 0);
 }
 
+TEST_F(EndToEnd, ListChangedNoticeReloadsTheProjectList)
+{
+    CEmulatedConsoleConfig config;
+    config.projects = {{"SONG A"}, {"SONG B"}};
+    config.currentProject = "SONG A";
+    config.announceListChangeOnce = true;
+    CEmulatedConsoleServer& console = AddConsole("VR-2200 A", config);
+    const auto askedTwice = [&console] {
+        const auto asked = TimesOf(console.Received(), [](const Bytes& m) { return IsCardCommand(m, 0x05); });
+        return asked.size() >= 2 && CEmulatedConsoleServer::NowMicroseconds() > asked[1] + 1'000'000;
+    };
+    ASSERT_TRUE(RunProgram(askedTwice));
+    const std::vector<CReceived> received = console.Received();
+    // The card once; the list again (count, both entries, current name).
+    EXPECT_EQ(TimesOf(received, [](const Bytes& m) { return IsCardInfoRequest(m, 0); }).size(), 1u);
+    EXPECT_EQ(TimesOf(received, [](const Bytes& m) { return IsCardCommand(m, 0x03); }).size(), 2u);
+    EXPECT_EQ(TimesOf(received, [](const Bytes& m) { return IsCardCommand(m, 0x04); }).size(), 4u);
+    EXPECT_EQ(TimesOf(received, [](const Bytes& m) { return IsCardCommand(m, 0x05); }).size(), 2u);
+    EXPECT_EQ(console.BadFrameCount(), 0);
+}
+
 } // namespace
