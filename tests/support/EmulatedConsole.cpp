@@ -51,6 +51,7 @@ CEmulatedConsoleConfig CEmulatedConsoleConfig::VR4400(std::string mixerName)
 
 CEmulatedConsole::CEmulatedConsole(CEmulatedConsoleConfig config)
     : m_config(std::move(config))
+    , m_streams(m_config.streams, m_config.modelId == kModelIdVR4400)
 {
 }
 
@@ -85,9 +86,8 @@ void CEmulatedConsole::Answer(const Bytes& frame, std::uint64_t now)
         AnswerVersionRequest(frame, now);
     else if (frame[3] == FrameByte::kGroupConsole && frame[4] == FrameByte::kSubGroupCard)
         AnswerCardCommand(frame, now);
-    else if (frame[3] == FrameByte::kGroupConsole && frame[4] == FrameByte::kSubGroupStream && frame[5] == 0x19
-             && frame.size() == 9)
-        m_meterStreamOn = frame[6] != 0;
+    else if (frame[3] == FrameByte::kGroupConsole && frame[4] == FrameByte::kSubGroupStream)
+        m_streams.Receive(frame, now);
 }
 
 void CEmulatedConsole::AnswerVersionRequest(const Bytes& frame, std::uint64_t now)
@@ -236,6 +236,11 @@ void CEmulatedConsole::Reply(Bytes reply, int key, std::uint64_t now)
 
 std::vector<Bytes> CEmulatedConsole::TakeReplies(std::uint64_t now)
 {
+    std::deque<std::pair<Bytes, std::uint64_t>> streamed;
+    m_streams.TakeDue(now, streamed);
+    if (!m_silent && !m_vanished)
+        for (auto& [bytes, at] : streamed)
+            m_outbox.push_back({std::move(bytes), at});
     std::vector<Bytes> due;
     for (auto it = m_outbox.begin(); it != m_outbox.end();) {
         if (it->due <= now) {

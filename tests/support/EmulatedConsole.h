@@ -13,6 +13,7 @@
 #include "link/IdTag.h"
 #include "link/VersionMessages.h"
 #include "tests/support/EmulatedConsoleClock.h"
+#include "tests/support/EmulatedConsoleStreams.h"
 #include "tests/support/EmulatedScreenDump.h"
 
 using Bytes = std::vector<std::uint8_t>;
@@ -62,6 +63,7 @@ struct CEmulatedConsoleConfig
 
     CEmulatedScreenConfig screen;
     CEmulatedClockConfig clock;
+    CEmulatedStreamsConfig streams;
 
     static CEmulatedConsoleConfig VR4400(std::string mixerName = "Studio B");
 };
@@ -139,7 +141,9 @@ public:
 
     CEmulatedConsoleConfig& Config() { return m_config; }
     const CEmulatedConsoleConfig& Config() const { return m_config; }
-    bool MeterStreamOn() const { return m_meterStreamOn; }
+    bool MeterStreamOn() const { return m_streams.MeterStreamOn(); }
+    // Meter frames, meter points, transport and MIDI time code.
+    CEmulatedConsoleStreams& Streams() { return m_streams; }
     int LastTransferMode() const { return m_transferMode; }
 
     // The reply frames themselves, for tests that feed them by hand.
@@ -174,7 +178,7 @@ private:
     std::deque<CPending> m_outbox;
     bool m_silent = false;
     bool m_vanished = false;
-    bool m_meterStreamOn = false;
+    CEmulatedConsoleStreams m_streams;
     int m_transferMode = -1;
     int m_wrongModelRequests = 0;
     bool m_listChangeAnnounced = false;

@@ -9,6 +9,7 @@
 
 #include "core/CEvent.h"
 #include "core/CEventQueue.h"
+#include "link/CMidiMessageRecord.h"
 #include "link/CMixerRegistry.h"
 #include "link/CVRCommunicator.h"
 #include "platform/midi/CLoopbackMidiDriver.h"
@@ -40,6 +41,37 @@ CRefHandle<CEvent> MidiEvent(int kind, int device, std::uint64_t time, std::int3
     return MakeEvent(kEventClassMidi, 0, bytes ? 3 : 2, parameters);
 }
 constexpr std::size_t kBufferSize = 512;
+
+// A short message as the MIDI manager and consumer make it: the kind from the
+// status, the channel (or the status of a system message) and two data bytes.
+CRefHandle<CEvent> ShortMessageEvent(int device, std::uint32_t message, std::uint64_t time)
+{
+    const std::uint8_t status = message & 0xFF;
+    const std::uint8_t data1 = (message >> 8) & 0xFF;
+    const std::uint8_t data2 = (message >> 16) & 0xFF;
+    if (status < 0x80 || status == 0xF0 || status == 0xF7)
+        return {};
+    int kind = kMidiSystemCommon;
+    std::uint8_t first = status;
+    switch (status & 0xF0) {
+    case 0x80: kind = kMidiNoteOff; break;
+    case 0x90: kind = kMidiNoteOn; break;
+    case 0xA0: kind = kMidiPolyPressure; break;
+    case 0xB0: kind = kMidiControlChange; break;
+    case 0xC0: kind = kMidiProgramChange; break;
+    case 0xD0: kind = kMidiChannelPressure; break;
+    case 0xE0: kind = kMidiPitchBend; break;
+    default: kind = status >= 0xF8 ? kMidiRealTime : kMidiSystemCommon; break;
+    }
+    if (status < 0xF0)
+        first = status & 0x0F;
+    const bool oneDataByte = kind == kMidiProgramChange || kind == kMidiChannelPressure;
+    const bool noDataByte = kind == kMidiRealTime;
+    const CMidiMessageRecord record = CMidiMessageRecord::ForBytes(
+        device, time, first, noDataByte ? 0 : data1, oneDataByte || noDataByte ? 0 : data2);
+    return MakeEvent(kEventClassMidi, 0, CEventParameter::Of(kEventParmMidiKind, kind),
+                     CEventParameter::Of(kEventParmMidiRecord, record));
+}
 
 struct CBuffer
 {
@@ -115,10 +147,12 @@ public:
         for (std::size_t device = 0; device < m_ports.size(); ++device) {
             CPort& port = *m_ports[device];
             std::vector<CMidiBufferHeader*> returned;
+            std::vector<std::uint32_t> shortMessages;
             std::vector<int> closed;
             {
                 std::lock_guard lock(port.mutex);
                 returned.swap(port.returned);
+                shortMessages.swap(port.shortMessages);
                 closed.swap(port.closed);
                 for (auto it = port.outgoing.begin(); it != port.outgoing.end();) {
                     if (it->header.flags & CMidiBufferHeader::kDone) {
@@ -128,6 +162,11 @@ public:
                         ++it;
                     }
                 }
+            }
+            for (const std::uint32_t message : shortMessages) {
+                if (CRefHandle<CEvent> event = ShortMessageEvent(static_cast<int>(device), message, m_harness.m_clock.Now()))
+                    queue.PostEvent(event);
+                moved = true;
             }
             for (CMidiBufferHeader* header : returned) {
                 if (header->bytesRecorded > 0) {
@@ -157,7 +196,11 @@ private:
     struct CInputListener : CMidiInputListener
     {
         explicit CInputListener(CPort& port) : port(port) {}
-        void OnMidiShortMessage(std::uint32_t, std::uint32_t) override {}
+        void OnMidiShortMessage(std::uint32_t message, std::uint32_t) override
+        {
+            std::lock_guard lock(port.mutex);
+            port.shortMessages.push_back(message);
+        }
         void OnMidiLongData(CMidiBufferHeader* header, std::uint32_t) override
         {
             std::lock_guard lock(port.mutex);
@@ -192,6 +235,7 @@ private:
         std::list<CBuffer> inputBuffers;
         std::list<CBuffer> outgoing;
         std::vector<CMidiBufferHeader*> returned;
+        std::vector<std::uint32_t> shortMessages;
         std::vector<int> closed;
         std::vector<Bytes> sent;
     };
