@@ -24,7 +24,8 @@ function(brevint_library)
 endfunction()
 
 # One GoogleTest binary per test folder: tests/<folder>/*.cpp, and one more per
-# sub-folder, so a large class can have its own binary.
+# sub-folder, so a large class can have its own binary. The tests of a
+# sub-folder named "threaded" (threaded, in real time) run serially.
 function(brevint_test_folder folder)
   cmake_parse_arguments(ARG "" "" "LINK;SKIP" ${ARGN})
   set(base "${CMAKE_CURRENT_SOURCE_DIR}/${folder}")
@@ -53,8 +54,12 @@ function(_brevint_test_binary target sources links)
   # Tests may declare their own QObject helpers (slots for signal recorders).
   set_target_properties(${target} PROPERTIES AUTOMOC ON)
   target_link_libraries(${target} PRIVATE ${links} brevint_test_support GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  set(serial FALSE)
+  if(target MATCHES "_threaded_tests$")
+    set(serial TRUE)
+  endif()
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300 RUN_SERIAL ${serial})
 endfunction()
