@@ -5,10 +5,12 @@
 //   emulated_console [--folder DIR] [--name SOCKET] [--model vr2200|vr4400]
 //                    [--mixer-name NAME] [--version TEXT] [--boot-version TEXT]
 //                    [--tag 1A03-0E09-1A35] [--boot-loader] [--project NAME]...
-//                    [--date-request-after MS] [--diagnostics-after MS]
+//                    [--date-request-after MS] [--diagnostics-after MS] [--meter-rate HZ]
 //
-// The last two make the console ask for the date and time (0x05) or send a
-// diagnostics message (0x30) that many milliseconds after each search request.
+// The two "after" options make the console ask for the date and time (0x05) or
+// send a diagnostics message (0x30) that many milliseconds after each search
+// request; --meter-rate sends moving meter frames at that rate while the meter
+// stream is on.
 
 #include "tests/support/EmulatedConsoleServer.h"
 
@@ -39,7 +41,8 @@ int Usage(const char* program)
     std::fprintf(stderr,
                  "usage: %s [--folder DIR] [--name SOCKET] [--model vr2200|vr4400] [--mixer-name NAME]\n"
                  "          [--version TEXT] [--boot-version TEXT] [--tag 1A03-0E09-1A35] [--boot-loader]\n"
-                 "          [--project NAME]... [--date-request-after MS] [--diagnostics-after MS]\n",
+                 "          [--project NAME]... [--date-request-after MS] [--diagnostics-after MS]\n"
+                 "          [--meter-rate HZ]\n",
                  program);
     return 2;
 }
@@ -96,6 +99,13 @@ bool ParseOptions(int argc, char** argv, COptions& options)
             options.config.clock.dateTimeRequestAfterSearchMicroseconds = Microseconds(value);
         } else if (option == "--diagnostics-after") {
             options.config.clock.diagnosticsAfterSearchMicroseconds = Microseconds(value);
+        } else if (option == "--meter-rate") {
+            // Moving levels at that many frames a second while the meter stream is on.
+            const int rate = std::atoi(value.c_str());
+            if (rate <= 0 || rate > 1000)
+                return false;
+            options.config.streams.meterIntervalMicroseconds = 1'000'000u / static_cast<unsigned>(rate);
+            options.config.streams.movingLevels = true;
         } else if (option == "--project") {
             CEmulatedProject project;
             project.name = value;
