@@ -1,24 +1,8 @@
 #include <atomic>
-#include <cstdlib>
-#include <new>
 
 #include "link/CMidiInPort.h"
 #include "tests/link/midi/MidiTestFixture.h"
-
-// Counts every allocation of this test binary, on any thread.
-namespace {
-std::atomic<long> g_allocations{0};
-}
-
-void* operator new(std::size_t size)
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* block = std::malloc(size ? size : 1))
-        return block;
-    throw std::bad_alloc();
-}
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+#include "tests/support/CountingAllocator.h"
 
 namespace {
 
@@ -69,10 +53,10 @@ TEST_F(ManualMidi, NoAllocationPerReceivedMessage)
     // The first two rounds grow the loopback's two byte queues to the burst.
     run();
     run();
-    const long before = g_allocations.load();
+    const long before = AllocationCount();
     for (int round = 0; round < 50; ++round)
         run();
-    const long allocations = g_allocations.load() - before;
+    const long allocations = AllocationCount() - before;
     EXPECT_EQ(allocations, 0);
     EXPECT_EQ(consumer->shortMessages.load(), 52L * 10 * 4);
     EXPECT_EQ(consumer->sysexBytes.load(), 52L * 10 * 700);

@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
 #include "core/CEventQueue.h"
@@ -10,22 +7,8 @@
 #include "link/CMeterReceiver.h"
 #include "link/CMidiMessageRecord.h"
 #include "link/CMixerRegistry.h"
+#include "tests/support/CountingAllocator.h"
 #include "tests/support/LinkHarness.h"
-
-// Counts every allocation of this test binary, on any thread.
-namespace {
-std::atomic<long> g_allocations{0};
-}
-
-void* operator new(std::size_t size)
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* block = std::malloc(size ? size : 1))
-        return block;
-    throw std::bad_alloc();
-}
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t) noexcept { std::free(block); }
 
 namespace {
 
@@ -70,22 +53,22 @@ TEST(MeterAllocation, ProcessingFramesAllocatesNothing)
     CParm& hold = *GetParmRegistry().GetParm(kParmPeakHoldTime);
     for (const double holdTime : {3.0, 4.3}) {
         hold.SetDouble(CIndex(0), holdTime);
-        const long before = g_allocations.load();
+        const long before = AllocationCount();
         for (const CRefHandle<CEvent>& event : events) {
             link.Clock().AdvanceMilliseconds(20);
             receiver.OnEvent(event);
             receiver.OnEvent(tick);
         }
-        EXPECT_EQ(g_allocations.load() - before, 0) << holdTime;
+        EXPECT_EQ(AllocationCount() - before, 0) << holdTime;
     }
     hold.SetDouble(CIndex(0), 3.0);
 
     // New meter points are announced by events: the counter sees those.
     link.Console(0).Streams().SetMeterPoints(1, 1, 1);
     const CRefHandle<CEvent> newPoints = FrameEvent(0, link.Console(0).Streams().MeterFrame());
-    const long before = g_allocations.load();
+    const long before = AllocationCount();
     receiver.OnEvent(newPoints);
-    EXPECT_GE(g_allocations.load() - before, 3);
+    EXPECT_GE(AllocationCount() - before, 3);
     for (const int id : {kParmMeterPointFullChannels, kParmMeterPointSimpleChannels, kParmMeterPointMaster})
         GetParmRegistry().GetParm(id)->SetInt(CIndex(0), 0);
     EXPECT_GT(GetParmRegistry().GetParm(kParmRegularMeter)->GetDouble(CIndex(1, 70)), -100.0);

@@ -9,8 +9,8 @@
 #include "link/CMeterReceiver.h"
 #include "link/CMixerRegistry.h"
 #include "link/FrameCodec.h"
+#include "tests/link/receivers/ParmChange.h"
 #include "tests/support/LinkHarness.h"
-#include "core/CParmValue.h"
 #include "tests/support/RecordingReceiver.h"
 
 namespace {
@@ -233,17 +233,11 @@ TEST_F(MeterReceiverTest, MeterPointsArePublishedOnceInOrderAndOutOfRangeIgnored
     ASSERT_EQ(changes.Count(), 3u);
     const int expected[][2] = {{kParmMeterPointFullChannels, 3}, {kParmMeterPointSimpleChannels, 1}, {kParmMeterPointMaster, 2}};
     for (int i = 0; i < 3; ++i) {
-        const CEvent& event = *changes.Events()[static_cast<std::size_t>(i)];
-        int id = -1;
-        CParmClientIndex index;
-        CParmValue value;
-        ASSERT_EQ(GetIntParameter(kEventParmParmId, event, id), 0);
-        ASSERT_EQ(GetIndexParameter(kEventParmIndex, event, index), 0);
-        ASSERT_EQ(GetValueParameter(kEventParmValue, event, value), 0);
-        EXPECT_EQ(id, expected[i][0]);
-        EXPECT_EQ(index, CIndex(0));
-        EXPECT_EQ(value.GetInt(), expected[i][1]);
-        EXPECT_EQ(MeterPoint(id, 0), expected[i][1]);
+        const SParmChange change = ReadParmChange(*changes.Events()[static_cast<std::size_t>(i)]);
+        EXPECT_EQ(change.id, expected[i][0]);
+        EXPECT_EQ(change.index, CIndex(0));
+        EXPECT_EQ(change.value.GetInt(), expected[i][1]);
+        EXPECT_EQ(MeterPoint(change.id, 0), expected[i][1]);
     }
     const std::uint8_t outOfRange[][3] = {{5, 0, 0}, {0, 2, 0}, {0, 0, 3}};
     for (const auto& points : outOfRange) {

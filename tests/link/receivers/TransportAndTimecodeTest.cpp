@@ -5,7 +5,6 @@
 #include "OWidgets/TimeUnit/CMTCTimeUnit.h"
 #include "core/CEventQueue.h"
 #include "core/CParmRegistry.h"
-#include "core/CParmValue.h"
 #include "link/CMTCReceiver.h"
 #include "link/CMidiAccess.h"
 #include "link/CMixerRegistry.h"
@@ -13,6 +12,7 @@
 #include "link/ConsoleParameters.h"
 #include "link/FrameCodec.h"
 #include "platform/midi/CLoopbackMidiPair.h"
+#include "tests/link/receivers/ParmChange.h"
 #include "tests/support/LinkHarness.h"
 #include "tests/support/RecordingReceiver.h"
 
@@ -80,16 +80,10 @@ TEST_F(TransportReceiverTest, StatusOfTheSecondConsoleSetsIndexOneWithOneEvent)
     EXPECT_EQ(TransportStatus(1), 0x02);
     EXPECT_EQ(TransportStatus(0), 0);
     ASSERT_EQ(changes.Count(), 1u);
-    const CEvent& event = *changes.Events()[0];
-    int id = -1;
-    CParmClientIndex index;
-    CParmValue value;
-    ASSERT_EQ(GetIntParameter(kEventParmParmId, event, id), 0);
-    ASSERT_EQ(GetIndexParameter(kEventParmIndex, event, index), 0);
-    ASSERT_EQ(GetValueParameter(kEventParmValue, event, value), 0);
-    EXPECT_EQ(id, kParmTransportStatus);
-    EXPECT_EQ(index, CIndex(1));
-    EXPECT_EQ(value.GetInt(), 0x02);
+    const SParmChange change = ReadParmChange(*changes.Events()[0]);
+    EXPECT_EQ(change.id, kParmTransportStatus);
+    EXPECT_EQ(change.index, CIndex(1));
+    EXPECT_EQ(change.value.GetInt(), 0x02);
 }
 
 TEST_F(TransportReceiverTest, TheConsoleReportsOnRequestAndOnEachChangeOfItsTransport)
