@@ -1,5 +1,7 @@
 #include "Brevint/CSettings.h"
 
+#include "Brevint/CMeterBridgeWindow.h"
+
 #include <QSettings>
 
 #include <cmath>
@@ -232,6 +234,27 @@ void CSettings::WriteMeterBridgeState(const QString& idTagText, const SMeterBrid
     WriteSetting(*m_settings, kBridgeExpStates, state.expansionStates);
     WriteSetting(*m_settings, kBridgeMeterType, state.meterType);
     m_settings->endGroup();
+}
+
+namespace
+{
+QString BridgeGroupText(const CMeterBridgeWindow& bridge) { return QString::fromStdString(FormatIdTag(bridge.IdTag())); }
+} // namespace
+
+void CSettings::LoadMeterBridgeSettings(CMeterBridgeWindow& bridge)
+{
+    const SMeterBridgeState state = ReadMeterBridgeState(BridgeGroupText(bridge));
+    bridge.move(state.posX, state.posY);
+    bridge.SetExpansionStates(state.expansionStates);
+    bridge.SetMeterTypeText(state.meterType);
+    if (state.visible)
+        bridge.show();
+}
+
+void CSettings::SaveMeterBridgeSettings(const CMeterBridgeWindow& bridge)
+{
+    WriteMeterBridgeState(BridgeGroupText(bridge), {!bridge.isHidden(), bridge.pos().x(), bridge.pos().y(),
+                                                    bridge.ExpansionStates(), bridge.MeterTypeText()});
 }
 
 int CSettings::GetAppVersion() const { return int(ReadSetting(*m_settings, kAppVersionKey, 100.0)); }

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+class CMeterBridgeWindow;
 class QSettings;
 
 // What a meter bridge keeps between runs, under "/meterbridge/" + the ID tag
@@ -103,6 +104,11 @@ public:
     // settings text form ("1234-5678-9ABC").
     SMeterBridgeState ReadMeterBridgeState(const QString& idTagText);
     void WriteMeterBridgeState(const QString& idTagText, const SMeterBridgeState& state);
+    // The bridge's group by its console's ID tag: loading moves the bridge,
+    // restores its open rows and meter type, and shows it when it was visible;
+    // saving stores all of that.
+    void LoadMeterBridgeSettings(CMeterBridgeWindow& bridge);
+    void SaveMeterBridgeSettings(const CMeterBridgeWindow& bridge);
 
     int GetAppVersion() const;
     void SetAppVersion();

@@ -27,6 +27,17 @@ constexpr int kPollMilliseconds = 40;
 
 // The top row of a bar lit to `db` in an image `height` rows tall.
 int TopRowOf(double db, int height) { return int(std::trunc(height - height * MeterScaleFromDb(db))); }
+// An index the parameter refuses (a slot or meter it does not have) reads as
+// nothing, not as 0 dB.
+bool ReadDb(const CRefHandle<CParm>& parm, const CIndex& index, double& db)
+{
+    if (!parm)
+        return false;
+    CParmValue value;
+    parm->GetValue(value, index);
+    db = value.GetDouble();
+    return value.GetType() != CParmValue::kEmpty;
+}
 } // namespace
 
 double MeterScaleFromDb(double db)
@@ -76,6 +87,9 @@ CMeter::CMeter(QWidget* parent, int meterCount, int metersPerGroup, int firstInd
     ComputePositions();
     setFixedSize(m_xPos[m_meterCount - 1] + m_offImage.width() + m_gap, m_offImage.height());
     m_canvas = QPixmap(size());
+    DrawBase();
+    // Every paint covers the whole widget, so nothing beneath needs drawing first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     if (bound)
         m_timerId = startTimer(kPollMilliseconds);
 }
@@ -100,12 +114,13 @@ void CMeter::PollParameters()
     CParmRegistry& registry = GetParmRegistry();
     const CRefHandle<CParm> level = registry.GetParm(levelParmId);
     const CRefHandle<CParm> peak = registry.GetParm(m_peakParmId);
+    double db = 0;
     for (int i = 0; i < m_meterCount; ++i) {
         const CIndex index(std::uint16_t(m_consoleSlot), std::uint16_t(m_firstIndex + i));
-        if (level)
-            SetLevel(level->GetDouble(index), i);
-        if (peak)
-            SetPeak(peak->GetDouble(index), i);
+        if (ReadDb(level, index, db))
+            SetLevel(db, i);
+        if (ReadDb(peak, index, db))
+            SetPeak(db, i);
     }
 }
 
@@ -137,35 +152,51 @@ void CMeter::timerEvent(QTimerEvent* event)
     update();
 }
 
+void CMeter::DrawBase()
+{
+    m_base = QPixmap(size());
+    m_base.fill(Qt::black);
+    if (m_rulerImage.isNull())
+        return;
+    QPainter painter(&m_base);
+    for (int i = 0; i < m_meterCount; i += m_metersPerGroup)
+        painter.drawPixmap(m_xPos[i] - m_rulerImage.width(), 0, m_rulerImage);
+}
+
+// Each row of the meter is drawn once, from the lit image where the bar or the
+// peak line is and from the unlit one elsewhere: the same picture as the unlit
+// image overdrawn by the peak line and then by the bar, at a third of the cost.
 void CMeter::DrawMeter(QPainter& painter, int meter) const
 {
     const int x = m_xPos[meter];
     const int width = m_onImage.width();
     const int height = m_offImage.height();
-    if (!m_rulerImage.isNull() && meter % m_metersPerGroup == 0)
-        painter.drawPixmap(x - m_rulerImage.width(), 0, m_rulerImage);
-    painter.drawPixmap(x, 0, m_offImage);
-    // A row at or below the image's bottom (an unbound level under -48 dB)
-    // draws nothing; a source height of 0 would mean the whole image.
+    // A value at the minimum draws nothing; a row at or below the bottom (an
+    // unbound level under -48 dB) lights nothing either.
+    const int barTop = m_levels[meter] > m_minDb ? std::min(TopRowOf(m_levels[meter], height), height) : height;
+    int peakTop = barTop;
+    int peakEnd = barTop;
     if (m_peaks[meter] > m_minDb) {
-        const int y = std::max(TopRowOf(m_peaks[meter], height), 0);
-        if (y < height)
-            painter.drawPixmap(x, y, m_onImage, 0, y, width, std::min(2, height - y));
+        peakTop = std::min(std::max(TopRowOf(m_peaks[meter], height), 0), barTop);
+        peakEnd = std::min(peakTop + 2, barTop);
     }
-    // After the peak line, so a bar that reaches it covers it.
-    if (m_levels[meter] > m_minDb) {
-        const int y = TopRowOf(m_levels[meter], height);
-        if (y < height)
-            painter.drawPixmap(x, y, m_onImage, 0, y, width, height - y);
-    }
+    // A source height of 0 would mean the whole image, so empty parts are skipped.
+    const auto copy = [&](const QPixmap& image, int top, int end) {
+        if (end > top)
+            painter.drawPixmap(x, top, image, 0, top, width, end - top);
+    };
+    copy(m_offImage, 0, peakTop);
+    copy(m_onImage, peakTop, peakEnd);
+    copy(m_offImage, peakEnd, barTop);
+    copy(m_onImage, barTop, height);
 }
 
 void CMeter::paintEvent(QPaintEvent*)
 {
     // Drawn off screen and copied in one piece, so a repaint never flickers.
-    m_canvas.fill(Qt::black);
     {
         QPainter canvas(&m_canvas);
+        canvas.drawPixmap(0, 0, m_base);
         for (int i = 0; i < m_meterCount; ++i)
             DrawMeter(canvas, i);
     }

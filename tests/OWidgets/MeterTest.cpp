@@ -186,3 +186,25 @@ TEST(MeterLayoutTest, MeterCountsAndMetersOutsideTheRowAreKeptInside)
     }
 }
 } // namespace
+
+namespace
+{
+TEST_F(MeterTest, ASlotOrMeterTheParameterLacksReadsNothing)
+{
+    // Ten slots of 102 meters: slot 12 and meters from 102 on are refused.
+    CMeter beyondSlots(nullptr, 2, 8, 0, true, 12, kLevel, kPeak);
+    CMeter beyondMeters(nullptr, 4, 8, 100, true, kSlot, kLevel, kPeak);
+    SetLevel(kLevel, kSlot, 100, -6.0);
+    SetLevel(kLevel, kSlot, 101, -6.0);
+    for (CMeter* meter : {&beyondSlots, &beyondMeters}) {
+        meter->show();
+        meter->PollParameters();
+    }
+    EXPECT_EQ(beyondSlots.Level(0), -48.0);
+    EXPECT_EQ(beyondMeters.Level(1), -6.0);
+    EXPECT_EQ(beyondMeters.Level(2), -48.0);
+    EXPECT_EQ(beyondMeters.Level(3), -48.0);
+    SetLevel(kLevel, kSlot, 100, -100.0);
+    SetLevel(kLevel, kSlot, 101, -100.0);
+}
+} // namespace
