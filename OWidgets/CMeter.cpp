@@ -86,7 +86,6 @@ CMeter::CMeter(QWidget* parent, int meterCount, int metersPerGroup, int firstInd
     }
     ComputePositions();
     setFixedSize(m_xPos[m_meterCount - 1] + m_offImage.width() + m_gap, m_offImage.height());
-    m_canvas = QPixmap(size());
     DrawBase();
     // Every paint covers the whole widget, so nothing beneath needs drawing first.
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -193,13 +192,11 @@ void CMeter::DrawMeter(QPainter& painter, int meter) const
 
 void CMeter::paintEvent(QPaintEvent*)
 {
-    // Drawn off screen and copied in one piece, so a repaint never flickers.
-    {
-        QPainter canvas(&m_canvas);
-        canvas.drawPixmap(0, 0, m_base);
-        for (int i = 0; i < m_meterCount; ++i)
-            DrawMeter(canvas, i);
-    }
-    QPainter(this).drawPixmap(0, 0, m_canvas);
+    // The window's backing store is the off-screen buffer, copied to the screen
+    // in one piece, so a repaint never flickers without a pixmap of our own.
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, m_base);
+    for (int i = 0; i < m_meterCount; ++i)
+        DrawMeter(painter, i);
 }
 } // namespace NOrvant

@@ -71,7 +71,7 @@ protected:
 
 private:
     void ComputePositions();
-    // The black canvas with a ruler before each group: what every paint starts from.
+    // Black with a ruler before each group: what every paint starts from.
     void DrawBase();
     void DrawMeter(QPainter& painter, int meter) const;
     void Store(std::array<double, kMaxMeters>& values, double db, int meter);
@@ -89,7 +89,6 @@ private:
     QPixmap m_onImage;
     QPixmap m_rulerImage; // null in the plain style
     QPixmap m_base;
-    QPixmap m_canvas;
     std::vector<int> m_xPos;
     int m_gap = 0;
     int m_groupGap = 0;
