@@ -112,6 +112,8 @@ CApplication::CApplication(int& argc, char** argv)
         m_mainWindow->splashLabel()->show();
         GetMixerRegistry();
     }
+    // The main window keeps the flag from here on; it is stored at quit.
+    m_mainWindow->setSplash(m_splash);
 
     auto* uiTimer = new QTimer(this);
     connect(uiTimer, &QTimer::timeout, this, &CApplication::timerUpdate200ms);
@@ -143,7 +145,7 @@ void CApplication::loadSplashSetting()
 
 void CApplication::saveSplashSetting()
 {
-    CSettings().SetShowSplash(m_splash);
+    CSettings().SetShowSplash(m_mainWindow->splash());
 }
 
 void CApplication::startApplication()
@@ -287,6 +289,7 @@ void CApplication::SendActiveSense()
 
 void CApplication::timerUpdate200ms()
 {
+    m_mainWindow->timerUpdate();
 }
 
 void CApplication::customEvent(QEvent* event)

@@ -7,3 +7,7 @@ CFirmwareWindow::CFirmwareWindow(QWidget* parent, Qt::WindowFlags flags)
 }
 
 void CFirmwareWindow::updateFirmwareInfo() {}
+
+bool CFirmwareWindow::openFirmwareFile(const QString&) { return false; }
+
+void CFirmwareWindow::checkProgressCancelled() {}

@@ -12,4 +12,6 @@ public:
 
     // Shows the chosen firmware file and the console's versions.
     void updateFirmwareInfo();
+    bool openFirmwareFile(const QString& path);
+    void checkProgressCancelled();
 };

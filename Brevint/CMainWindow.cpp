@@ -15,6 +15,8 @@
 #include "Brevint/TextureBackground.h"
 #include "core/CBlockingEventQueue.h"
 #include "link/CDiagnosticsReceiver.h"
+#include "link/CMidiManager.h"
+#include "link/CMixerRegistry.h"
 #include "link/ConsoleParameters.h"
 
 #include <QDir>
@@ -217,4 +219,77 @@ void CMainWindow::displayRoutingScreen()
 {
     m_routingScreen->show();
     m_routingScreen->raise();
+}
+
+void CMainWindow::setSaveSize(bool save)
+{
+    m_saveSize = save;
+    m_preferenceWindow->setSaveSizeBox(save);
+}
+
+void CMainWindow::setSplash(bool splash)
+{
+    m_splash = splash;
+    m_preferenceWindow->setSplashBox(splash);
+}
+
+void CMainWindow::setSkipConf(bool skip)
+{
+    m_skipConfirmation = skip;
+    CSettings().SetSkipConfirmation(skip);
+    m_preferenceWindow->setSkipConfBox(skip);
+}
+
+void CMainWindow::setDirectQuit(bool direct)
+{
+    m_noQuitConfirmation = direct;
+    CSettings().SetNoQuitConfirmation(direct);
+    m_preferenceWindow->setDirectQuitBox(direct);
+}
+
+void CMainWindow::setAutoProgressClose(bool hide)
+{
+    m_hideProgress = hide;
+    CSettings().SetHideProgress(hide);
+    m_preferenceWindow->setAutoProgressCloseBox(hide);
+}
+
+void CMainWindow::timerUpdate()
+{
+    if (m_preferenceWindow->isVisible())
+        m_preferenceWindow->updateSystemTime();
+    if (m_firmwareWindow->isVisible())
+        m_firmwareWindow->checkProgressCancelled();
+}
+
+void CMainWindow::openFirmwareFile(const QString& path)
+{
+    m_firmwareWindow->openFirmwareFile(path);
+}
+
+void CMainWindow::saveMtcPortSettings(CSettings& settings)
+{
+    constexpr int kOnlyPort = 0;
+    const bool enabled = m_preferenceWindow->isMtcInEnabled();
+    settings.SetMtcPortEnabled(enabled, kOnlyPort);
+    if (enabled)
+        settings.SetLastMtcPort(m_preferenceWindow->currentMtcPortName(), GetMixerRegistry().GetMtcInPort());
+}
+
+void CMainWindow::restoreMtcPort()
+{
+    constexpr int kOnlyPort = 0;
+    CSettings settings;
+    int device = 0;
+    const QString name = settings.GetLastMtcPort(&device);
+    const CMidiManager& midi = GetMidiManager();
+    const bool known = device >= 0 && device < midi.GetInputDeviceCount() &&
+                       QString::fromStdU16String(midi.GetInputDeviceName(device)) == name;
+    bool enabled = false;
+    if (known) {
+        GetMixerRegistry().SetMtcInPort(device);
+        m_preferenceWindow->selectMtcPort(device);
+        enabled = settings.GetMtcPortEnabled(kOnlyPort);
+    }
+    m_preferenceWindow->setMtcInEnabled(enabled);
 }

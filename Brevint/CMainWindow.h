@@ -27,6 +27,7 @@ class QLabel;
 class QMessageBox;
 class QPushButton;
 class QVBoxLayout;
+class CSettings;
 
 // The program's main window: the console information box and the card's
 // project list, a column of transfer buttons, and the computer-side browser.
@@ -61,6 +62,32 @@ public:
     CProgressWidget* progressWidget() const { return m_progressWidget; }
     CBlockingEventQueue* eventQueue() const { return m_eventQueue.get(); }
     CDiagnosticsReceiver* diagnosticsReceiver() const { return m_diagnosticsReceiver.get(); }
+
+    // The preference flags. The three that are stored at once write their
+    // keys here; each setter also ticks its box in the preferences.
+    bool saveSize() const { return m_saveSize; }
+    bool splash() const { return m_splash; }
+    bool skipConfirmation() const { return m_skipConfirmation; }
+    bool noQuitConfirmation() const { return m_noQuitConfirmation; }
+    bool hideProgress() const { return m_hideProgress; }
+    void setSaveSize(bool save);
+    void setSplash(bool splash);
+    void setSkipConf(bool skip);
+    void setDirectQuit(bool direct);
+    void setAutoProgressClose(bool hide);
+
+    // Every 200 ms: the preferences' clock line while they are shown, and the
+    // firmware window's cancel check while it is shown.
+    void timerUpdate();
+    void openFirmwareFile(const QString& path);
+
+    // The MIDI time code port kept between runs: whether "MTC In:" is ticked,
+    // and while it is, the port's name and the registry's device.
+    void saveMtcPortSettings(CSettings& settings);
+    // The stored port, when the device of that number still has that name,
+    // becomes the registry's and the preferences' port with its stored
+    // switch; the switch is applied either way.
+    void restoreMtcPort();
 
 public slots:
     void backupProject();
