@@ -2,12 +2,16 @@
 
 #include "Brevint/CApplicationHost.h"
 #include "Brevint/CBVTStyle.h"
+#include "Brevint/CCFListView.h"
+#include "Brevint/CFirmwareWindow.h"
 #include "Brevint/CMainWindow.h"
+#include "Brevint/CPreferenceWindow.h"
 #include "Brevint/CMeterBridgeWindow.h"
 #include "Brevint/CSettings.h"
 #include "Brevint/CStartupWindow.h"
 #include "link/CMIDIEventConsumer.h"
 #include "link/CMidiManager.h"
+#include "link/CMidiPortEvent.h"
 #include "link/CMixerRegistry.h"
 #include "link/CVRCommunicator.h"
 #include "link/CProjectEvent.h"
@@ -26,6 +30,9 @@
 namespace {
 
 constexpr std::uint8_t kActiveSenseByte = 0xFE;
+constexpr int kInputDirection = 0;
+constexpr int kUsbResetMilliseconds = 3000;
+constexpr int kFirmwareWindowMilliseconds = 2000;
 
 QString FromWide(const std::u16string& text)
 {
@@ -108,12 +115,14 @@ CApplication::CApplication(int& argc, char** argv)
     communicator.AttachToEventQueue();
     m_projectHost = std::make_unique<CApplicationHost>(*this);
     projects.SetHost(m_projectHost.get());
+    setPrompt(nullptr);
     if (m_splash) {
         m_mainWindow->splashLabel()->show();
         GetMixerRegistry();
     }
     // The main window keeps the flag from here on; it is stored at quit.
     m_mainWindow->setSplash(m_splash);
+    m_mainWindow->setFirmwareBusyQuery([this] { return m_firmwareBusy && m_firmwareBusy(); });
 
     auto* uiTimer = new QTimer(this);
     connect(uiTimer, &QTimer::timeout, this, &CApplication::timerUpdate200ms);
@@ -122,12 +131,29 @@ CApplication::CApplication(int& argc, char** argv)
     m_activeSenseTimer = new QTimer(this);
     connect(m_activeSenseTimer, &QTimer::timeout, this, &CApplication::SendActiveSense);
 
+    connect(this, &QCoreApplication::aboutToQuit, this, &CApplication::goingToQuit);
     connect(this, &QGuiApplication::lastWindowClosed, this, &QCoreApplication::quit);
+}
+
+void CApplication::setPrompt(CPrompt* prompt)
+{
+    m_prompt = prompt ? prompt : &m_projectHost->Prompt();
+    m_mainWindow->setPrompt(m_prompt);
 }
 
 CApplication::~CApplication()
 {
     GetProjectManager().SetHost(nullptr);
+    // Without a run of the event loop nothing has stopped the link yet.
+    stopConsoleLink();
+    CSettings().SetAppVersion();
+}
+
+void CApplication::stopConsoleLink()
+{
+    if (m_linkStopped)
+        return;
+    m_linkStopped = true;
     m_activeSenseTimer->stop();
     m_activeSenseOn = false;
     if (m_midiConsumer) {
@@ -135,7 +161,14 @@ CApplication::~CApplication()
         m_midiConsumer = nullptr;
     }
     DeleteMidiManager();
-    CSettings().SetAppVersion();
+}
+
+// Run by Qt as the event loop ends, whichever way the program quits.
+void CApplication::goingToQuit()
+{
+    m_mainWindow->hideAllWindows();
+    stopConsoleLink();
+    saveSplashSetting();
 }
 
 void CApplication::loadSplashSetting()
@@ -202,24 +235,26 @@ void CApplication::finishSearchWithConsoles()
 {
     CMixerRegistry& registry = GetMixerRegistry();
     openMixerPorts();
+    m_mainWindow->createMixerWindows();
     replaceConsumer();
     m_mainWindow->splashLabel()->hide();
     startActiveSensing();
 
+    // A ready console's card information shows the main window when it is
+    // complete or has failed; a console in its boot loader shows it now.
     const std::vector<tToken> tokens = registry.GetMixerTokens();
     for (const tToken token : tokens) {
         if (registry.IsMixerReady(token))
             GetProjectManager().RequestCardInfoPart(token, CProjectManager::kPresencePart);
         else
-            showMainWindow();
+            m_mainWindow->showAndRestore();
     }
     for (const tToken token : tokens) {
         checkMixerFirmwareVersion(token);
         checkMixerIdTag(token);
     }
-    // Until the card list shows its console's projects, the main window
-    // appears once the search is over.
-    showMainWindow();
+    if (!m_firmwareFile.isEmpty())
+        m_mainWindow->openFirmwareFile(m_firmwareFile);
 }
 
 void CApplication::finishSearchWithoutConsoles()
@@ -294,11 +329,167 @@ void CApplication::timerUpdate200ms()
 
 void CApplication::customEvent(QEvent* event)
 {
-    const auto* project = dynamic_cast<const CProjectEvent*>(event);
-    if (!project)
+    if (const auto* port = dynamic_cast<const CMidiPortEvent*>(event))
+        onMidiPortClosed(*port);
+    else if (const auto* project = dynamic_cast<const CProjectEvent*>(event))
+        onProjectEvent(*project);
+    else if (const auto* open = dynamic_cast<const COpenEvent*>(event); open && IsFirmwareFileName(open->Path()))
+        m_firmwareFile = open->Path();
+}
+
+void CApplication::onMidiPortClosed(const CMidiPortEvent& event)
+{
+    if (event.GetFirst() != 0)
         return;
-    if (project->GetKind() == CProjectEvent::kProjectUpdateRequest && project->GetToken() != kNoToken)
-        GetProjectManager().ReloadProjectList(project->GetToken());
+    if (m_firmwareBusy && m_firmwareBusy()) {
+        // The console restarts during an update: give it its ports back.
+        reopenConsolePorts();
+        return;
+    }
+    const CMixerRegistry& registry = GetMixerRegistry();
+    if (event.GetDirection() == kInputDirection) {
+        if (!m_firmwareCompleted && registry.TokenOfInputDevice(event.GetDeviceIndex()) != kNoToken)
+            loseCommunication();
+    } else if (event.GetDeviceIndex() == m_activeSenseDevice) {
+        stopActiveSensing();
+    }
+}
+
+void CApplication::reopenConsolePorts()
+{
+    CMidiManager& midi = GetMidiManager();
+    CMixerRegistry& registry = GetMixerRegistry();
+    for (const tToken token : registry.GetMixerTokens()) {
+        const int input = registry.InputDeviceOf(token);
+        const int output = registry.OutputDeviceOf(token);
+        midi.CloseInputPort(input);
+        midi.OpenInputPort(input);
+        midi.AddConsumerPort(input, m_midiConsumer);
+        midi.CloseOutputPort(output);
+        midi.OpenOutputPort(output);
+    }
+}
+
+// The box, then save and end: nothing is asked and nothing can refuse.
+void CApplication::loseCommunication()
+{
+    stopActiveSensing();
+    m_activeSenseTimer->stop();
+    showLostCommunication();
+    SaveSettingsAndQuit();
+}
+
+int CApplication::showLostCommunication()
+{
+    CPrompt::CMessage message;
+    message.icon = CPrompt::EIcon::kCritical;
+    message.title = QStringLiteral("Brevint");
+    message.text = QString::fromLatin1(kLostCommunicationText);
+    message.buttons = {CPrompt::EButton::kQuit};
+    message.escapeButton = CPrompt::EButton::kQuit;
+    m_prompt->Ask(message);
+    return 0;
+}
+
+void CApplication::SaveSettingsAndQuit()
+{
+    m_mainWindow->saveSettings();
+    m_mainWindow->exitApplication();
+}
+
+void CApplication::onProjectEvent(const CProjectEvent& event)
+{
+    const tToken token = event.GetToken();
+    switch (event.GetKind()) {
+    case CProjectEvent::kFirmwareUpdateDone:
+        // The console reboots into its new firmware: its ports closing now
+        // are no lost connection.
+        m_firmwareCompleted = true;
+        m_prompt->Tell(CPrompt::EIcon::kInformation, QStringLiteral("Firmware Update Completed"),
+                       QStringLiteral("Completed Firmware update. Please restart BVT"));
+        SaveSettingsAndQuit();
+        break;
+    case CProjectEvent::kCardInfoDone:
+        if (token != kNoToken)
+            onCardInfoDone(token);
+        break;
+    case CProjectEvent::kProjectUpdateRequest:
+        if (token != kNoToken)
+            GetProjectManager().ReloadProjectList(token);
+        break;
+    case CProjectEvent::kMtcPortChanged:
+        GetMidiManager().AddConsumerPort(GetMixerRegistry().GetMtcInPort(), m_midiConsumer);
+        break;
+    case CProjectEvent::kFirmwareResendRequest:
+        if (token != kNoToken) {
+            GetMixerRegistry().SetMixerReady(token, false);
+            if (token == m_mainWindow->currentMixer())
+                m_mainWindow->cardList()->clear();
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void CApplication::onCardInfoDone(tToken token)
+{
+    const std::vector<tToken> tokens = GetMixerRegistry().GetMixerTokens();
+    if (m_mainWindow->currentMixer() == kNoToken && !tokens.empty() && token == tokens.front()) {
+        m_mainWindow->preferenceWindow()->refreshMtcPorts();
+        m_mainWindow->setCurrentMixer(token);
+        if (m_mainWindow->isHidden())
+            m_mainWindow->showAndRestore();
+    } else if (token == m_mainWindow->currentMixer()) {
+        updateCFListView(token);
+    }
+}
+
+void CApplication::updateCFListView(tToken token)
+{
+    const CMixerRegistry& registry = GetMixerRegistry();
+    if (registry.GetMixerCount() == 0 || registry.IndexOfToken(token) < 0 || !registry.IsMixerReady(token) ||
+        token != m_mainWindow->currentMixer())
+        return;
+    m_mainWindow->cardList()->clear();
+    m_mainWindow->cardList()->fillProjectList();
+}
+
+void CApplication::timerUpdate1sec()
+{
+    CMidiManager& midi = GetMidiManager();
+    if (!midi.HaveDevicesChanged())
+        return;
+    midi.RescanDevices();
+    attachConsumer();
+    midi.OpenAllPorts();
+    StartMixerSearch();
+    if (GetMixerRegistry().GetMixerCount() > 0) {
+        openMixerPorts();
+        QTimer::singleShot(kUsbResetMilliseconds, this, &CApplication::usbBusResetTimeout);
+    } else {
+        showLostCommunication();
+        SaveSettingsAndQuit();
+    }
+}
+
+void CApplication::usbBusResetTimeout()
+{
+    if (GetMixerRegistry().GetMixerCount() > 0)
+        return;
+    showLostCommunication();
+    SaveSettingsAndQuit();
+}
+
+void CApplication::firmwareUpdateCompleteTimeout()
+{
+    GetMixerRegistry().RestartSearch();
+    QTimer::singleShot(kFirmwareWindowMilliseconds, this, &CApplication::updateFirmwareWindow);
+}
+
+void CApplication::updateFirmwareWindow()
+{
+    m_mainWindow->firmwareWindow()->updateFirmwareInfo();
 }
 
 void CApplication::showMainWindow()

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "core/CPrompt.h"
 #include "link/MixerToken.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QList>
 #include <QString>
 
@@ -12,6 +14,9 @@
 
 class CApplicationHost;
 class CMainWindow;
+class CMidiPortEvent;
+class CPrompt;
+class CProjectEvent;
 class CMIDIEventConsumer;
 class CStartupWindow;
 class QTimer;
@@ -33,6 +38,24 @@ QString IdTagWarningText(const QString& displayName);
 // Sends the version request on every output (after forgetting the consoles
 // found so far), unless "debugging.txt" is in the home folder. Always true.
 bool StartMixerSearch();
+
+// A file to open, handed to the application; nothing posts it yet.
+class COpenEvent : public QEvent
+{
+public:
+    static constexpr int kType = 7841;
+
+    explicit COpenEvent(const QString& path)
+        : QEvent(static_cast<QEvent::Type>(kType))
+        , m_path(path)
+    {
+    }
+
+    const QString& Path() const { return m_path; }
+
+private:
+    QString m_path;
+};
 
 // The program's application object: builds the main window, searches every
 // MIDI port for consoles in two passes 1.5 s apart, then either builds the
@@ -76,16 +99,37 @@ public:
     // Stops active sensing for good (its port closed, or a console's input lost).
     void stopActiveSensing() { m_activeSenseOn = false; }
 
+    static constexpr const char* kLostCommunicationText = "Brevint lost communication with mixer.";
+
+    // Every box the application and the main window show goes through this;
+    // by default the real boxes. The prompt must outlive the application.
+    CPrompt& prompt() const { return *m_prompt; }
+    void setPrompt(CPrompt* prompt);
+    bool firmwareCompleted() const { return m_firmwareCompleted; }
+
     void checkMixerFirmwareVersion(tToken token);
     void checkMixerIdTag(tToken token);
     void saveSplashSetting();
     void loadSplashSetting();
+
+public slots:
+    void SaveSettingsAndQuit();
+    void updateCFListView(tToken token);
+    // The modal "Brevint lost communication with mixer." box with "&Quit" alone.
+    int showLostCommunication();
+    // Nothing triggers these: a recovery from changed MIDI devices and from
+    // a completed firmware update.
+    void timerUpdate1sec();
+    void usbBusResetTimeout();
+    void firmwareUpdateCompleteTimeout();
+    void updateFirmwareWindow();
 
 protected:
     void customEvent(QEvent* event) override;
 
 private slots:
     void timerUpdate200ms();
+    void goingToQuit();
     void vrInitialSearchTimerDone();
     void SendActiveSense();
 
@@ -100,6 +144,13 @@ private:
     void showMainWindow();
     void goOffline();
     void warn(const QString& text, Qt::TextFormat format);
+    void onMidiPortClosed(const CMidiPortEvent& event);
+    void onProjectEvent(const CProjectEvent& event);
+    void onCardInfoDone(tToken token);
+    void loseCommunication();
+    void reopenConsolePorts();
+    // Active sensing, the consumer and the MIDI manager, once.
+    void stopConsoleLink();
 
     CMainWindow* m_mainWindow = nullptr;
     CStartupWindow* m_startupWindow = nullptr;
@@ -117,4 +168,6 @@ private:
     std::function<bool()> m_firmwareBusy;
     WarningSink m_warningSink;
     std::unique_ptr<CApplicationHost> m_projectHost;
+    CPrompt* m_prompt = nullptr;
+    bool m_linkStopped = false;
 };

@@ -14,6 +14,14 @@ class CCFListView : public QTreeWidget
 public:
     CCFListView(QWidget* parent, CMainWindow* mainWindow);
 
+    void renameSelectedProject() {}
+    void deleteSelectedProject() {}
+    void fetchProjectMemo() {}
+    // The selected project rows, in list order; never the root row.
+    QList<QTreeWidgetItem*> selectedProjectItems() const;
+    // Refills the list from the current console's project list.
+    void fillProjectList() {}
+
 private:
     CMainWindow* m_mainWindow;
 };

@@ -14,4 +14,7 @@ public:
     void updateFirmwareInfo();
     bool openFirmwareFile(const QString& path);
     void checkProgressCancelled();
+    // The firmware window's own show, and its file-open dialog.
+    virtual void show() { QWidget::show(); }
+    void openFile() {}
 };

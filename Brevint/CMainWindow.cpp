@@ -11,22 +11,31 @@
 #include "Brevint/CRoutingScreen.h"
 #include "Brevint/CSettings.h"
 #include "Brevint/CTimecodeWindow.h"
+#include "Brevint/CWidgetPrompt.h"
 #include "Brevint/MainWidget.h"
 #include "Brevint/TextureBackground.h"
 #include "core/CBlockingEventQueue.h"
+#include "core/CParmRegistry.h"
 #include "link/CDiagnosticsReceiver.h"
 #include "link/CMidiManager.h"
 #include "link/CMixerRegistry.h"
+#include "link/CProjectEvent.h"
+#include "link/CScreenShotReceiver.h"
 #include "link/ConsoleParameters.h"
 
+#include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
 #include <QFont>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
+#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
 namespace
@@ -40,6 +49,8 @@ constexpr int kButtonColumnWidth = 130;
 
 CMainWindow::CMainWindow(QWidget* parent)
     : QMainWindow(parent)
+    , m_ownPrompt(std::make_unique<CWidgetPrompt>())
+    , m_prompt(m_ownPrompt.get())
 {
     SetMainWidget(this);
     // First of all, so that every receiver and widget built later finds them.
@@ -86,6 +97,7 @@ CMainWindow::~CMainWindow()
     m_meterBridges.clear();
     delete m_routingScreen;
     delete m_firmwareWindow;
+    m_screenShotReceiver.reset();
     m_diagnosticsReceiver.reset();
     m_eventQueue.reset();
     if (MainWidget() == this)
@@ -208,17 +220,401 @@ void CMainWindow::createHostBrowser()
     m_hostBrowser->setMaximumSize(820, 1000);
 }
 
-// The transfers come with the main window's operations.
+
+namespace
+{
+const QString kQuitQuestion = QStringLiteral("Do you want to quit Brevint?");
+const QString kPngSuffix = QStringLiteral(".png");
+
+// The stored point when some screen shows it or lies nearest to it; the
+// primary screen's available top-left when the desktop has no screen at all.
+QPoint OnScreenPosition(const QPoint& stored)
+{
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    if (screens.isEmpty()) {
+        const QScreen* primary = QGuiApplication::primaryScreen();
+        return primary ? primary->availableGeometry().topLeft() : QPoint(0, 0);
+    }
+    return stored;
+}
+
+CParm* Parm(int id)
+{
+    return GetParmRegistry().GetParm(id).Get();
+}
+} // namespace
+
+int CMainWindow::confirmQuit()
+{
+    if (m_firmwareBusy && m_firmwareBusy())
+        return 1;
+    if (m_noQuitConfirmation)
+        return 0;
+    CPrompt::CMessage question;
+    question.icon = CPrompt::EIcon::kInformation;
+    question.title = QStringLiteral("Brevint");
+    question.text = kQuitQuestion;
+    question.buttons = {CPrompt::EButton::kYes, CPrompt::EButton::kNo};
+    question.defaultButton = CPrompt::EButton::kNo;
+    question.escapeButton = CPrompt::EButton::kNo;
+    return m_prompt->Ask(question) == CPrompt::EButton::kYes ? 0 : 1;
+}
+
+void CMainWindow::setPrompt(CPrompt* prompt)
+{
+    m_prompt = prompt ? prompt : m_ownPrompt.get();
+}
+
+// exit, not quit: quit would first ask every window to close, and the main
+// window would save and ask a second time.
+void CMainWindow::exitApplication()
+{
+    m_exiting = true;
+    QCoreApplication::exit(0);
+}
+
+void CMainWindow::loadSettings()
+{
+    CSettings settings;
+    setSaveSize(settings.GetSaveWindowSize());
+    if (m_saveSize) {
+        const QPoint position = OnScreenPosition(QPoint(settings.GetWindowPosX(), settings.GetWindowPosY()));
+        const QSize size(settings.GetWindowWidth(), settings.GetWindowHeight());
+        const QPoint timecodePosition =
+            OnScreenPosition(QPoint(settings.GetTimecodePosX(), settings.GetTimecodePosY()));
+        move(position);
+        resize(size);
+        m_timecodeWindow->move(timecodePosition);
+        m_timecodeWindow->SetBigSize(QSize(settings.GetTimecodeBigWidth(), settings.GetTimecodeBigHeight()));
+        m_timecodeWindow->SetDisplayMode(settings.GetTimecodeBigMode());
+    }
+    m_skipConfirmation = settings.GetSkipConfirmation();
+    m_noQuitConfirmation = settings.GetNoQuitConfirmation();
+    m_hideProgress = settings.GetHideProgress();
+    m_preferenceWindow->setSkipConfBox(m_skipConfirmation);
+    m_preferenceWindow->setDirectQuitBox(m_noQuitConfirmation);
+    m_preferenceWindow->setAutoProgressCloseBox(m_hideProgress);
+    Parm(kParmMeterDecayRate)->SetInt(CIndex(0), settings.GetDecayRate());
+    Parm(kParmPeakHoldTime)->SetDouble(CIndex(0), settings.GetPeakHoldTime());
+}
+
+void CMainWindow::saveSettings()
+{
+    CSettings settings;
+    settings.SetRestoreTimecode(m_timecodeWindow->isVisible());
+    settings.SetSaveWindowSize(m_saveSize);
+    if (m_saveSize) {
+        settings.SetWindowGeometry(x(), y(), width(), height());
+        for (const auto& [token, bridge] : m_meterBridges)
+            settings.SaveMeterBridgeSettings(*bridge);
+        settings.SetTimecodePos(m_timecodeWindow->x(), m_timecodeWindow->y());
+        settings.SetTimecodeBigHeight(m_timecodeWindow->BigSize().height());
+        settings.SetTimecodeBigWidth(m_timecodeWindow->BigSize().width());
+        settings.SetTimecodeBigMode(m_timecodeWindow->IsBigMode());
+    }
+    settings.SetSkipConfirmation(m_skipConfirmation);
+    settings.SetHideProgress(m_hideProgress);
+    settings.SetNoQuitConfirmation(m_noQuitConfirmation);
+
+    saveMtcPortSettings(settings);
+
+    const CMixerRegistry& registry = GetMixerRegistry();
+    const tToken target = m_preferenceWindow->transportTarget();
+    settings.SetTransportTarget(registry.IndexOfToken(target) >= 0 ? registry.IdTagOf(target) : tIdTag{});
+
+    settings.SetLastFolder(hostFolder());
+    settings.SetDecayRate(Parm(kParmMeterDecayRate)->GetInt(CIndex(0)));
+    settings.SetPeakHoldTime(Parm(kParmPeakHoldTime)->GetDouble(CIndex(0)));
+}
+
+void CMainWindow::showAndRestore()
+{
+    show();
+    CSettings settings;
+    if (settings.GetRestoreTimecode())
+        m_timecodeWindow->show();
+
+    restoreMtcPort();
+}
+
+// Nothing calls this: the settings reach the parameters when they are loaded.
+void CMainWindow::loadMeterSettings()
+{
+    CSettings settings;
+    Parm(kParmMeterDecayRate)->SetInt(CIndex(0), settings.GetDecayRate());
+    CParm* peakHold = Parm(kParmPeakHoldTime);
+    peakHold->SetDouble(CIndex(0), settings.GetPeakHoldInfinite() ? peakHold->GetDoubleMax(CIndex(0))
+                                                                   : settings.GetPeakHoldTime());
+}
+
+void CMainWindow::hideAllWindows()
+{
+    for (const auto& [token, bridge] : m_meterBridges)
+        bridge->hide();
+    m_timecodeWindow->hide();
+    m_routingScreen->hide();
+    m_firmwareWindow->hide();
+    hide();
+}
+
+void CMainWindow::setCurrentMixer(tToken token)
+{
+    m_currentMixer = token;
+    m_cardList->clear();
+    m_cardList->fillProjectList();
+}
+
+QString CMainWindow::hostFolder() const
+{
+    return m_hostBrowser->currentDir();
+}
+
+void CMainWindow::warnMidiDevicesChanged()
+{
+    if (!m_deviceChangeBox)
+        m_deviceChangeBox = new QMessageBox(
+            QMessageBox::NoIcon, QStringLiteral("WARNING"),
+            QStringLiteral("One or more MIDI device is gone or added. \nPlease close application and launch again."),
+            QMessageBox::Ok, this);
+    if (!m_deviceChangeBox->isVisible())
+        m_deviceChangeBox->show();
+}
+
+void CMainWindow::createMixerWindows()
+{
+    CMixerRegistry& registry = GetMixerRegistry();
+    for (const tToken token : registry.GetMixerTokens()) {
+        if (m_meterBridges.count(token))
+            continue;
+        auto* bridge = new CMeterBridgeWindow(nullptr, token, Qt::Window);
+        bridge->setWindowTitle(QString::fromStdU16String(registry.DisplayNameOf(token)));
+        bridge->hide();
+        m_meterBridges[token] = bridge;
+        // May show it, as it was when the program last ended.
+        CSettings().LoadMeterBridgeSettings(*bridge);
+    }
+
+    CMidiManager& midi = GetMidiManager();
+    const int mtcPort = registry.GetMtcInPort();
+    if (mtcPort >= 0 && mtcPort < midi.GetInputDeviceCount() && registry.TokenOfInputDevice(mtcPort) == kNoToken)
+        m_preferenceWindow->selectMtcPort(mtcPort);
+    m_preferenceWindow->fillMtcPortList();
+
+    m_timecodeWindow->SetTargetMixer(registry.FindByIdTag(CSettings().GetTransportTarget()));
+
+    if (!m_menu) {
+        m_menu = new CMenu(this);
+        setMenuBar(m_menu);
+    }
+    m_mixerInfoBox->refreshConnectionStatus();
+}
+
+// The focus rule of Rename, Delete and the memo entry.
+CMainWindow::EFocus CMainWindow::focusedList() const
+{
+    const QWidget* focus = focusWidget();
+    if (!focus)
+        return EFocus::kNone;
+    if (focus == m_cardList)
+        return EFocus::kCardList;
+    if (focus == m_hostBrowser->listView())
+        return EFocus::kHostList;
+    return EFocus::kNone;
+}
+
+void CMainWindow::renameRequested()
+{
+    switch (focusedList()) {
+    case EFocus::kCardList: m_cardList->renameSelectedProject(); break;
+    case EFocus::kHostList: m_hostBrowser->renameSelectedItem(); break;
+    case EFocus::kNone: break;
+    }
+}
+
+void CMainWindow::deleteRequested()
+{
+    switch (focusedList()) {
+    case EFocus::kCardList: m_cardList->deleteSelectedProject(); break;
+    case EFocus::kHostList: m_hostBrowser->deleteSelectedFiles(); break;
+    case EFocus::kNone: break;
+    }
+}
+
+void CMainWindow::EditSelectedProjectMemo()
+{
+    switch (focusedList()) {
+    case EFocus::kCardList: m_cardList->fetchProjectMemo(); break;
+    case EFocus::kHostList: m_hostBrowser->editSelectedMemo(); break;
+    case EFocus::kNone: break;
+    }
+}
+
+void CMainWindow::TransportTargetMixerSelected(tToken token)
+{
+    m_timecodeWindow->SetTargetMixer(token);
+}
+
+// Nothing calls this yet: the firmware updater reboots from the boot loader.
+void CMainWindow::RebootMixerFromBootloader() {}
+
+void CMainWindow::closeWindow()
+{
+    if (QWidget* active = QApplication::activeWindow())
+        active->close();
+}
+
+void CMainWindow::displayAboutBox()
+{
+    auto* box = new QMessageBox(this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowTitle(QStringLiteral("About BVT"));
+    box->setIcon(QMessageBox::NoIcon);
+    box->setIconPixmap(Image("BrevintIcon.png"));
+    box->setStandardButtons(QMessageBox::Ok);
+    box->setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+    box->setWindowModality(Qt::NonModal);
+    box->setText(QStringLiteral("ORVANT Deskhand, the companion of the VR-2200 and VR-4400 consoles.\n"
+                                "Copyright ORVANT. All rights reserved.\n\n") +
+                 QStringLiteral("Version: ") + QLatin1String(kVersionText) + QStringLiteral("\nBuild: ") +
+                 QLatin1String(kBuildText));
+    m_aboutBox = box;
+    connect(box, &QObject::destroyed, this, [this, box] {
+        if (m_aboutBox == box)
+            m_aboutBox = nullptr;
+    });
+    box->show();
+}
+
+void CMainWindow::showAndActivate(QWidget& window)
+{
+    if (QApplication::activeWindow() != &window)
+        window.activateWindow();
+}
+
+void CMainWindow::displayMainWindow()
+{
+    activateWindow();
+}
+
+void CMainWindow::displayTimecodePanel()
+{
+    m_timecodeWindow->show();
+    showAndActivate(*m_timecodeWindow);
+}
+
+void CMainWindow::displayMeterBridge(int token)
+{
+    const auto found = m_meterBridges.find(token);
+    if (found == m_meterBridges.end())
+        return;
+    found->second->show();
+    showAndActivate(*found->second);
+}
+
+void CMainWindow::displayRoutingScreen()
+{
+    m_routingScreen->show();
+    m_routingScreen->raise();
+    showAndActivate(*m_routingScreen);
+}
+
+void CMainWindow::displayFirmwarePanel()
+{
+    m_firmwareWindow->updateFirmwareInfo();
+    m_firmwareWindow->move(pos() + QPoint(50, 50));
+    m_firmwareWindow->show();
+}
+
+void CMainWindow::displayFirmwarePanelAndOpenPanel()
+{
+    displayFirmwarePanel();
+    m_firmwareWindow->openFile();
+}
+
+QString CMainWindow::ScreenShotFileName(const QString& name)
+{
+    if (name.endsWith(kPngSuffix, Qt::CaseInsensitive))
+        return name;
+    return name + kPngSuffix;
+}
+
+void CMainWindow::takeScreenShot()
+{
+    const QString caption =
+        tr("Screen shot: ") + QString::fromStdU16String(GetMixerRegistry().DisplayNameOf(m_currentMixer));
+    const QString name = m_prompt->SaveFileName(caption, hostFolder(), QStringLiteral("PNG Files (*png)"));
+    if (name.isEmpty())
+        return;
+    if (!m_screenShotReceiver) {
+        m_screenShotReceiver = std::make_unique<CScreenShotReceiver>(m_progressWidget, kEventQueueId);
+        m_screenShotReceiver->SetAutoHideSource([this] { return m_hideProgress; });
+    }
+    m_screenShotReceiver->SetTarget(m_currentMixer);
+    m_screenShotReceiver->StartCapture(ScreenShotFileName(name));
+}
+
+void CMainWindow::displayPreferencePanel()
+{
+    m_preferenceWindow->setFixedSize(m_preferenceWindow->sizeHint());
+    m_preferenceWindow->prepareToShow();
+    m_preferenceWindow->move(pos() + QPoint(50, 50));
+    m_preferenceWindow->show();
+}
+
+void CMainWindow::quitRequested()
+{
+    saveSettings();
+    if (!confirmQuit())
+        exitApplication();
+}
+
+void CMainWindow::doNothing() {}
+
 void CMainWindow::backupProject() {}
 
 void CMainWindow::restoreProject() {}
 
 void CMainWindow::backupAllProject() {}
 
-void CMainWindow::displayRoutingScreen()
+void CMainWindow::customEvent(QEvent* event)
 {
-    m_routingScreen->show();
-    m_routingScreen->raise();
+    const auto* project = dynamic_cast<const CProjectEvent*>(event);
+    if (!project)
+        return;
+    switch (project->GetKind()) {
+    case CProjectEvent::kArchiveListChanged: m_hostBrowser->refresh(); break;
+    case CProjectEvent::kMtcInput: m_timecodeWindow->SetMtcInputEnabled(project->GetValue() != 0); break;
+    default: break;
+    }
+}
+
+void CMainWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F5)
+        m_hostBrowser->refresh();
+    QMainWindow::keyPressEvent(event);
+}
+
+void CMainWindow::keyReleaseEvent(QKeyEvent* event)
+{
+    event->ignore();
+}
+
+void CMainWindow::closeEvent(QCloseEvent* event)
+{
+    if (m_exiting) {
+        event->accept();
+        return;
+    }
+    saveSettings();
+    if (confirmQuit()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    // A shown bridge or timecode window has no parent: the last window is
+    // not closing, so this close ends the program itself.
+    exitApplication();
 }
 
 void CMainWindow::setSaveSize(bool save)

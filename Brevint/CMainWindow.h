@@ -6,6 +6,7 @@
 #include <QMainWindow>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -18,10 +19,16 @@ class CMenu;
 class CMeterBridgeWindow;
 class CMixerInfoBox;
 class CPreferenceWindow;
+class CPrompt;
 class CProgressWidget;
+class CScreenShotReceiver;
 class CRoutingScreen;
 class CTimecodeWindow;
+class CWidgetPrompt;
 class QFont;
+class QCloseEvent;
+class QEvent;
+class QKeyEvent;
 class QHBoxLayout;
 class QLabel;
 class QMessageBox;
@@ -63,6 +70,10 @@ public:
     CBlockingEventQueue* eventQueue() const { return m_eventQueue.get(); }
     CDiagnosticsReceiver* diagnosticsReceiver() const { return m_diagnosticsReceiver.get(); }
 
+    // The about box's version and build texts.
+    static constexpr const char* kVersionText = "1.50";
+    static constexpr const char* kBuildText = "77107";
+
     // The preference flags. The three that are stored at once write their
     // keys here; each setter also ticks its box in the preferences.
     bool saveSize() const { return m_saveSize; }
@@ -89,14 +100,74 @@ public:
     // switch; the switch is applied either way.
     void restoreMtcPort();
 
+    // Whether a firmware transfer runs: no quitting then.
+    void setFirmwareBusyQuery(std::function<bool()> busy) { m_firmwareBusy = std::move(busy); }
+    // Non-zero to stay: the firmware updater is busy, or the user said No to
+    // the quit question (asked only with "No Confirmation on Quit" cleared).
+    int confirmQuit();
+    // Ends the event loop once: the windows are not asked to close again.
+    void exitApplication();
+    bool isExiting() const { return m_exiting; }
+
+    void loadSettings();
+    void saveSettings();
+    void showAndRestore();
+    void loadMeterSettings();
+    void hideAllWindows();
+    void setCurrentMixer(tToken token);
+    // The host browser's folder: where backups go.
+    QString hostFolder() const;
+    void warnMidiDevicesChanged();
+    // After a search that found consoles: one meter bridge per console, the
+    // transport target, the menu bar.
+    void createMixerWindows();
+
+    QMessageBox* aboutBox() const { return m_aboutBox; }
+    CScreenShotReceiver* screenShotReceiver() const { return m_screenShotReceiver.get(); }
+
+    // "shot" and "a.png.txt" get ".png"; a name that ends in it in any case stays.
+    static QString ScreenShotFileName(const QString& name);
+
+    // Every question and file dialog of the window goes through this; by
+    // default the real boxes. The prompt must outlive the window.
+    CPrompt& prompt() const { return *m_prompt; }
+    void setPrompt(CPrompt* prompt);
+
 public slots:
+    void renameRequested();
+    void deleteRequested();
+    void TransportTargetMixerSelected(tToken token);
+    void RebootMixerFromBootloader();
+    void EditSelectedProjectMemo();
+    void closeWindow();
+    void displayAboutBox();
+    void displayMainWindow();
+    void displayTimecodePanel();
+    void displayMeterBridge(int token);
+    // No menu entry calls this: the routing screen is reached only from here.
+    void displayRoutingScreen();
+    void displayFirmwarePanel();
+    void displayFirmwarePanelAndOpenPanel();
+    void takeScreenShot();
+    void displayPreferencePanel();
+    void quitRequested();
+    void doNothing();
     void backupProject();
     void restoreProject();
     void backupAllProject();
-    // No menu entry calls this: the routing screen is reached only from here.
-    void displayRoutingScreen();
+
+protected:
+    void customEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Which list the focus is in: the card list, the host list, or neither.
+    enum class EFocus { kNone, kCardList, kHostList };
+    EFocus focusedList() const;
+    void showAndActivate(QWidget& window);
+
     void setupUi();
     void createCentralWidgets();
     void createMixerInfoBox();
@@ -125,6 +196,7 @@ private:
     std::unique_ptr<QFont> m_font;
     CProgressWidget* m_progressWidget = nullptr;
     std::unique_ptr<CBlockingEventQueue> m_eventQueue;
+    std::unique_ptr<CScreenShotReceiver> m_screenShotReceiver;
     std::unique_ptr<CDiagnosticsReceiver> m_diagnosticsReceiver;
     QPushButton* m_backupButton = nullptr;
     QPushButton* m_restoreButton = nullptr;
@@ -135,4 +207,8 @@ private:
     bool m_noQuitConfirmation = true;
     bool m_hideProgress = false;
     bool m_spareFlag = false;
+    bool m_exiting = false;
+    std::function<bool()> m_firmwareBusy;
+    std::unique_ptr<CWidgetPrompt> m_ownPrompt;
+    CPrompt* m_prompt = nullptr;
 };

@@ -91,7 +91,9 @@ QString CWidgetPrompt::OpenFileName(const QString& caption, const QString& folde
 
 QString CWidgetPrompt::SaveFileName(const QString& caption, const QString& path, const QString& filter)
 {
-    return QFileDialog::getSaveFileName(MainWidget(), caption, path, filter);
+    // Qt's own dialog: the same under every desktop, and one a test can drive.
+    return QFileDialog::getSaveFileName(MainWidget(), caption, path, filter, nullptr,
+                                        QFileDialog::DontUseNativeDialog);
 }
 
 QString CWidgetPrompt::ExistingFolder(const QString& caption, const QString& folder)

@@ -19,24 +19,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Waits, at most $2 tenths of a second, until the command $1 succeeds.
-wait_for() {
-  for _ in $(seq "$2"); do
-    if eval "$1"; then return 0; fi
-    sleep 0.1
-  done
-  echo "timed out waiting for: $1" >&2
-  return 1
-}
-
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-wait_for '[ -s "$work/display" ]' 100
-export DISPLAY=":$(cat "$work/display")"
-export QT_QPA_PLATFORM=xcb
-mkdir -p "$work/home" "$work/config" "$work/runtime"
-chmod 700 "$work/runtime"
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime"
+. "$(dirname "$0")/xvfb_session.sh"
+start_xvfb 1024x768
 
 case "$mode" in
 screenshot)

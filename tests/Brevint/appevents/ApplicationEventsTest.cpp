@@ -1,0 +1,182 @@
+#include "Brevint/CApplication.h"
+#include "Brevint/CCFListView.h"
+#include "Brevint/CMainWindow.h"
+#include "link/CMidiManager.h"
+#include "link/CMidiPortEvent.h"
+#include "link/CMixerRegistry.h"
+#include "link/CProjectEvent.h"
+#include "tests/support/RecordingPrompt.h"
+#include "tests/support/TwoConsoles.h"
+
+#include <QSettings>
+#include <QTimer>
+#include <QTreeWidgetItem>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace
+{
+constexpr int kStayed = 7;
+
+CApplication& App()
+{
+    return *static_cast<CApplication*>(QCoreApplication::instance());
+}
+
+QSettings& Raw()
+{
+    static QSettings raw(QStringLiteral("orvant.example"), QStringLiteral("ORVANT Deskhand"));
+    raw.sync();
+    return raw;
+}
+
+// Delivers the event inside the application's event loop; the exit code the
+// program chose, or kStayed when it went on running.
+int Deliver(QEvent* event)
+{
+    QTimer stay;
+    stay.setSingleShot(true);
+    QObject::connect(&stay, &QTimer::timeout, [] { QCoreApplication::exit(kStayed); });
+    QTimer::singleShot(0, [&] {
+        QCoreApplication::sendEvent(&App(), event);
+        delete event;
+        stay.start(300);
+    });
+    return QApplication::exec();
+}
+
+class ApplicationEvents : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Raw().clear();
+        Raw().sync();
+        App().setPrompt(&m_prompt);
+        m_tokens = TwoConsoles::Register();
+        ASSERT_EQ(m_tokens.size(), 2u);
+    }
+    void TearDown() override
+    {
+        App().setFirmwareUpdateBusyQuery({});
+        App().mainWindow()->setCurrentMixer(kNoToken);
+        App().mainWindow()->hide();
+        TwoConsoles::Forget();
+        App().setPrompt(nullptr);
+    }
+
+    std::vector<RecordingPrompt::CRequest> Asked() const { return m_prompt.RequestsOf(RecordingPrompt::EKind::kAsk); }
+    static int InputOf(tToken token) { return GetMixerRegistry().InputDeviceOf(token); }
+
+    RecordingPrompt m_prompt;
+    std::vector<tToken> m_tokens;
+};
+} // namespace
+
+TEST_F(ApplicationEvents, ALostConsoleInputShowsTheBoxSavesAndEnds)
+{
+    EXPECT_EQ(Deliver(new CMidiPortEvent(0, 0, InputOf(m_tokens[1]))), 0);
+    const auto asked = Asked();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].message.text, QStringLiteral("Brevint lost communication with mixer."));
+    EXPECT_EQ(asked[0].message.title, QStringLiteral("Brevint"));
+    EXPECT_EQ(asked[0].message.icon, CPrompt::EIcon::kCritical);
+    EXPECT_EQ(asked[0].message.buttons, std::vector<CPrompt::EButton>{CPrompt::EButton::kQuit});
+    EXPECT_TRUE(Raw().contains(QStringLiteral("/window/savesize")));
+    EXPECT_EQ(App().activeSenseDevice(), -1);
+}
+
+TEST_F(ApplicationEvents, PortEventsThatAreNoLostConnection)
+{
+    const struct
+    {
+        const char* what;
+        int first, direction, device;
+    } cases[] = {
+        {"first int not 0", 1, 0, InputOf(m_tokens[0])},
+        {"an output", 0, 1, GetMixerRegistry().OutputDeviceOf(m_tokens[0])},
+        {"no console's input", 0, 0, 55},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Deliver(new CMidiPortEvent(c.first, c.direction, c.device)), kStayed) << c.what;
+        EXPECT_TRUE(Asked().empty()) << c.what;
+    }
+}
+
+TEST_F(ApplicationEvents, WhileTheUpdaterIsBusyEveryConsolesPortsReopenSilently)
+{
+    CMidiManager& midi = GetMidiManager();
+    App().setFirmwareUpdateBusyQuery([] { return true; });
+    for (const tToken token : m_tokens) {
+        EXPECT_FALSE(midi.IsInputPortOpen(InputOf(token)));
+        EXPECT_FALSE(midi.IsOutputPortOpen(GetMixerRegistry().OutputDeviceOf(token)));
+    }
+    EXPECT_EQ(Deliver(new CMidiPortEvent(0, 0, InputOf(m_tokens[0]))), kStayed);
+    EXPECT_TRUE(Asked().empty());
+    for (const tToken token : m_tokens) {
+        EXPECT_TRUE(midi.IsInputPortOpen(InputOf(token)));
+        EXPECT_TRUE(midi.IsOutputPortOpen(GetMixerRegistry().OutputDeviceOf(token)));
+    }
+    midi.CloseAllPorts();
+}
+
+// The completed flag stays set for the rest of the run.
+TEST_F(ApplicationEvents, FirmwareDoneShowsItsBoxSavesEndsAndLaterPortClosesAreNoLoss)
+{
+    EXPECT_EQ(Deliver(new CProjectEvent(CProjectEvent::kFirmwareUpdateDone, QStringLiteral("FirmwareUpdateDone"))), 0);
+    const auto asked = Asked();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].message.title, QStringLiteral("Firmware Update Completed"));
+    EXPECT_EQ(asked[0].message.text, QStringLiteral("Completed Firmware update. Please restart BVT"));
+    EXPECT_TRUE(Raw().contains(QStringLiteral("/window/savesize")));
+    EXPECT_TRUE(App().firmwareCompleted());
+
+    EXPECT_EQ(Deliver(new CMidiPortEvent(0, 0, InputOf(m_tokens[0]))), kStayed);
+    EXPECT_EQ(Asked().size(), 1u);
+}
+
+TEST_F(ApplicationEvents, CardInformationMakesOnlyTheFirstConsoleCurrent)
+{
+    CMainWindow& window = *App().mainWindow();
+    ASSERT_TRUE(window.isHidden());
+    EXPECT_EQ(Deliver(new CProjectEvent(CProjectEvent::kCardInfoDone, QStringLiteral("GotAllCFInfo"), 0, m_tokens[1])),
+              kStayed);
+    EXPECT_EQ(window.currentMixer(), kNoToken);
+    EXPECT_TRUE(window.isHidden());
+    EXPECT_EQ(Deliver(new CProjectEvent(CProjectEvent::kCardInfoDone, QStringLiteral("GotAllCFInfo"), 0, kNoToken)),
+              kStayed);
+    EXPECT_EQ(window.currentMixer(), kNoToken);
+
+    EXPECT_EQ(Deliver(new CProjectEvent(CProjectEvent::kCardInfoDone, QStringLiteral("Error out"), 0, m_tokens[0])),
+              kStayed);
+    EXPECT_EQ(window.currentMixer(), m_tokens[0]);
+    EXPECT_TRUE(window.isVisible());
+}
+
+TEST_F(ApplicationEvents, ResendRequestMarksTheConsoleNotReadyAndEmptiesOnlyTheCurrentList)
+{
+    CMainWindow& window = *App().mainWindow();
+    window.setCurrentMixer(m_tokens[0]);
+    new QTreeWidgetItem(window.cardList(), {QStringLiteral("CARD")});
+    ASSERT_TRUE(GetMixerRegistry().IsMixerReady(m_tokens[1]));
+
+    Deliver(new CProjectEvent(CProjectEvent::kFirmwareResendRequest, QStringLiteral("kFirmwareResendReq"), 0, m_tokens[1]));
+    EXPECT_FALSE(GetMixerRegistry().IsMixerReady(m_tokens[1]));
+    EXPECT_TRUE(GetMixerRegistry().IsMixerReady(m_tokens[0]));
+    EXPECT_EQ(window.cardList()->topLevelItemCount(), 1);
+
+    Deliver(new CProjectEvent(CProjectEvent::kFirmwareResendRequest, QStringLiteral("kFirmwareResendReq"), 0, m_tokens[0]));
+    EXPECT_FALSE(GetMixerRegistry().IsMixerReady(m_tokens[0]));
+    EXPECT_EQ(window.cardList()->topLevelItemCount(), 0);
+}
+
+TEST_F(ApplicationEvents, AnOpenEventTakesOnlyAFirmwareFile)
+{
+    const QString before = App().firmwareFile();
+    Deliver(new COpenEvent(QStringLiteral("/tmp/notes.txt")));
+    EXPECT_EQ(App().firmwareFile(), before);
+    Deliver(new COpenEvent(QStringLiteral("/tmp/NEW.OFI")));
+    EXPECT_EQ(App().firmwareFile(), QStringLiteral("/tmp/NEW.OFI"));
+}

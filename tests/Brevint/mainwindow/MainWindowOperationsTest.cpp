@@ -1,0 +1,308 @@
+#include "Brevint/CMainWindow.h"
+#include "Brevint/CPreferenceWindow.h"
+#include "Brevint/CSettings.h"
+#include "Brevint/CTimecodeWindow.h"
+#include "core/CParmRegistry.h"
+#include "link/CProjectEvent.h"
+#include "link/ConsoleParameters.h"
+#include "tests/support/RecordingPrompt.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QScreen>
+#include <QSettings>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace
+{
+constexpr int kStayed = 7;
+
+QSettings& Raw()
+{
+    static QSettings raw(QStringLiteral("orvant.example"), QStringLiteral("ORVANT Deskhand"));
+    raw.sync();
+    return raw;
+}
+
+// Answers every modal message box that opens, by Escape or by a button,
+// and keeps their texts.
+class BoxAnswerer
+{
+public:
+    explicit BoxAnswerer(std::function<void(QMessageBox&)> answer)
+        : m_answer(std::move(answer))
+    {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); box && box != m_last) {
+                m_last = box;
+                m_texts.push_back(box->text());
+                m_defaults.push_back(box->defaultButton() ? box->standardButton(box->defaultButton())
+                                                          : QMessageBox::NoButton);
+                m_answer(*box);
+            }
+        });
+        m_timer.start();
+    }
+
+    static void Escape(QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Escape); }
+    static void Yes(QMessageBox& box) { box.button(QMessageBox::Yes)->click(); }
+
+    const std::vector<QString>& Texts() const { return m_texts; }
+    const std::vector<QMessageBox::StandardButton>& Defaults() const { return m_defaults; }
+
+private:
+    std::function<void(QMessageBox&)> m_answer;
+    QTimer m_timer;
+    QMessageBox* m_last = nullptr;
+    std::vector<QString> m_texts;
+    std::vector<QMessageBox::StandardButton> m_defaults;
+};
+
+// Runs `quit` inside the application's event loop, which the program's own
+// exit ends; kStayed when the program chose to stay.
+int RunQuit(CMainWindow& window, const std::function<void()>& quit)
+{
+    QTimer::singleShot(0, [&] {
+        quit();
+        if (!window.isExiting())
+            QCoreApplication::exit(kStayed);
+    });
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(-99); });
+    guard.start(20'000);
+    return QApplication::exec();
+}
+
+class MainWindowOperations : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Raw().clear();
+        Raw().sync();
+    }
+};
+} // namespace
+
+TEST_F(MainWindowOperations, QuitAsksOnceWhenConfirmationIsOn)
+{
+    const struct
+    {
+        const char* how;
+        void (*answer)(QMessageBox&);
+        int exitCode;
+    } cases[] = {
+        {"menu", BoxAnswerer::Escape, kStayed},
+        {"menu", BoxAnswerer::Yes, 0},
+        {"close", BoxAnswerer::Escape, kStayed},
+        {"close", BoxAnswerer::Yes, 0},
+    };
+    for (const auto& c : cases) {
+        CMainWindow window;
+        window.setDirectQuit(false);
+        window.show();
+        BoxAnswerer answerer(c.answer);
+        const bool menu = std::string(c.how) == "menu";
+        const int code = RunQuit(window, [&] {
+            if (menu)
+                window.quitRequested();
+            else
+                window.close();
+        });
+        EXPECT_EQ(code, c.exitCode) << c.how;
+        ASSERT_EQ(answerer.Texts().size(), 1u) << c.how;
+        EXPECT_EQ(answerer.Texts()[0], QStringLiteral("Do you want to quit Brevint?"));
+        EXPECT_EQ(answerer.Defaults()[0], QMessageBox::No);
+        // A refused close leaves the window; the quit itself hides the windows later.
+        if (!menu) {
+            EXPECT_EQ(window.isVisible(), c.exitCode == kStayed);
+        }
+        // Saved before asking, whatever the answer.
+        EXPECT_TRUE(Raw().contains(QStringLiteral("/window/savesize"))) << c.how;
+        Raw().clear();
+        window.hide();
+    }
+}
+
+TEST_F(MainWindowOperations, NoQuestionWithoutConfirmationAndNothingWhileFirmwareIsBusy)
+{
+    {
+        CMainWindow window;
+        BoxAnswerer answerer(BoxAnswerer::Escape);
+        EXPECT_EQ(RunQuit(window, [&] { window.quitRequested(); }), 0);
+        EXPECT_TRUE(answerer.Texts().empty());
+    }
+    for (const bool noConfirmation : {true, false}) {
+        CMainWindow window;
+        window.setDirectQuit(noConfirmation);
+        window.setFirmwareBusyQuery([] { return true; });
+        window.show();
+        BoxAnswerer answerer(BoxAnswerer::Yes);
+        EXPECT_EQ(RunQuit(window, [&] { window.quitRequested(); }), kStayed);
+        EXPECT_EQ(RunQuit(window, [&] { window.close(); }), kStayed);
+        EXPECT_TRUE(answerer.Texts().empty());
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_NE(window.confirmQuit(), 0);
+        window.hide();
+    }
+}
+
+TEST_F(MainWindowOperations, AcceptedCloseQuitsWhileAParentlessWindowIsShown)
+{
+    CMainWindow window;
+    window.show();
+    window.timecodeWindow()->show();
+    EXPECT_EQ(RunQuit(window, [&] { window.close(); }), 0);
+    window.hideAllWindows();
+    EXPECT_FALSE(window.timecodeWindow()->isVisible());
+}
+
+TEST_F(MainWindowOperations, FlagSettersStoreAtOnceOrOnSaving)
+{
+    CMainWindow window;
+    EXPECT_TRUE(window.noQuitConfirmation());
+    window.setSkipConf(true);
+    window.setAutoProgressClose(true);
+    window.setDirectQuit(false);
+    window.setSaveSize(false);
+    window.setSplash(true);
+    EXPECT_EQ(Raw().value(QStringLiteral("/window/brconf")).toBool(), true);
+    EXPECT_EQ(Raw().value(QStringLiteral("/window/hideprog")).toBool(), true);
+    EXPECT_EQ(Raw().value(QStringLiteral("/window/quitcong")).toBool(), false);
+    EXPECT_FALSE(Raw().contains(QStringLiteral("/window/savesize")));
+    EXPECT_FALSE(Raw().contains(QStringLiteral("/window/splash")));
+    const CPreferenceWindow& preferences = *window.preferenceWindow();
+    EXPECT_TRUE(preferences.skipBox()->isChecked());
+    EXPECT_TRUE(preferences.hideBox()->isChecked());
+    EXPECT_FALSE(preferences.quitBox()->isChecked());
+    EXPECT_FALSE(preferences.saveBox()->isChecked());
+    EXPECT_TRUE(preferences.splashBox()->isChecked());
+
+    window.saveSettings();
+    EXPECT_EQ(Raw().value(QStringLiteral("/window/savesize")).toBool(), false);
+    EXPECT_FALSE(Raw().contains(QStringLiteral("/window/posx")));
+    EXPECT_FALSE(Raw().contains(QStringLiteral("/window/splash")));
+}
+
+TEST_F(MainWindowOperations, GeometryRoundTripWithSaveSizeAndTopLeftWithout)
+{
+    {
+        CMainWindow window;
+        window.setSaveSize(true);
+        window.move(40, 60);
+        window.resize(1000, 700);
+        window.timecodeWindow()->move(300, 310);
+        window.timecodeWindow()->SetBigSize(QSize(500, 200));
+        window.timecodeWindow()->SetDisplayMode(true);
+        GetParmRegistry().GetParm(kParmMeterDecayRate)->SetInt(CIndex(0), 120);
+        GetParmRegistry().GetParm(kParmPeakHoldTime)->SetDouble(CIndex(0), 1.5);
+        window.saveSettings();
+    }
+    EXPECT_EQ(Raw().value(QStringLiteral("/window/width")).toInt(), 1000);
+    EXPECT_EQ(Raw().value(QStringLiteral("/meter/decayrate")).toInt(), 120);
+    GetParmRegistry().GetParm(kParmMeterDecayRate)->SetInt(CIndex(0), 90);
+    GetParmRegistry().GetParm(kParmPeakHoldTime)->SetDouble(CIndex(0), 3.0);
+    {
+        CMainWindow window;
+        window.loadSettings();
+        EXPECT_TRUE(window.saveSize());
+        EXPECT_EQ(window.pos(), QPoint(40, 60));
+        EXPECT_EQ(window.size(), QSize(1000, 700));
+        EXPECT_EQ(window.timecodeWindow()->pos(), QPoint(300, 310));
+        EXPECT_EQ(window.timecodeWindow()->BigSize(), QSize(500, 200));
+        EXPECT_TRUE(window.timecodeWindow()->IsBigMode());
+        EXPECT_EQ(GetParmRegistry().GetParm(kParmMeterDecayRate)->GetInt(CIndex(0)), 120);
+        EXPECT_DOUBLE_EQ(GetParmRegistry().GetParm(kParmPeakHoldTime)->GetDouble(CIndex(0)), 1.5);
+    }
+    Raw().setValue(QStringLiteral("/window/savesize"), false);
+    Raw().sync();
+    {
+        CMainWindow window;
+        const QSize built = window.size();
+        window.loadSettings();
+        EXPECT_FALSE(window.saveSize());
+        EXPECT_EQ(window.pos(), QGuiApplication::primaryScreen()->availableGeometry().topLeft());
+        EXPECT_EQ(window.size(), built);
+    }
+}
+
+TEST_F(MainWindowOperations, LoadingReadsTheConfirmationFlagsAndTicksTheBoxes)
+{
+    Raw().setValue(QStringLiteral("/window/brconf"), true);
+    Raw().setValue(QStringLiteral("/window/quitcong"), false);
+    Raw().setValue(QStringLiteral("/window/hideprog"), true);
+    Raw().sync();
+    CMainWindow window;
+    window.loadSettings();
+    EXPECT_TRUE(window.skipConfirmation());
+    EXPECT_FALSE(window.noQuitConfirmation());
+    EXPECT_TRUE(window.hideProgress());
+    EXPECT_TRUE(window.preferenceWindow()->skipBox()->isChecked());
+    EXPECT_FALSE(window.preferenceWindow()->quitBox()->isChecked());
+    EXPECT_TRUE(window.preferenceWindow()->hideBox()->isChecked());
+}
+
+TEST_F(MainWindowOperations, AboutBoxIsNonModalWithVersionAndBuild)
+{
+    CMainWindow window;
+    window.displayAboutBox();
+    QMessageBox* box = window.aboutBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_FALSE(box->isModal());
+    EXPECT_EQ(box->windowTitle(), QStringLiteral("About BVT"));
+    EXPECT_EQ(box->parentWidget(), &window);
+    EXPECT_TRUE(box->text().endsWith(QStringLiteral("Version: 1.50\nBuild: 77107")));
+    EXPECT_EQ(box->buttons().size(), 1);
+    EXPECT_FALSE(box->iconPixmap().isNull());
+    window.displayAboutBox();
+    EXPECT_NE(window.aboutBox(), box);
+    box->close();
+    window.aboutBox()->close();
+}
+
+TEST_F(MainWindowOperations, ScreenShotNames)
+{
+    const struct
+    {
+        const char* typed;
+        const char* saved;
+    } cases[] = {{"shot", "shot.png"},       {"SHOT.PNG", "SHOT.PNG"}, {"a.png.txt", "a.png.txt.png"},
+                 {"/x/b.Png", "/x/b.Png"}, {"png", "png.png"},       {"/x/.png", "/x/.png"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(CMainWindow::ScreenShotFileName(QString::fromLatin1(c.typed)), QString::fromLatin1(c.saved));
+
+    CMainWindow window;
+    RecordingPrompt prompt;
+    window.setPrompt(&prompt);
+    window.takeScreenShot();
+    const auto asked = prompt.RequestsOf(RecordingPrompt::EKind::kSaveFile);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(asked[0].caption.startsWith(QStringLiteral("Screen shot: ")));
+    EXPECT_EQ(asked[0].text, window.hostFolder());
+    EXPECT_EQ(asked[0].filter, QStringLiteral("PNG Files (*png)"));
+    // Cancelled: no capture was started.
+    EXPECT_EQ(window.screenShotReceiver(), nullptr);
+}
+
+TEST_F(MainWindowOperations, MtcInputEventsSetTheTimecodeWindowsFlag)
+{
+    CMainWindow window;
+    ASSERT_TRUE(window.timecodeWindow()->IsMtcInputEnabled());
+    for (const int value : {0, 1, 0, 2}) {
+        CProjectEvent event(CProjectEvent::kMtcInput, QStringLiteral("StartMTCInput"), value);
+        QCoreApplication::sendEvent(&window, &event);
+        EXPECT_EQ(window.timecodeWindow()->IsMtcInputEnabled(), value != 0);
+    }
+}

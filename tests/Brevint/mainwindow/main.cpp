@@ -1,0 +1,26 @@
+#include "Brevint/CBVTParmFactory.h"
+#include "Brevint/CBVTStyle.h"
+#include "core/CParmRegistry.h"
+#include "tests/support/TwoConsoles.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+// A folder of this run only holds the settings, the runtime folder and the
+// loopback sockets of two emulated consoles; Qt and the MIDI manager read
+// these variables once, so they are set before either exists.
+int main(int argc, char* argv[])
+{
+    QTemporaryDir home;
+    if (!home.isValid() || !TwoConsoles::PrepareProcess(home.path().toStdString()))
+        return 1;
+    GetParmRegistry().InstallFactory(std::make_unique<CBVTParmFactory>());
+    QApplication app(argc, argv);
+    QApplication::setStyle(new CBVTStyle);
+    testing::InitGoogleTest(&argc, argv);
+    const int result = RUN_ALL_TESTS();
+    TwoConsoles::Stop();
+    return result;
+}
