@@ -319,7 +319,8 @@ void CMainWindow::saveSettings()
     saveMtcPortSettings(settings);
 
     const CMixerRegistry& registry = GetMixerRegistry();
-    const tToken target = m_preferenceWindow->transportTarget();
+    // The preferences hand every choice of target to the timecode window.
+    const tToken target = m_timecodeWindow->TargetMixer();
     settings.SetTransportTarget(registry.IndexOfToken(target) >= 0 ? registry.IdTagOf(target) : tIdTag{});
 
     settings.SetLastFolder(hostFolder());
