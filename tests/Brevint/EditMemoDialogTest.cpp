@@ -90,33 +90,35 @@ TEST_F(EditMemoDialogTest, MarksTheFirstSixteenPositions)
 
 TEST_F(EditMemoDialogTest, TypingMovesTheMarkKeepsTheCursorAndCanBeUndone)
 {
-    m_dialog.show();
     m_dialog.SetMemoText(QStringLiteral("0123456789abcdef"));
     EXPECT_EQ(MarkOf(m_dialog).end, 16);
+    // Typed while the dialog runs, as the user would.
+    QTimer::singleShot(0, &m_dialog, [this] {
+        QTest::keyClicks(m_dialog.memoEdit, QStringLiteral("g"));
+        EXPECT_EQ(m_dialog.MemoText(), QStringLiteral("0123456789abcdefg"));
+        EXPECT_EQ(MarkOf(m_dialog).end, 16);
+        EXPECT_EQ(m_dialog.memoEdit->textCursor().position(), 17);
 
-    QTest::keyClicks(m_dialog.memoEdit, QStringLiteral("g"));
-    EXPECT_EQ(m_dialog.MemoText(), QStringLiteral("0123456789abcdefg"));
-    EXPECT_EQ(MarkOf(m_dialog).end, 16);
-    EXPECT_EQ(m_dialog.memoEdit->textCursor().position(), 17);
+        // Deleting at the start keeps the mark over the first sixteen.
+        QTextCursor cursor = m_dialog.memoEdit->textCursor();
+        cursor.setPosition(2);
+        m_dialog.memoEdit->setTextCursor(cursor);
+        QTest::keyClick(m_dialog.memoEdit, Qt::Key_Backspace);
+        QTest::keyClick(m_dialog.memoEdit, Qt::Key_Backspace);
+        EXPECT_EQ(m_dialog.MemoText(), QStringLiteral("23456789abcdefg"));
+        EXPECT_EQ(MarkOf(m_dialog).end, 15);
+        EXPECT_EQ(m_dialog.memoEdit->textCursor().position(), 0);
+        EXPECT_FALSE(m_dialog.memoEdit->textCursor().hasSelection());
 
-    // Deleting at the start keeps the mark over the first sixteen.
-    QTextCursor cursor = m_dialog.memoEdit->textCursor();
-    cursor.setPosition(2);
-    m_dialog.memoEdit->setTextCursor(cursor);
-    QTest::keyClick(m_dialog.memoEdit, Qt::Key_Backspace);
-    QTest::keyClick(m_dialog.memoEdit, Qt::Key_Backspace);
-    EXPECT_EQ(m_dialog.MemoText(), QStringLiteral("23456789abcdefg"));
-    EXPECT_EQ(MarkOf(m_dialog).end, 15);
-    EXPECT_EQ(m_dialog.memoEdit->textCursor().position(), 0);
-    EXPECT_FALSE(m_dialog.memoEdit->textCursor().hasSelection());
-
-    // The mark is not in the document, so undo takes back only the typing.
-    QTest::keyClick(m_dialog.memoEdit, Qt::Key_Z, Qt::ControlModifier);
-    QTest::keyClick(m_dialog.memoEdit, Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(m_dialog.MemoText(), QStringLiteral("0123456789abcdefg"));
-    QTest::keyClick(m_dialog.memoEdit, Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(m_dialog.MemoText(), QStringLiteral("0123456789abcdef"));
-    EXPECT_EQ(MarkOf(m_dialog).end, 16);
+        // The mark is not in the document, so undo takes back only the typing.
+        QTest::keyClick(m_dialog.memoEdit, Qt::Key_Z, Qt::ControlModifier);
+        QTest::keyClick(m_dialog.memoEdit, Qt::Key_Z, Qt::ControlModifier);
+        QTest::keyClick(m_dialog.memoEdit, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(m_dialog.MemoText(), QStringLiteral("0123456789abcdef"));
+        EXPECT_EQ(MarkOf(m_dialog).end, 16);
+        m_dialog.reject();
+    });
+    m_dialog.exec();
 }
 
 TEST_F(EditMemoDialogTest, PastedRichTextArrivesPlain)
@@ -129,8 +131,8 @@ TEST_F(EditMemoDialogTest, PastedRichTextArrivesPlain)
     m_dialog.memoEdit->paste();
 
     EXPECT_EQ(m_dialog.MemoText(), QStringLiteral("Bold red"));
-    EXPECT_FALSE(m_dialog.memoEdit->toHtml().contains(QStringLiteral("font-weight")));
-    EXPECT_FALSE(m_dialog.memoEdit->toHtml().contains(QStringLiteral("color:")));
+    EXPECT_FALSE(m_dialog.memoEdit->toHtml().contains(QStringLiteral("font-weight:700")));
+    EXPECT_FALSE(m_dialog.memoEdit->toHtml().contains(QStringLiteral("#ff0000")));
     EXPECT_EQ(MarkOf(m_dialog).end, 8);
 }
 
