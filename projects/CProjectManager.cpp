@@ -232,6 +232,8 @@ void CProjectManager::DispatchReply(const std::uint8_t* message, int inputDevice
     // job that has started since) must not move that job.
     if (letter >= 'B' && letter <= 'E' && !InCardExchange(data->State()))
         return;
+    if (OnSingleTransferReply(*data, reply))
+        return;
     switch (letter) {
     case 'A':
         OnNotice(*data, reply);
@@ -299,17 +301,11 @@ void CProjectManager::OnNotice(CProjectManagerData& data, const CCardReply& repl
     }
 }
 
-void CProjectManager::OnStatus(CProjectManagerData& data, const CCardReply& reply)
+void CProjectManager::OnStatus(CProjectManagerData& data, [[maybe_unused]] const CCardReply& reply)
 {
-    const int code = CardStatus::FromByte(reply.Byte(kStatusCodeOffset));
     switch (data.State()) {
     case CProjectManagerData::kRename:
-        if (code == CardStatus::kNoError) {
-            data.SetRetryCount(0);
-            // Idle first, so that the reload runs in state 1 and its replies count.
-            data.ChangeState(CProjectManagerData::kIdle);
-            Reload(data);
-        }
+        OnRenameEnd(data);
         break;
     case CProjectManagerData::kDelete:
         m_communicator.SendTransferMode(data.Token(), kTransferModeDone);
@@ -346,6 +342,8 @@ void CProjectManager::CheckTimeouts(std::uint64_t now)
             data->DisarmDeadline();
             if (InCardExchange(data->State()))
                 OnCardExchangeTimeout(*data);
+            else
+                OnSingleOperationTimeout(*data);
         } else if (data->State() == CProjectManagerData::kIdle) {
             data->DisarmDeadline();
         }

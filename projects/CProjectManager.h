@@ -79,6 +79,23 @@ public:
     // The name survives the trip to the console's 8-bit text and back.
     static bool IsValidProjectName(const QString& name);
 
+    // Renames a project on the card: state 5, a 5 s deadline, request 0x15.
+    // Whatever the console answers, or its silence, reloads the card
+    // information. False, with nothing sent and the state kept, when the
+    // names do not fit in one frame or the token is no console.
+    bool RenameProject(tToken token, const std::string& oldName, const std::string& newName);
+
+    // Reads one card file into a local file (state 7), or writes a local file
+    // onto the card (states 8 to 10). Each returns the command id that the
+    // one commandFinished ending it carries. A transfer starts only from an
+    // idle console and a local file that opens (a download truncates it);
+    // otherwise nothing is sent and commandFinished(id, true) comes after the
+    // call has returned.
+    int DownloadFile(tToken token, const QString& cardPath, const QString& localFileName);
+    int UploadFile(tToken token, const QString& cardPath, const QString& localFileName);
+    // The next packet of the upload (or its end), from the local file.
+    void SendUploadPacket(tToken token);
+
     // Used by the jobs.
     void ArmDeadline(tToken token, std::uint64_t milliseconds);
     // The console's operation is over: state 0.
@@ -109,6 +126,22 @@ private:
     void OnNotice(CProjectManagerData& data, const CCardReply& reply);
     void OnStatus(CProjectManagerData& data, const CCardReply& reply);
     void OnCardExchangeTimeout(CProjectManagerData& data);
+    // CProjectManagerTransfers.cpp: rename and the single-file transfers.
+    void OnRenameEnd(CProjectManagerData& data);
+    void OnSingleOperationTimeout(CProjectManagerData& data);
+    // True when the reply belongs to a running download or upload.
+    bool OnSingleTransferReply(CProjectManagerData& data, const CCardReply& reply);
+    void OnDownloadData(CProjectManagerData& data, const CCardReply& reply);
+    void OnDownloadEnd(CProjectManagerData& data, const CCardReply& reply);
+    void OnDownloadStatus(CProjectManagerData& data, const CCardReply& reply);
+    void OnUploadReady(CProjectManagerData& data, const CCardReply& reply);
+    void OnUploadStatus(CProjectManagerData& data, const CCardReply& reply);
+    void SendUploadPacket(CProjectManagerData& data);
+    void OnTransferTimeout(CProjectManagerData& data);
+    // Starts nothing: commandFinished(command, true) after the caller returns.
+    int RefuseTransfer(int command);
+    // Every end of a transfer: the file closed, the console idle, the signal.
+    void FinishTransfer(CProjectManagerData& data, bool failed);
 
     CMixerRegistry& m_registry;
     CVRCommunicator& m_communicator;

@@ -87,7 +87,11 @@ public:
     QStringList namesToDelete;
     QString transferCardPath;
     QFile transferFile;
+    // Upload: the packet being sent. Download: the packet expected next.
     std::uint8_t uploadPacketNumber = 0;
+    // The running transfer's command id, and its time-outs in a row.
+    int transferCommand = 0;
+    int transferTimeouts = 0;
 
     // User-interface thread only.
     void RestartPollingTimer(int milliseconds);

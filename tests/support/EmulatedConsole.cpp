@@ -28,14 +28,6 @@ std::string TextAt(const Bytes& frame, std::size_t at)
     return text;
 }
 
-std::size_t TextEnd(const Bytes& frame, std::size_t at)
-{
-    std::size_t i = at;
-    while (i + 2 < frame.size() && frame[i] != 0)
-        ++i;
-    return i + 1;
-}
-
 } // namespace
 
 CEmulatedConsoleConfig CEmulatedConsoleConfig::VR4400(std::string mixerName)
@@ -156,19 +148,9 @@ void CEmulatedConsole::AnswerCardCommand(const Bytes& frame, std::uint64_t now)
             Reply(ok(), 'S', now);
         }
         break;
-    case 0x15: {
-        const std::string oldName = TextAt(frame, 8);
-        const std::string newName = TextAt(frame, TextEnd(frame, 8));
-        auto it = std::find_if(m_config.projects.begin(), m_config.projects.end(),
-                               [&](const CEmulatedProject& p) { return p.name == oldName; });
-        if (it == m_config.projects.end()) {
-            Reply(StatusReply(0, 0, 3), 'S', now);
-        } else {
-            it->name = newName;
-            Reply(ok(), 'S', now);
-        }
+    case 0x15:
+        AnswerRename(frame, now);
         break;
-    }
     case 0x16: {
         const std::string name = TextAt(frame, 8);
         auto it = std::find_if(m_config.projects.begin(), m_config.projects.end(),

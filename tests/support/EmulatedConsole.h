@@ -171,6 +171,8 @@ private:
     bool HasOwnModelByte(const Bytes& frame);
     std::uint32_t AnnouncedProjectCount() const;
     void AfterCurrentProjectName(std::uint64_t now);
+    // EmulatedConsoleRename.cpp
+    void AnswerRename(const Bytes& frame, std::uint64_t now);
 
     CEmulatedConsoleConfig m_config;
     std::vector<CFaultRule> m_faults;

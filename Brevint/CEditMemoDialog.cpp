@@ -1,0 +1,44 @@
+#include "Brevint/CEditMemoDialog.h"
+
+#include <QTextCharFormat>
+#include <QTextCursor>
+#include <QTextEdit>
+
+CEditMemoDialog::CEditMemoDialog(QWidget* parent)
+    : QDialog(parent)
+{
+    setupUi(this);
+    connect(memoEdit, &QTextEdit::textChanged, this, &CEditMemoDialog::HilightLCDVisibleText);
+}
+
+void CEditMemoDialog::SetMemoText(const QString& text)
+{
+    memoEdit->setPlainText(text);
+    memoEdit->moveCursor(QTextCursor::End, QTextCursor::MoveAnchor);
+}
+
+QString CEditMemoDialog::MemoText() const
+{
+    return memoEdit->toPlainText();
+}
+
+// The mark is an extra selection, not a change of the document: it stays out
+// of the undo history and never fires textChanged again.
+void CEditMemoDialog::HilightLCDVisibleText()
+{
+    QTextCursor visible(memoEdit->document());
+    visible.movePosition(QTextCursor::Start);
+    // A line break counts as one position; the move stops at the end of the text.
+    for (int i = 0; i < LCDVisibleCharacters; ++i)
+        if (!visible.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor))
+            break;
+
+    QList<QTextEdit::ExtraSelection> marks;
+    if (visible.hasSelection()) {
+        QTextEdit::ExtraSelection mark;
+        mark.cursor = visible;
+        mark.format.setUnderlineStyle(QTextCharFormat::DotLine);
+        marks.append(mark);
+    }
+    memoEdit->setExtraSelections(marks);
+}

@@ -1,0 +1,375 @@
+// The project manager's single operations: rename, and the single-file
+// download (state 7) and upload (states 8 to 10).
+
+#include "projects/CProjectManager.h"
+
+#include <array>
+#include <vector>
+
+#include <QMetaObject>
+
+#include "core/CPortingLock.h"
+#include "link/CVRCommunicator.h"
+#include "link/FrameCodec.h"
+#include "projects/CCardReply.h"
+#include "projects/CProjectManagerData.h"
+#include "projects/CardStatus.h"
+
+namespace {
+
+// The console answers a rename at once; after this the card is read again.
+constexpr std::uint64_t kRenameDeadlineMilliseconds = 5000;
+// Frame bytes of a rename besides the two names: header, sequence, option
+// byte, the names' two zero bytes, checksum, end.
+constexpr std::size_t kRenameFrameOverhead = 12;
+
+// Byte offsets of the transfer replies: 'T', 'U', 'R' and 'S'.
+constexpr int kSequenceOffset = 6;
+constexpr int kPacketOffset = 7;
+constexpr int kDataLengthOffset = 8;
+constexpr int kPackedDataOffset = 13;
+// A 'T' is its packed data and this many bytes more.
+constexpr std::int64_t kDataPacketOverhead = 15;
+constexpr int kStatusCodeOffset = 8;
+
+constexpr std::uint64_t kDownloadDeadlineMilliseconds = 100;
+constexpr std::uint64_t kUploadDeadlineMilliseconds = 500;
+constexpr std::uint64_t kUploadReadyDeadlineMilliseconds = 100;
+constexpr std::uint64_t kConsoleBusyDeadlineMilliseconds = 5000;
+// Time-outs answered by asking again; the next one fails the transfer.
+constexpr int kMaxTransferTimeouts = 4;
+
+// Bytes of the local file per upload packet, and option bytes of 0x13.
+constexpr int kUploadChunk = 256;
+constexpr std::uint8_t kUploadOption1 = 1;
+constexpr std::uint8_t kUploadOption2 = 0;
+constexpr std::uint8_t kPacketNumbers = 128;
+
+std::uint8_t NextPacket(std::uint8_t packet) { return static_cast<std::uint8_t>((packet + 1) % kPacketNumbers); }
+std::uint8_t PreviousPacket(std::uint8_t packet)
+{
+    return static_cast<std::uint8_t>((packet + kPacketNumbers - 1) % kPacketNumbers);
+}
+
+bool DownloadHasPackets(const CProjectManagerData& data)
+{
+    return data.uploadPacketNumber != 0 || data.transferFile.pos() != 0;
+}
+
+// The packet a download took last; 0 before the first.
+std::uint8_t LastDownloadPacket(const CProjectManagerData& data)
+{
+    return DownloadHasPackets(data) ? PreviousPacket(data.uploadPacketNumber) : 0;
+}
+
+// The console's 8-bit text.
+std::string CardText(const QString& path) { return path.toLatin1().toStdString(); }
+
+
+} // namespace
+
+bool CProjectManager::RenameProject(tToken token, const std::string& oldName, const std::string& newName)
+{
+    if (oldName.size() + newName.size() + kRenameFrameOverhead > std::size_t{CVRCommunicator::kFrameBufferSize})
+        return false;
+    CProjectManagerData* data = DataForMixer(token);
+    if (!data)
+        return false;
+    CPortingLocker hold(data->Lock());
+    // All set before the frame: the console's answer can come at once.
+    data->ChangeState(CProjectManagerData::kRename);
+    data->SetBusy(true);
+    data->ArmDeadline(kRenameDeadlineMilliseconds);
+    m_communicator.RequestRename(token, oldName, newName);
+    return true;
+}
+
+// Any answer to a rename, or none, ends it: the card is read again, so the list
+// shows the console's own view of the names.
+void CProjectManager::OnRenameEnd(CProjectManagerData& data)
+{
+    data.SetRetryCount(0);
+    // Idle first, so that the reload runs in state 1 and its replies count.
+    data.ChangeState(CProjectManagerData::kIdle);
+    Reload(data);
+}
+
+void CProjectManager::OnSingleOperationTimeout(CProjectManagerData& data)
+{
+    switch (data.State()) {
+    case CProjectManagerData::kRename:
+        OnRenameEnd(data);
+        break;
+    case CProjectManagerData::kDownload:
+    case CProjectManagerData::kUploadRequested:
+    case CProjectManagerData::kUploadSending:
+    case CProjectManagerData::kUploadEnd:
+        OnTransferTimeout(data);
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- starting and ending a transfer ----
+
+int CProjectManager::RefuseTransfer(int command)
+{
+    // Queued, so the caller has its id before the result arrives.
+    QMetaObject::invokeMethod(this, [this, command] { emit commandFinished(command, true); }, Qt::QueuedConnection);
+    return command;
+}
+
+void CProjectManager::FinishTransfer(CProjectManagerData& data, bool failed)
+{
+    data.transferFile.close();
+    data.DisarmDeadline();
+    data.FinishSingleTransfer();
+    emit commandFinished(data.transferCommand, failed);
+}
+
+int CProjectManager::DownloadFile(tToken token, const QString& cardPath, const QString& localFileName)
+{
+    const int command = m_commandCounter.fetch_add(1);
+    CProjectManagerData* data = DataForMixer(token);
+    if (!data)
+        return RefuseTransfer(command);
+    CPortingLocker hold(data->Lock());
+    if (data->State() != CProjectManagerData::kIdle)
+        return RefuseTransfer(command);
+    data->transferFile.close();
+    data->transferFile.setFileName(localFileName);
+    // Truncated now: no stale tail of an older, longer file survives.
+    // Unbuffered, so a write that fails is known at its packet.
+    if (!data->transferFile.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+        return RefuseTransfer(command);
+    data->transferCardPath = cardPath;
+    data->transferCommand = command;
+    data->transferTimeouts = 0;
+    data->uploadPacketNumber = 0;
+    data->ChangeState(CProjectManagerData::kDownload);
+    data->SetBusy(true);
+    data->ArmDeadline(kDownloadDeadlineMilliseconds);
+    m_communicator.RequestFileDownload(token, CardText(cardPath));
+    return command;
+}
+
+int CProjectManager::UploadFile(tToken token, const QString& cardPath, const QString& localFileName)
+{
+    const int command = m_commandCounter.fetch_add(1);
+    CProjectManagerData* data = DataForMixer(token);
+    if (!data)
+        return RefuseTransfer(command);
+    CPortingLocker hold(data->Lock());
+    if (data->State() != CProjectManagerData::kIdle)
+        return RefuseTransfer(command);
+    data->transferFile.close();
+    data->transferFile.setFileName(localFileName);
+    // Opened before anything is sent: a missing file never empties the card's.
+    if (!data->transferFile.open(QIODevice::ReadOnly))
+        return RefuseTransfer(command);
+    data->transferCardPath = cardPath;
+    data->transferCommand = command;
+    data->transferTimeouts = 0;
+    data->uploadPacketNumber = 0;
+    // All set before the frame: the console's answer can come at once.
+    data->ChangeState(CProjectManagerData::kUploadRequested);
+    data->SetBusy(true);
+    data->ArmDeadline(kUploadDeadlineMilliseconds);
+    m_communicator.RequestFileUpload(token, kUploadOption1, kUploadOption2, CardText(cardPath));
+    return command;
+}
+
+bool CProjectManager::OnSingleTransferReply(CProjectManagerData& data, const CCardReply& reply)
+{
+    const int letter = reply.Letter();
+    switch (data.State()) {
+    case CProjectManagerData::kDownload:
+        if (letter == 'T')
+            OnDownloadData(data, reply);
+        else if (letter == 'U')
+            OnDownloadEnd(data, reply);
+        else if (letter == 'S')
+            OnDownloadStatus(data, reply);
+        else
+            return false;
+        return true;
+    case CProjectManagerData::kUploadSending:
+        if (letter == 'R') {
+            OnUploadReady(data, reply);
+            return true;
+        }
+        [[fallthrough]];
+    case CProjectManagerData::kUploadRequested:
+    case CProjectManagerData::kUploadEnd:
+        if (letter != 'S')
+            return false;
+        OnUploadStatus(data, reply);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CProjectManager::OnTransferTimeout(CProjectManagerData& data)
+{
+    const tToken token = data.Token();
+    if (++data.transferTimeouts > kMaxTransferTimeouts) {
+        m_communicator.SendStatusReply(token, 0, CardStatus::kReceiveTimeout, HostStatusText::kTimeout);
+        FinishTransfer(data, true);
+        return;
+    }
+    if (data.State() == CProjectManagerData::kDownload) {
+        // The console sends the last packet again; a repeat is not written twice.
+        data.ArmDeadline(kDownloadDeadlineMilliseconds);
+        m_communicator.SendStatusReply(token, LastDownloadPacket(data), CardStatus::kResend,
+                                       HostStatusText::kNoError);
+    } else {
+        data.ArmDeadline(kUploadDeadlineMilliseconds);
+        m_communicator.ResendLastFrame(token);
+    }
+}
+
+// ---- download ----
+
+void CProjectManager::OnDownloadData(CProjectManagerData& data, const CCardReply& reply)
+{
+    const tToken token = data.Token();
+    if (reply.Byte(kSequenceOffset) != m_communicator.CurrentSequence(token))
+        return;
+    const std::uint8_t packet = reply.Byte(kPacketOffset);
+    const std::int64_t packedLength = reply.Value32(kDataLengthOffset);
+    data.transferTimeouts = 0;
+    data.ArmDeadline(kDownloadDeadlineMilliseconds);
+    if (reply.Length() != packedLength + kDataPacketOverhead) {
+        m_communicator.SendStatusReply(token, packet, CardStatus::kResend, HostStatusText::kShortPacket);
+        return;
+    }
+    // The console repeats a packet whose acknowledgement it missed.
+    if (DownloadHasPackets(data) && packet == LastDownloadPacket(data)) {
+        m_communicator.SendStatusReply(token, packet, CardStatus::kNoError, HostStatusText::kNoError);
+        return;
+    }
+    if (packet != data.uploadPacketNumber) {
+        m_communicator.SendStatusReply(token, data.uploadPacketNumber, CardStatus::kUnexpectedMessage,
+                                       HostStatusText::kPacketNumberUnmatched);
+        FinishTransfer(data, true);
+        return;
+    }
+    const int count = static_cast<int>(packedLength);
+    std::vector<std::uint8_t> packed(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i)
+        packed[static_cast<std::size_t>(i)] = reply.Byte(kPackedDataOffset + i);
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(Unpacked7BitSize(count)));
+    const int unpacked = Unpack7Bit(packed.data(), bytes.data(), count);
+    if (data.transferFile.write(reinterpret_cast<const char*>(bytes.data()), unpacked) != unpacked) {
+        m_communicator.SendStatusReply(token, packet, CardStatus::kMediaFull, HostStatusText::kCannotWriteData);
+        FinishTransfer(data, true);
+        return;
+    }
+    data.uploadPacketNumber = NextPacket(packet);
+    m_communicator.SendStatusReply(token, packet, CardStatus::kNoError, HostStatusText::kNoError);
+}
+
+void CProjectManager::OnDownloadEnd(CProjectManagerData& data, const CCardReply& reply)
+{
+    // What was written must reach the disk before the download counts as done.
+    const bool flushed = data.transferFile.flush();
+    m_communicator.SendStatusReply(data.Token(), reply.Byte(kPacketOffset), CardStatus::kNoError,
+                                   HostStatusText::kNoError);
+    FinishTransfer(data, !flushed);
+}
+
+void CProjectManager::OnDownloadStatus(CProjectManagerData& data, const CCardReply& reply)
+{
+    if (CardStatus::FromByte(reply.Byte(kStatusCodeOffset)) == CardStatus::kFileNotFound)
+        FinishTransfer(data, true);
+}
+
+// ---- upload ----
+
+void CProjectManager::OnUploadStatus(CProjectManagerData& data, const CCardReply& reply)
+{
+    const tToken token = data.Token();
+    const int code = CardStatus::FromByte(reply.Byte(kStatusCodeOffset));
+    const int state = data.State();
+    if (state == CProjectManagerData::kUploadRequested) {
+        if (code != CardStatus::kNoError) {
+            FinishTransfer(data, true);
+            return;
+        }
+        data.transferTimeouts = 0;
+        data.ChangeState(CProjectManagerData::kUploadSending);
+        data.ArmDeadline(kUploadReadyDeadlineMilliseconds);
+        m_communicator.RequestRestore(token);
+        return;
+    }
+    if (code == CardStatus::kResend && state == CProjectManagerData::kUploadSending) {
+        data.ArmDeadline(kUploadDeadlineMilliseconds);
+        m_communicator.ResendLastFrame(token);
+        return;
+    }
+    if (code == CardStatus::kBusy && state == CProjectManagerData::kUploadSending) {
+        data.ArmDeadline(kConsoleBusyDeadlineMilliseconds);
+        return;
+    }
+    if (code != CardStatus::kNoError) {
+        FinishTransfer(data, true);
+        return;
+    }
+    if (reply.Byte(kPacketOffset) != data.uploadPacketNumber) {
+        m_communicator.SendStatusReply(token, data.uploadPacketNumber, CardStatus::kUnexpectedMessage,
+                                       HostStatusText::kPacketNumberUnmatched);
+        FinishTransfer(data, true);
+        return;
+    }
+    if (state == CProjectManagerData::kUploadEnd) {
+        FinishTransfer(data, false);
+        return;
+    }
+    data.transferTimeouts = 0;
+    data.uploadPacketNumber = NextPacket(data.uploadPacketNumber);
+    SendUploadPacket(data);
+}
+
+void CProjectManager::OnUploadReady(CProjectManagerData& data, const CCardReply& reply)
+{
+    if (reply.Byte(kSequenceOffset) != m_communicator.CurrentSequence(data.Token()))
+        return;
+    // A repeated 'R' after the first packet went out starts nothing again.
+    if (data.transferFile.pos() != 0)
+        return;
+    data.transferTimeouts = 0;
+    data.uploadPacketNumber = 0;
+    SendUploadPacket(data);
+}
+
+void CProjectManager::SendUploadPacket(tToken token)
+{
+    if (CProjectManagerData* data = FindData(token)) {
+        CPortingLocker hold(data->Lock());
+        if (data->State() == CProjectManagerData::kUploadSending)
+            SendUploadPacket(*data);
+    }
+}
+
+void CProjectManager::SendUploadPacket(CProjectManagerData& data)
+{
+    const tToken token = data.Token();
+    std::array<std::uint8_t, kUploadChunk> bytes{};
+    const qint64 read = data.transferFile.read(reinterpret_cast<char*>(bytes.data()), kUploadChunk);
+    if (read < 0) {
+        FinishTransfer(data, true);
+        return;
+    }
+    data.ArmDeadline(kUploadDeadlineMilliseconds);
+    if (read == 0) {
+        data.ChangeState(CProjectManagerData::kUploadEnd);
+        m_communicator.SendEndOfData(token, data.uploadPacketNumber);
+        return;
+    }
+    const int count = static_cast<int>(read);
+    std::vector<std::uint8_t> packed(static_cast<std::size_t>(Packed7BitSize(count)));
+    const int packedLength = Pack7Bit(bytes.data(), packed.data(), count);
+    m_communicator.SendDataPacket(token, packedLength, packed.data(), data.uploadPacketNumber);
+}

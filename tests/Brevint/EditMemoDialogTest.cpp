@@ -1,0 +1,164 @@
+#include "Brevint/CEditMemoDialog.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDialogButtonBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+struct Mark
+{
+    int start = -1;
+    int end = -1;
+};
+
+// The one dotted mark of the memo; start -1 when there is none.
+Mark MarkOf(const CEditMemoDialog& dialog)
+{
+    const QList<QTextEdit::ExtraSelection> marks = dialog.memoEdit->extraSelections();
+    if (marks.isEmpty())
+        return {};
+    EXPECT_EQ(marks.size(), 1);
+    EXPECT_EQ(marks.front().format.underlineStyle(), QTextCharFormat::DotLine);
+    return {marks.front().cursor.selectionStart(), marks.front().cursor.selectionEnd()};
+}
+
+class EditMemoDialogTest : public testing::Test
+{
+protected:
+    QWidget m_parent;
+    CEditMemoDialog m_dialog{&m_parent};
+};
+} // namespace
+
+TEST_F(EditMemoDialogTest, FormHasItsNamesTitleSizeAndButtons)
+{
+    EXPECT_EQ(m_dialog.objectName(), QStringLiteral("EditMemoDialog"));
+    EXPECT_EQ(m_dialog.windowTitle(), QStringLiteral("Edit Project Memo"));
+    EXPECT_GE(m_dialog.width(), 396);
+    EXPECT_GE(m_dialog.height(), 212);
+    EXPECT_EQ(m_dialog.parentWidget(), &m_parent);
+
+    ASSERT_EQ(m_dialog.layout(), m_dialog.vboxLayout);
+    EXPECT_EQ(m_dialog.vboxLayout->objectName(), QStringLiteral("vboxLayout"));
+    EXPECT_EQ(m_dialog.vboxLayout->spacing(), 6);
+    EXPECT_EQ(m_dialog.vboxLayout->contentsMargins(), QMargins(9, 9, 9, 9));
+    ASSERT_EQ(m_dialog.vboxLayout->count(), 2);
+    EXPECT_EQ(m_dialog.vboxLayout->itemAt(0)->widget(), m_dialog.memoEdit);
+    EXPECT_EQ(m_dialog.vboxLayout->itemAt(1)->widget(), m_dialog.buttonBox);
+
+    EXPECT_EQ(m_dialog.memoEdit->objectName(), QStringLiteral("memoEdit"));
+    EXPECT_FALSE(m_dialog.memoEdit->acceptRichText());
+    EXPECT_EQ(m_dialog.buttonBox->objectName(), QStringLiteral("buttonBox"));
+    EXPECT_EQ(m_dialog.buttonBox->orientation(), Qt::Horizontal);
+    EXPECT_EQ(m_dialog.buttonBox->standardButtons(), QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+}
+
+TEST_F(EditMemoDialogTest, MarksTheFirstSixteenPositions)
+{
+    struct Case
+    {
+        QString text;
+        Mark mark;
+    };
+    const Case cases[] = {
+        {QString(), {}},
+        {QStringLiteral("Hello"), {0, 5}},
+        {QStringLiteral("0123456789abcdefg"), {0, 16}},
+        // The line break is one of the sixteen.
+        {QStringLiteral("ab\ncdefghijklmnopqrs"), {0, 16}},
+        {QStringLiteral("0123456789abcde"), {0, 15}},
+    };
+    for (const Case& c : cases) {
+        m_dialog.SetMemoText(c.text);
+        const Mark mark = MarkOf(m_dialog);
+        EXPECT_EQ(mark.start, c.mark.start) << c.text.toStdString();
+        EXPECT_EQ(mark.end, c.mark.end) << c.text.toStdString();
+        EXPECT_EQ(m_dialog.MemoText(), c.text);
+        EXPECT_EQ(m_dialog.memoEdit->textCursor().position(), c.text.size());
+        EXPECT_FALSE(m_dialog.memoEdit->textCursor().hasSelection());
+    }
+}
+
+TEST_F(EditMemoDialogTest, TypingMovesTheMarkKeepsTheCursorAndCanBeUndone)
+{
+    m_dialog.SetMemoText(QStringLiteral("0123456789abcdef"));
+    EXPECT_EQ(MarkOf(m_dialog).end, 16);
+    // Typed while the dialog runs, as the user would.
+    QTimer::singleShot(0, &m_dialog, [this] {
+        QTest::keyClicks(m_dialog.memoEdit, QStringLiteral("g"));
+        EXPECT_EQ(m_dialog.MemoText(), QStringLiteral("0123456789abcdefg"));
+        EXPECT_EQ(MarkOf(m_dialog).end, 16);
+        EXPECT_EQ(m_dialog.memoEdit->textCursor().position(), 17);
+
+        // Deleting at the start keeps the mark over the first sixteen.
+        QTextCursor cursor = m_dialog.memoEdit->textCursor();
+        cursor.setPosition(2);
+        m_dialog.memoEdit->setTextCursor(cursor);
+        QTest::keyClick(m_dialog.memoEdit, Qt::Key_Backspace);
+        QTest::keyClick(m_dialog.memoEdit, Qt::Key_Backspace);
+        EXPECT_EQ(m_dialog.MemoText(), QStringLiteral("23456789abcdefg"));
+        EXPECT_EQ(MarkOf(m_dialog).end, 15);
+        EXPECT_EQ(m_dialog.memoEdit->textCursor().position(), 0);
+        EXPECT_FALSE(m_dialog.memoEdit->textCursor().hasSelection());
+
+        // The mark is not in the document, so undo takes back only the typing.
+        QTest::keyClick(m_dialog.memoEdit, Qt::Key_Z, Qt::ControlModifier);
+        QTest::keyClick(m_dialog.memoEdit, Qt::Key_Z, Qt::ControlModifier);
+        QTest::keyClick(m_dialog.memoEdit, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(m_dialog.MemoText(), QStringLiteral("0123456789abcdef"));
+        EXPECT_EQ(MarkOf(m_dialog).end, 16);
+        m_dialog.reject();
+    });
+    m_dialog.exec();
+}
+
+TEST_F(EditMemoDialogTest, PastedRichTextArrivesPlain)
+{
+    m_dialog.SetMemoText(QString());
+    auto* rich = new QMimeData;
+    rich->setHtml(QStringLiteral("<b>Bold</b> <span style=\"color:red\">red</span>"));
+    rich->setText(QStringLiteral("Bold red"));
+    QApplication::clipboard()->setMimeData(rich);
+    m_dialog.memoEdit->paste();
+
+    EXPECT_EQ(m_dialog.MemoText(), QStringLiteral("Bold red"));
+    EXPECT_FALSE(m_dialog.memoEdit->toHtml().contains(QStringLiteral("font-weight:700")));
+    EXPECT_FALSE(m_dialog.memoEdit->toHtml().contains(QStringLiteral("#ff0000")));
+    EXPECT_EQ(MarkOf(m_dialog).end, 8);
+}
+
+TEST_F(EditMemoDialogTest, OkAcceptsCancelAndEscapeReject)
+{
+    enum Answer
+    {
+        kOk,
+        kCancel,
+        kEscape
+    };
+    const std::pair<Answer, int> cases[] = {
+        {kOk, QDialog::Accepted}, {kCancel, QDialog::Rejected}, {kEscape, QDialog::Rejected}};
+    for (const auto& [answer, result] : cases) {
+        CEditMemoDialog dialog(&m_parent);
+        dialog.SetMemoText(QStringLiteral("Take 3 vocals"));
+        QTimer::singleShot(0, &dialog, [&dialog, answer] {
+            QTest::keyClicks(dialog.memoEdit, QStringLiteral(" ok"));
+            if (answer == kOk)
+                dialog.buttonBox->button(QDialogButtonBox::Ok)->click();
+            else if (answer == kCancel)
+                dialog.buttonBox->button(QDialogButtonBox::Cancel)->click();
+            else
+                QTest::keyClick(&dialog, Qt::Key_Escape);
+        });
+        EXPECT_EQ(dialog.exec(), result);
+        EXPECT_EQ(dialog.MemoText(), QStringLiteral("Take 3 vocals ok"));
+    }
+}
