@@ -1,6 +1,5 @@
-#include "Brevint/CBVTParmFactory.h"
 #include "Brevint/CBVTStyle.h"
-#include "core/CParmRegistry.h"
+#include "Brevint/StartupResources.h"
 
 #include <QApplication>
 #include <QFont>
@@ -24,11 +23,11 @@ int main(int argc, char* argv[])
     // Test discovery runs the binary outside CTest's environment.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    // As the program does before anything creates a parameter.
-    GetParmRegistry().InstallFactory(std::make_unique<CBVTParmFactory>());
+    // The program's own start-up, before anything creates a parameter.
+    InstallProgramResources();
     QApplication app(argc, argv);
     QApplication::setStyle(new CBVTStyle);
-    QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
+    InstallFontSubstitutions();
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
