@@ -9,6 +9,7 @@
 #include "link/CMidiInPort.h"
 #include "link/CMidiOutPort.h"
 #include "platform/midi/LogExceptions.h"
+#include "platform/midi/MidiDriverFactory.h"
 
 namespace {
 
