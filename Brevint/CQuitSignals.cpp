@@ -1,22 +1,23 @@
 #include "Brevint/CQuitSignals.h"
 
+#include "platform/midi/CWakePipe.h"
+
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
 #include <csignal>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
 constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
-int g_pipe[2] = {-1, -1};
+// Reached from the signal handler, so a plain pointer set before the handlers.
+CWakePipe* g_pipe = nullptr;
 
 // Only an async-signal-safe write here; the event loop does the rest.
 extern "C" void OnQuitSignal(int)
 {
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t written = ::write(g_pipe[1], &byte, 1);
+    if (g_pipe)
+        g_pipe->Wake();
 }
 
 void SetHandler(void (*handler)(int))
@@ -34,9 +35,13 @@ void SetHandler(void (*handler)(int))
 CQuitSignals::CQuitSignals(QObject* parent)
     : QObject(parent)
 {
-    if (g_pipe[0] >= 0 || ::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
+    if (g_pipe)
         return;
-    m_notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, this);
+    m_pipe = std::make_unique<CWakePipe>();
+    if (!m_pipe->IsOk())
+        return;
+    g_pipe = m_pipe.get();
+    m_notifier = new QSocketNotifier(m_pipe->ReadEnd(), QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &CQuitSignals::OnSignalled);
     SetHandler(OnQuitSignal);
 }
@@ -47,16 +52,12 @@ CQuitSignals::~CQuitSignals()
         return;
     SetHandler(SIG_DFL);
     delete m_notifier;
-    ::close(g_pipe[0]);
-    ::close(g_pipe[1]);
-    g_pipe[0] = g_pipe[1] = -1;
+    g_pipe = nullptr;
 }
 
 void CQuitSignals::OnSignalled()
 {
-    char bytes[16];
-    while (::read(g_pipe[0], bytes, sizeof bytes) > 0) {
-    }
+    m_pipe->Drain();
     // exit, not quit: no window is asked to close, and nested loops (a
     // message box) end as well.
     QCoreApplication::exit(0);

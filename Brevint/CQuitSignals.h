@@ -2,6 +2,9 @@
 
 #include <QObject>
 
+#include <memory>
+
+class CWakePipe;
 class QSocketNotifier;
 
 // Turns SIGTERM, SIGINT and SIGHUP into a quit through the event loop, so that
@@ -22,5 +25,6 @@ public:
 private:
     void OnSignalled();
 
+    std::unique_ptr<CWakePipe> m_pipe;
     QSocketNotifier* m_notifier = nullptr;
 };
