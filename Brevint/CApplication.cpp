@@ -9,6 +9,7 @@
 #include "Brevint/CMeterBridgeWindow.h"
 #include "Brevint/CSettings.h"
 #include "Brevint/CStartupWindow.h"
+#include "core/CBlockingEventQueue.h"
 #include "link/CMIDIEventConsumer.h"
 #include "link/CMidiManager.h"
 #include "link/CMidiPortEvent.h"
@@ -143,12 +144,17 @@ void CApplication::setPrompt(CPrompt* prompt)
 
 CApplication::~CApplication()
 {
-    GetProjectManager().SetHost(nullptr);
     // Without a run of the event loop nothing has stopped the link yet.
     stopConsoleLink();
+    // No job runs any more: the event-queue thread has ended.
+    GetProjectManager().SetHost(nullptr);
     CSettings().SetAppVersion();
 }
 
+// The order matters: the event-queue thread delivers console replies and
+// ticks that send through the MIDI manager, so it ends (asked, woken, joined)
+// before the manager goes; and the retired manager never makes a new driver
+// for a late sender.
 void CApplication::stopConsoleLink()
 {
     if (m_linkStopped)
@@ -156,11 +162,13 @@ void CApplication::stopConsoleLink()
     m_linkStopped = true;
     m_activeSenseTimer->stop();
     m_activeSenseOn = false;
+    if (CBlockingEventQueue* queue = m_mainWindow->eventQueue())
+        queue->StopThread();
     if (m_midiConsumer) {
         GetMidiManager().RemoveConsumer(m_midiConsumer);
         m_midiConsumer = nullptr;
     }
-    DeleteMidiManager();
+    RetireMidiManager();
 }
 
 // Run by Qt as the event loop ends, whichever way the program quits.
@@ -557,5 +565,8 @@ void CApplication::warn(const QString& text, Qt::TextFormat format)
     }
     QMessageBox box(QMessageBox::Information, QStringLiteral("Warning"), text, QMessageBox::Ok);
     box.setTextFormat(format);
+    // Shown while the main window is still hidden: closing it must not count
+    // as the last window closed, which would quit the program.
+    box.setAttribute(Qt::WA_QuitOnClose, false);
     box.exec();
 }

@@ -149,7 +149,7 @@ private:
     void onCardInfoDone(tToken token);
     void loseCommunication();
     void reopenConsolePorts();
-    // Active sensing, the consumer and the MIDI manager, once.
+    // Active sensing, the event-queue thread, the consumer and the MIDI manager, once.
     void stopConsoleLink();
 
     CMainWindow* m_mainWindow = nullptr;

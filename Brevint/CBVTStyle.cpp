@@ -1,5 +1,6 @@
 #include "Brevint/CBVTStyle.h"
 
+#include <QMessageBox>
 #include <QStyleFactory>
 
 CBVTStyle::CBVTStyle()
@@ -16,6 +17,10 @@ int CBVTStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const
     case PM_LayoutBottomMargin:
     case PM_LayoutHorizontalSpacing:
     case PM_LayoutVerticalSpacing:
+        // A message box lays itself out from these metrics and sets none of
+        // its own: without them its icon, text and buttons touch its edges.
+        if (qobject_cast<const QMessageBox*>(widget))
+            return QProxyStyle::pixelMetric(metric, option, widget);
         return 0;
     default:
         return QProxyStyle::pixelMetric(metric, option, widget);

@@ -62,7 +62,10 @@ CProgressWidget::CProgressWidget(QWidget* parent, bool noWait)
     auto* buttonLayout = new QHBoxLayout(buttonRow);
     buttonLayout->addStretch(50);
     buttonLayout->addWidget(m_cancelButton);
-    m_cancelButton->setDefault(true);
+    // Neither default nor auto-default: Return must reach the window, which
+    // ignores it below 99 %, instead of clicking Cancel in the middle of a job.
+    m_cancelButton->setDefault(false);
+    m_cancelButton->setAutoDefault(false);
     connect(m_cancelButton, &QPushButton::clicked, this, &CProgressWidget::cancelPressed);
     mainLayout->addWidget(buttonRow);
 }

@@ -1,5 +1,9 @@
 #include "Brevint/StartupResources.h"
 
+#include "Brevint/CBVTParmFactory.h"
+#include "OWidgets/WidgetResources.h"
+#include "core/CParmRegistry.h"
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
@@ -68,4 +72,10 @@ void InstallFontSubstitutions()
 {
     QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
     QFont::insertSubstitution(QStringLiteral("Monaco"), QStringLiteral("DejaVu Sans Mono"));
+}
+
+void InstallProgramResources()
+{
+    NOrvant::InitWidgetResources();
+    GetParmRegistry().InstallFactory(std::make_unique<CBVTParmFactory>());
 }

@@ -51,3 +51,9 @@ public:
 
 // The fonts the windows name, mapped to fonts a Linux desktop has.
 void InstallFontSubstitutions();
+
+// What the entry function sets up before the application object: the widget
+// library's images and the program's parameter factory, so that every
+// parameter created later announces its changes through the program's event
+// generator. Tests of the application start through it too.
+void InstallProgramResources();

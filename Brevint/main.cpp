@@ -1,9 +1,10 @@
 #include "Brevint/CApplication.h"
+#include "Brevint/CQuitSignals.h"
 #include "Brevint/StartupResources.h"
-#include "OWidgets/WidgetResources.h"
 
-// The program's entry: one copy at a time, then the application object, the
-// private fonts, the console search and the event loop.
+// The program's entry: one copy at a time, the images and the parameter
+// factory, then the application object, the private fonts, the console search
+// and the event loop.
 int main(int argc, char* argv[])
 {
     // Before any window or port: a second copy ends at once, silently.
@@ -11,9 +12,10 @@ int main(int argc, char* argv[])
     if (!instance.IsFirst())
         return 0;
 
-    NOrvant::InitWidgetResources();
+    InstallProgramResources();
 
     CApplication app(argc, argv);
+    CQuitSignals quitSignals;
     InstallFontSubstitutions();
     CFontLoader fonts;
     app.startApplication();

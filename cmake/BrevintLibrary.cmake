@@ -55,7 +55,8 @@ function(_brevint_test_binary target sources links)
   set_target_properties(${target} PROPERTIES AUTOMOC ON)
   target_link_libraries(${target} PRIVATE ${links} brevint_test_support GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   set(serial FALSE)
-  if(target MATCHES "_threaded_tests$")
+  # Also binaries that run the program itself on its real timers.
+  if(target MATCHES "_threaded_tests$" OR target IN_LIST BREVINT_SERIAL_TEST_BINARIES)
     set(serial TRUE)
   endif()
   gtest_discover_tests(${target}

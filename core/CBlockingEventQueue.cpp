@@ -10,12 +10,19 @@ CBlockingEventQueue::CBlockingEventQueue(std::uint32_t queueId)
 
 CBlockingEventQueue::~CBlockingEventQueue()
 {
+    StopThread();
+    m_thread.reset();
+}
+
+void CBlockingEventQueue::StopThread()
+{
+    if (m_stopped.exchange(true))
+        return;
     // Out of the list first, so that no broadcast posts to a queue whose thread is gone.
     GetEventQueueList().RemoveQueue(this);
     m_thread->RequestStop();
     m_thread->GetSemaphore().Release(1);
     m_thread->Join();
-    m_thread.reset();
 }
 
 void CBlockingEventQueue::PostEvent(const CRefHandle<CEvent>& event)

@@ -19,6 +19,12 @@ public:
     // Leaves the queue list, stops, wakes and joins the thread.
     ~CBlockingEventQueue() override;
 
+    // The same as the destructor, for an owner that must end the deliveries
+    // before the queue itself goes (the program at quit, before the MIDI
+    // manager that the receivers send through). Events posted afterwards stay
+    // pending; calling it again does nothing.
+    void StopThread();
+
     // Appends the event and wakes the thread.
     void PostEvent(const CRefHandle<CEvent>& event) override;
 
@@ -30,5 +36,6 @@ public:
 
 private:
     std::atomic<int> m_tickRate{0};
+    std::atomic<bool> m_stopped{false};
     std::unique_ptr<CEventQueueThread> m_thread;
 };

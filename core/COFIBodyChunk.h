@@ -5,8 +5,7 @@
 #include "core/COFIImage.h"
 #include "core/CRIFFChunk.h"
 
-// "body": one "imag" per image. Reading takes every child as an image,
-// whatever its id.
+// "body": one "imag" per image. Reading skips children of any other id.
 class COFIBodyChunk : public CRIFFChunk
 {
 public:

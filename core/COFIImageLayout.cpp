@@ -33,10 +33,51 @@ std::uint16_t COFIImageLayout::UpdateCrc16(std::uint16_t crc, const std::uint8_t
     return crc;
 }
 
+namespace {
+
+// Over zero bytes the CRC step is linear in the CRC register, so n zero bytes
+// are the n-th power of one step's 16 x 16 bit matrix; powers by repeated
+// squaring make any run logarithmic (the way CRC libraries combine runs).
+// Column i is the image of register bit i.
+using CrcMatrix = std::array<std::uint16_t, 16>;
+
+std::uint16_t Times(const CrcMatrix& matrix, std::uint16_t vector)
+{
+    std::uint16_t result = 0;
+    for (std::size_t bit = 0; vector != 0; ++bit, vector >>= 1)
+        if (vector & 1)
+            result ^= matrix[bit];
+    return result;
+}
+
+CrcMatrix Squared(const CrcMatrix& matrix)
+{
+    CrcMatrix result{};
+    for (std::size_t bit = 0; bit < result.size(); ++bit)
+        result[bit] = Times(matrix, matrix[bit]);
+    return result;
+}
+
+CrcMatrix OneZeroByte()
+{
+    CrcMatrix matrix{};
+    for (std::size_t bit = 0; bit < matrix.size(); ++bit)
+        matrix[bit] = CrcStep(static_cast<std::uint16_t>(1u << bit), 0);
+    return matrix;
+}
+
+} // namespace
+
 std::uint16_t COFIImageLayout::UpdateCrc16WithZeros(std::uint16_t crc, std::uint64_t count)
 {
-    for (std::uint64_t i = 0; i < count; ++i)
-        crc = CrcStep(crc, 0);
+    CrcMatrix power = OneZeroByte();
+    while (count != 0) {
+        if (count & 1)
+            crc = Times(power, crc);
+        count >>= 1;
+        if (count != 0)
+            power = Squared(power);
+    }
     return crc;
 }
 

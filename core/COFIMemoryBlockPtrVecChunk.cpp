@@ -17,10 +17,15 @@ RIFFId COFIMemoryBlockPtrVecChunk::ChildId(std::size_t) const
     return COFIMemoryBlockChunk::kId;
 }
 
-std::unique_ptr<CRIFFChunk> COFIMemoryBlockPtrVecChunk::CreateChild(RIFFId, std::size_t index, bool reading)
+std::unique_ptr<CRIFFChunk> COFIMemoryBlockPtrVecChunk::CreateChild(RIFFId id, std::size_t index, bool reading)
 {
-    if (reading && index == m_blocks.size())
-        m_blocks.emplace_back();
+    if (reading) {
+        // A chunk of another kind is passed over, as RIFF readers do; it
+        // neither becomes an empty entry nor shifts the ones after it.
+        if (id != COFIMemoryBlockChunk::kId)
+            return nullptr;
+        return std::make_unique<COFIMemoryBlockChunk>(m_blocks.emplace_back());
+    }
     if (index >= m_blocks.size())
         return nullptr;
     return std::make_unique<COFIMemoryBlockChunk>(m_blocks[index]);

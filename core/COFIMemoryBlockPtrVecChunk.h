@@ -5,8 +5,7 @@
 #include "core/COFIMemoryBlock.h"
 #include "core/CRIFFChunk.h"
 
-// "mbpv": one "mblk" per memory block. Reading takes every child as a block,
-// whatever its id.
+// "mbpv": one "mblk" per memory block. Reading skips children of any other id.
 class COFIMemoryBlockPtrVecChunk : public CRIFFChunk
 {
 public:

@@ -83,68 +83,66 @@ void CParm::Announce(const CIndex& index, const CParmValue& value) const
     m_generator->GenerateEvent(GetId(), index, value);
 }
 
-int CParm::SetDouble(const CIndex& index, double value)
+// Compares and stores under the lock; the caller announces after releasing it.
+int CParm::Store(std::size_t element, const CParmValue& value)
+{
+    CPortingLocker lock(m_lock);
+    switch (GetType()) {
+    case CParmValue::kDouble:
+        if (m_doubles[element].load() == value.GetDouble())
+            return kUnchanged;
+        m_doubles[element].store(value.GetDouble());
+        return kChanged;
+    case CParmValue::kInt:
+        if (m_ints[element].load() == value.GetInt())
+            return kUnchanged;
+        m_ints[element].store(value.GetInt());
+        return kChanged;
+    case CParmValue::kBool:
+        if (m_bools[element].load() == value.GetBool())
+            return kUnchanged;
+        m_bools[element].store(value.GetBool());
+        return kChanged;
+    case CParmValue::kObject: {
+        const CRefHandle<CRefWString> text = StringOf(value);
+        if (m_strings[element] == text)
+            return kUnchanged;
+        m_strings[element] = text;
+        return kChanged;
+    }
+    default: return kStatusFailed;
+    }
+}
+
+int CParm::StoreAndAnnounce(const CIndex& index, int type, const CParmValue& value)
 {
     std::size_t element = 0;
-    if (GetType() != CParmValue::kDouble || !ElementOf(index, element))
+    if (GetType() != type || !ElementOf(index, element))
         return kStatusFailed;
-    int result;
-    {
-        CPortingLocker lock(m_lock);
-        result = m_doubles[element].load() == value ? kUnchanged : kChanged;
-        if (result == kChanged)
-            m_doubles[element].store(value);
-    }
-    Announce(index, CParmValue(value));
+    const int result = Store(element, value);
+    if (result != kStatusFailed)
+        Announce(index, value);
     return result;
+}
+
+int CParm::SetDouble(const CIndex& index, double value)
+{
+    return StoreAndAnnounce(index, CParmValue::kDouble, CParmValue(value));
 }
 
 int CParm::SetInt(const CIndex& index, int value)
 {
-    std::size_t element = 0;
-    if (GetType() != CParmValue::kInt || !ElementOf(index, element))
-        return kStatusFailed;
-    int result;
-    {
-        CPortingLocker lock(m_lock);
-        result = m_ints[element].load() == value ? kUnchanged : kChanged;
-        if (result == kChanged)
-            m_ints[element].store(value);
-    }
-    Announce(index, CParmValue(value));
-    return result;
+    return StoreAndAnnounce(index, CParmValue::kInt, CParmValue(value));
 }
 
 int CParm::SetBool(const CIndex& index, bool value)
 {
-    std::size_t element = 0;
-    if (GetType() != CParmValue::kBool || !ElementOf(index, element))
-        return kStatusFailed;
-    int result;
-    {
-        CPortingLocker lock(m_lock);
-        result = m_bools[element].load() == value ? kUnchanged : kChanged;
-        if (result == kChanged)
-            m_bools[element].store(value);
-    }
-    Announce(index, CParmValue(value));
-    return result;
+    return StoreAndAnnounce(index, CParmValue::kBool, CParmValue(value));
 }
 
 int CParm::SetString(const CIndex& index, const CRefHandle<CRefWString>& value)
 {
-    std::size_t element = 0;
-    if (GetType() != CParmValue::kObject || !ElementOf(index, element))
-        return kStatusFailed;
-    int result;
-    {
-        CPortingLocker lock(m_lock);
-        result = m_strings[element] == value ? kUnchanged : kChanged;
-        if (result == kChanged)
-            m_strings[element] = value;
-    }
-    Announce(index, CParmValue(value));
-    return result;
+    return StoreAndAnnounce(index, CParmValue::kObject, CParmValue(value));
 }
 
 int CParm::SetValue(const CIndex& index, const CParmValue& value)
@@ -198,20 +196,26 @@ int CParm::AddValue(const CIndex& index, const CParmValue& delta)
     std::size_t element = 0;
     if (delta.GetType() != GetType() || !ElementOf(index, element))
         return kStatusFailed;
-    switch (GetType()) {
-    case CParmValue::kDouble: {
+    CParmValue sum;
+    int result = kStatusFailed;
+    {
+        // The read and the write under one hold, so no other writer slips between.
         CPortingLocker lock(m_lock);
-        return SetDouble(index, m_doubles[element].load() + delta.GetDouble());
+        switch (GetType()) {
+        case CParmValue::kDouble: sum = CParmValue(m_doubles[element].load() + delta.GetDouble()); break;
+        case CParmValue::kInt: {
+            const std::int64_t total = static_cast<std::int64_t>(m_ints[element].load()) + delta.GetInt();
+            sum = CParmValue(total > INT_MAX ? INT_MAX : total < INT_MIN ? INT_MIN : static_cast<int>(total));
+            break;
+        }
+        case CParmValue::kBool: sum = CParmValue(delta.GetBool()); break;
+        default: return kStatusFailed;
+        }
+        result = Store(element, sum);
     }
-    case CParmValue::kInt: {
-        CPortingLocker lock(m_lock);
-        const std::int64_t sum = static_cast<std::int64_t>(m_ints[element].load()) + delta.GetInt();
-        const int saturated = sum > INT_MAX ? INT_MAX : sum < INT_MIN ? INT_MIN : static_cast<int>(sum);
-        return SetInt(index, saturated);
-    }
-    case CParmValue::kBool: return SetBool(index, delta.GetBool());
-    default: return kStatusFailed;
-    }
+    if (result != kStatusFailed)
+        Announce(index, sum);
+    return result;
 }
 
 const CParmValue& CParm::MinimumOf(std::size_t element) const
@@ -253,27 +257,34 @@ int CParm::GetNormalizedValue(const CIndex& index) const
     return ElementOf(index, element) ? NormalizedOf(element) : 0;
 }
 
-int CParm::SetNormalizedValue(const CIndex& index, int normalized)
+CParmValue CParm::ValueOfNormalized(int normalized) const
 {
-    std::size_t element = 0;
-    if (!ElementOf(index, element))
-        return kStatusFailed;
     const double fraction = static_cast<double>(static_cast<std::int64_t>(normalized) + 1'000'000) * kStep;
     switch (GetType()) {
     case CParmValue::kDouble: {
         const double minimum = m_descriptor.GetMinimum().GetDouble();
         const double maximum = m_descriptor.GetMaximum().GetDouble();
-        return SetDouble(index, minimum + (maximum - minimum) * fraction);
+        return CParmValue(minimum + (maximum - minimum) * fraction);
     }
     case CParmValue::kInt: {
         const double minimum = m_descriptor.GetMinimum().GetInt();
         const double maximum = m_descriptor.GetMaximum().GetInt();
-        return SetInt(index, TruncToInt((maximum - minimum + kIntBinPad) * fraction + minimum));
+        return CParmValue(TruncToInt((maximum - minimum + kIntBinPad) * fraction + minimum));
     }
-    case CParmValue::kBool: return SetBool(index, normalized >= 0);
-    case CParmValue::kObject: return kChanged;
-    default: return kStatusFailed;
+    case CParmValue::kBool: return CParmValue(normalized >= 0);
+    default: return CParmValue();
     }
+}
+
+int CParm::SetNormalizedValue(const CIndex& index, int normalized)
+{
+    std::size_t element = 0;
+    if (!ElementOf(index, element))
+        return kStatusFailed;
+    // A text has no scale: nothing is stored or announced.
+    if (GetType() == CParmValue::kObject)
+        return kChanged;
+    return StoreAndAnnounce(index, GetType(), ValueOfNormalized(normalized));
 }
 
 int CParm::AddNormalizedValue(const CIndex& index, int& delta)
@@ -283,18 +294,29 @@ int CParm::AddNormalizedValue(const CIndex& index, int& delta)
     std::size_t element = 0;
     if (!ElementOf(index, element))
         return kStatusFailed;
-    CPortingLocker lock(m_lock);
-    const int current = NormalizedOf(element);
-    // The target never leaves the scale, from whichever side it starts (an
-    // int at its maximum stands at 1000001, one past the end).
-    std::int64_t target = static_cast<std::int64_t>(current) + delta;
-    if (target > kNormalizedMaximum)
-        target = kNormalizedMaximum;
-    else if (target < kNormalizedMinimum)
-        target = kNormalizedMinimum;
-    const int result = SetNormalizedValue(index, static_cast<int>(target));
-    if (result == kChanged)
-        delta = static_cast<int>(target - NormalizedOf(element));
+    CParmValue value;
+    int result = kChanged;
+    {
+        CPortingLocker lock(m_lock);
+        const int current = NormalizedOf(element);
+        // The target never leaves the scale, from whichever side it starts (an
+        // int at its maximum stands at 1000001, one past the end).
+        std::int64_t target = static_cast<std::int64_t>(current) + delta;
+        if (target > kNormalizedMaximum)
+            target = kNormalizedMaximum;
+        else if (target < kNormalizedMinimum)
+            target = kNormalizedMinimum;
+        if (GetType() == CParmValue::kObject) {
+            delta = static_cast<int>(target - NormalizedOf(element));
+            return kChanged;
+        }
+        value = ValueOfNormalized(static_cast<int>(target));
+        result = Store(element, value);
+        if (result == kChanged)
+            delta = static_cast<int>(target - NormalizedOf(element));
+    }
+    if (result != kStatusFailed)
+        Announce(index, value);
     return result;
 }
 

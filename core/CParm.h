@@ -88,6 +88,9 @@ public:
 private:
     bool ElementOf(const CIndex& index, std::size_t& element) const;
     void Announce(const CIndex& index, const CParmValue& value) const;
+    int Store(std::size_t element, const CParmValue& value);
+    int StoreAndAnnounce(const CIndex& index, int type, const CParmValue& value);
+    CParmValue ValueOfNormalized(int normalized) const;
     const CParmValue& MinimumOf(std::size_t element) const;
     const CParmValue& MaximumOf(std::size_t element) const;
     int NormalizedOf(std::size_t element) const;

@@ -22,7 +22,10 @@ QString FromWide(const char16_t* units, qsizetype count)
 
 std::u16string DecodeUtf8(const std::string& utf8, bool failOnInvalid)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    // Stateless: a sequence cut at the end is invalid like any other, instead
+    // of being kept back for a next chunk that never comes.
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::ConvertInitialBom | QStringDecoder::Flag::Stateless);
     const QString text = decoder.decode(QByteArrayView(utf8.data(), static_cast<qsizetype>(utf8.size())));
     if (failOnInvalid && decoder.hasError())
         return {};
@@ -76,7 +79,17 @@ std::string WideToNarrow(const std::u16string& wide)
 
 void WideToUtf8(const std::u16string& wide, std::string& utf8)
 {
-    utf8 = FromWide(wide.data(), static_cast<qsizetype>(wide.size())).toUtf8().toStdString();
+    // An unpaired surrogate becomes U+FFFD, as code page 65001 writes it (Qt
+    // itself would write '?').
+    QString text = FromWide(wide.data(), static_cast<qsizetype>(wide.size()));
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t unit = text.at(i).unicode();
+        if (IsHighSurrogate(unit) && i + 1 < text.size() && IsLowSurrogate(text.at(i + 1).unicode()))
+            ++i;
+        else if (IsHighSurrogate(unit) || IsLowSurrogate(unit))
+            text[i] = QChar::ReplacementCharacter;
+    }
+    utf8 = text.toUtf8().toStdString();
 }
 
 std::string WideToUtf8(const std::u16string& wide)

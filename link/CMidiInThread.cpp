@@ -1,6 +1,7 @@
 #include "link/CMidiInThread.h"
 
 #include "link/CMidiInPort.h"
+#include "platform/midi/LogExceptions.h"
 
 CMidiInThread::CMidiInThread(CMidiInPort& port) : CPortingThread(2, "MIDI In Thread"), m_port(port) {}
 
@@ -17,6 +18,7 @@ int CMidiInThread::Run()
         m_semaphore.AcquireWithTimeout(kWakeMicroseconds, 1);
         if (IsStopRequested())
             return 0;
-        m_port.DrainBuffers();
+        // Whatever goes wrong with one buffer, the port keeps delivering.
+        CallLoggingExceptions("MIDI In Thread", [this] { m_port.DrainBuffers(); });
     }
 }

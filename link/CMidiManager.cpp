@@ -8,6 +8,8 @@
 #include "link/CMidiConsumer.h"
 #include "link/CMidiInPort.h"
 #include "link/CMidiOutPort.h"
+#include "platform/midi/LogExceptions.h"
+#include "platform/midi/MidiDriverFactory.h"
 
 namespace {
 
@@ -337,20 +339,41 @@ int CMidiManager::RemoveConsumer(CMidiConsumer* consumer)
     return 0;
 }
 
+// Holds the dispatch depth raised for as long as it lives, so that the depth
+// comes down however the dispatch ends.
+class CMidiManager::CDispatchScope
+{
+public:
+    explicit CDispatchScope(CMidiManager& manager) : m_manager(manager) { ++m_manager.m_dispatchDepth; }
+    ~CDispatchScope() { m_manager.EndDispatch(); }
+    CDispatchScope(const CDispatchScope&) = delete;
+    CDispatchScope& operator=(const CDispatchScope&) = delete;
+
+private:
+    CMidiManager& m_manager;
+};
+
+template <class Call>
+void CMidiManager::CallConsumer(CMidiConsumer& consumer, Call& call)
+{
+    // A consumer that throws is logged and the others are still called; the
+    // thread that delivers (a driver's, the "MIDI In Thread") goes on.
+    CallLoggingExceptions("MIDI consumer", [&] { call(consumer); });
+}
+
 template <class Call>
 void CMidiManager::ForEachConsumerOf(int index, Call call)
 {
     CPortingLocker lock(m_consumersLock);
-    ++m_dispatchDepth;
+    CDispatchScope dispatch(*this);
     // By position: a consumer may register more while it is called.
     for (std::size_t i = 0; i < m_registrations.size(); ++i) {
         for (std::size_t k = 0; k < m_registrations[i].indexes.size(); ++k) {
             CMidiConsumer* consumer = m_registrations[i].consumer;
             if (consumer && m_registrations[i].indexes[k] == index)
-                call(*consumer);
+                CallConsumer(*consumer, call);
         }
     }
-    EndDispatch();
 }
 
 void CMidiManager::EndDispatch()
@@ -404,11 +427,11 @@ void CMidiManager::NotifyPortClosed(int index, int direction)
     }
     // Registrations name input devices; a lost output concerns every consumer.
     CPortingLocker lock(m_consumersLock);
-    ++m_dispatchDepth;
+    CDispatchScope dispatch(*this);
+    auto call = [&](CMidiConsumer& consumer) { consumer.OnPortClosed(index, direction); };
     for (std::size_t i = 0; i < m_registrations.size(); ++i)
         if (CMidiConsumer* consumer = m_registrations[i].consumer)
-            consumer->OnPortClosed(index, direction);
-    EndDispatch();
+            CallConsumer(*consumer, call);
 }
 
 void CMidiManager::DrainInputPorts()
@@ -432,12 +455,41 @@ namespace {
 std::mutex g_managerMutex;
 CMidiManager* g_manager = nullptr;
 std::shared_ptr<CMidiDriver> g_installedDriver;
+bool g_retired = false;
+
+// What a retired manager stands on: no device to list or open.
+class CNoMidiDriver : public CMidiDriver
+{
+public:
+    void RefreshDevices() override {}
+    int GetInputDeviceCount() override { return 0; }
+    int GetOutputDeviceCount() override { return 0; }
+    int GetInputDeviceName(int, std::string&) override { return kMidiBadDeviceId; }
+    int GetOutputDeviceName(int, std::string&) override { return kMidiBadDeviceId; }
+    int OpenInput(int, CMidiInputListener&, std::unique_ptr<CMidiInputDevice>&) override
+    {
+        return kMidiBadDeviceId;
+    }
+    int OpenOutput(int, CMidiOutputListener&, std::unique_ptr<CMidiOutputDevice>&) override
+    {
+        return kMidiBadDeviceId;
+    }
+};
+
+CMidiManager& RetiredMidiManager()
+{
+    // Never deleted: a sender may still hold it while the process ends.
+    static auto* retired = new CMidiManager(std::make_shared<CNoMidiDriver>());
+    return *retired;
+}
 
 } // namespace
 
 CMidiManager& GetMidiManager()
 {
     std::lock_guard lock(g_managerMutex);
+    if (g_retired)
+        return RetiredMidiManager();
     if (!g_manager) {
         std::shared_ptr<CMidiDriver> driver = g_installedDriver ? g_installedDriver : CreateDefaultMidiDriver();
         g_manager = new CMidiManager(std::move(driver));
@@ -459,4 +511,15 @@ void DeleteMidiManager()
         manager = std::exchange(g_manager, nullptr);
     }
     delete manager;
+}
+
+void RetireMidiManager()
+{
+    {
+        std::lock_guard lock(g_managerMutex);
+        g_retired = true;
+        // Made now, so that no later call makes anything.
+        RetiredMidiManager();
+    }
+    DeleteMidiManager();
 }

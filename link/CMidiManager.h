@@ -97,8 +97,11 @@ private:
         std::vector<std::uint8_t> indexes;
     };
 
+    class CDispatchScope;
     template <class Call>
     void ForEachConsumerOf(int index, Call call);
+    template <class Call>
+    static void CallConsumer(CMidiConsumer& consumer, Call& call);
     void EndDispatch();
     Registration* FindRegistration(CMidiConsumer* consumer);
     std::shared_ptr<CMidiInPort> FindInputPort(int index) const;
@@ -130,6 +133,12 @@ CMidiManager& GetMidiManager();
 // The driver the next GetMidiManager that makes the manager uses. Tests call
 // it before the first GetMidiManager (or after DeleteMidiManager).
 void InstallMidiDriver(std::shared_ptr<CMidiDriver> driver);
-// Deletes the process-wide manager, closing every port (the application does
-// this when it quits).
+// Deletes the process-wide manager, closing every port; the next
+// GetMidiManager makes a new one (tests start afresh this way).
 void DeleteMidiManager();
+// The program's quit: deletes the process-wide manager for good, closing every
+// port and deleting the consumers. From then on GetMidiManager answers with a
+// manager that has no devices, and no driver is ever made again, so a late
+// sender during exit opens nothing. Stop the threads that send (the event-queue
+// thread) before calling it.
+void RetireMidiManager();

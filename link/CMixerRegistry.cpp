@@ -1,9 +1,13 @@
 #include "link/CMixerRegistry.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 
 #include "core/StringConversions.h"
 #include "link/CMidiAccess.h"
+#include "link/CMidiManagerAccess.h"
+#include "link/CMidiPortEvent.h"
 #include "link/CVRCommunicator.h"
 
 namespace {
@@ -304,4 +308,21 @@ void CMixerRegistry::UpdateFromCommunicator(tToken token)
     it->second.mainVersionNumber = source.mainVersionNumber;
     it->second.bootLoaderVersionText = source.bootLoaderVersionText;
     it->second.bootLoaderVersionNumber = source.bootLoaderVersionNumber;
+}
+
+CMixerRegistry& GetMixerRegistry()
+{
+    // Created on first use and never deleted: receivers and senders on other
+    // threads may still reach it while the program ends.
+    static CMixerRegistry* registry = [] {
+        static CMidiManagerAccess access;
+        auto* made = new CMixerRegistry(access);
+        // A lost port is the application's to handle, on its own thread.
+        made->GetCommunicator().SetPortClosedHandler([](int direction, int device) {
+            if (QCoreApplication* application = QCoreApplication::instance())
+                QCoreApplication::postEvent(application, new CMidiPortEvent(0, direction, device));
+        });
+        return made;
+    }();
+    return *registry;
 }

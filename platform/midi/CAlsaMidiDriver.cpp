@@ -1,38 +1,18 @@
 #include "platform/midi/CAlsaMidiDriver.h"
+#include "platform/midi/CWakePipe.h"
+#include "platform/midi/RawMidiDrain.h"
+#include "platform/midi/LogExceptions.h"
 
 #include <alsa/asoundlib.h>
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <poll.h>
 #include <thread>
 #include <unistd.h>
 
 namespace {
-
-// A pipe that wakes a thread blocked in poll.
-class CWakePipe
-{
-public:
-    CWakePipe() { m_ok = ::pipe2(m_fds, O_CLOEXEC | O_NONBLOCK) == 0; }
-    ~CWakePipe()
-    {
-        if (m_ok) {
-            ::close(m_fds[0]);
-            ::close(m_fds[1]);
-        }
-    }
-    bool IsOk() const { return m_ok; }
-    int ReadEnd() const { return m_fds[0]; }
-    void Wake() const
-    {
-        const char byte = 0;
-        [[maybe_unused]] ssize_t ignored = ::write(m_fds[1], &byte, 1);
-    }
-
-private:
-    int m_fds[2] = {-1, -1};
-    bool m_ok = false;
-};
 
 // Poll set of a rawmidi handle plus the wake pipe, last.
 std::vector<pollfd> PollSet(snd_rawmidi_t* handle, const CWakePipe& wake)
@@ -51,7 +31,7 @@ public:
     CAlsaInputDevice(snd_rawmidi_t* handle, CMidiInputListener& listener)
         : CMidiInputDevice(listener), m_handle(handle)
     {
-        m_thread = std::thread([this] { ReadLoop(); });
+        m_thread = std::thread([this] { CallLoggingExceptions("ALSA MIDI input", [this] { ReadLoop(); }); });
     }
 
     ~CAlsaInputDevice() override
@@ -153,9 +133,52 @@ private:
 
     void CloseDevice() override
     {
-        snd_rawmidi_drop(m_handle);
+        // Dropping at once would throw away bytes still in the kernel's buffer,
+        // often the last frame sent; a device that stopped taking them is
+        // given up after the bound.
+        DrainRawMidiOutput(DrainCalls(), kDrainBoundMicroseconds);
         snd_rawmidi_close(m_handle);
     }
+
+    CRawMidiDrainCalls DrainCalls()
+    {
+        CRawMidiDrainCalls calls;
+        calls.pendingBytes = [this] { return PendingBytes(); };
+        calls.wait = [this](std::uint64_t microseconds) { WaitForEmpty(microseconds); };
+        calls.drop = [this] { snd_rawmidi_drop(m_handle); };
+        calls.nowMicroseconds = [] {
+            using namespace std::chrono;
+            return static_cast<std::uint64_t>(
+                duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
+        };
+        return calls;
+    }
+
+    long PendingBytes()
+    {
+        snd_rawmidi_params_t* params = nullptr;
+        snd_rawmidi_status_t* status = nullptr;
+        long pending = -1;
+        if (snd_rawmidi_params_malloc(&params) == 0 && snd_rawmidi_status_malloc(&status) == 0 &&
+            snd_rawmidi_params_current(m_handle, params) == 0 && snd_rawmidi_status(m_handle, status) == 0) {
+            const std::size_t size = snd_rawmidi_params_get_buffer_size(params);
+            const std::size_t room = snd_rawmidi_status_get_avail(status);
+            pending = room < size ? static_cast<long>(size - room) : 0;
+        }
+        snd_rawmidi_status_free(status);
+        snd_rawmidi_params_free(params);
+        return pending;
+    }
+
+    // The kernel raises no event for an empty buffer, so the state is read
+    // again after a short pause.
+    static void WaitForEmpty(std::uint64_t microseconds)
+    {
+        std::this_thread::sleep_for(std::chrono::microseconds(std::min<std::uint64_t>(microseconds, kDrainPollMicroseconds)));
+    }
+
+    static constexpr std::uint64_t kDrainBoundMicroseconds = 1'000'000;
+    static constexpr std::uint64_t kDrainPollMicroseconds = 2'000;
 
     snd_rawmidi_t* m_handle;
     CWakePipe m_wake;

@@ -1,5 +1,7 @@
 #include "platform/midi/CLoopbackMidiPair.h"
 
+#include "platform/midi/LogExceptions.h"
+
 CLoopbackMidiPair::CLoopbackMidiPair(std::string name, bool threaded)
     : m_name(std::move(name)), m_threaded(threaded)
 {
@@ -12,6 +14,25 @@ void CLoopbackMidiPair::SetHostBytesHandler(HostBytesHandler handler)
     auto shared = handler ? std::make_shared<const HostBytesHandler>(std::move(handler)) : nullptr;
     std::lock_guard lock(m_mutex);
     m_handler = std::move(shared);
+}
+
+void CLoopbackMidiPair::SetWriteCancelHandler(WriteCancelHandler handler)
+{
+    auto shared = handler ? std::make_shared<const WriteCancelHandler>(std::move(handler)) : nullptr;
+    std::lock_guard lock(m_mutex);
+    m_cancelHandler = std::move(shared);
+}
+
+void CLoopbackMidiPair::CancelWrites(bool cancel)
+{
+    std::shared_ptr<const WriteCancelHandler> handler;
+    {
+        std::lock_guard lock(m_mutex);
+        m_writesCancelled = cancel;
+        handler = m_cancelHandler;
+    }
+    if (handler)
+        (*handler)(cancel);
 }
 
 void CLoopbackMidiPair::SendToHost(std::span<const std::uint8_t> bytes)
@@ -134,13 +155,22 @@ void CLoopbackMidiPair::DetachInput(CLoopbackInputDevice* device)
 
 int CLoopbackMidiPair::AttachOutput(CLoopbackOutputDevice* device)
 {
-    std::lock_guard lock(m_mutex);
-    if (m_lost)
-        return kMidiNoDriver;
-    if (m_output)
-        return kMidiAllocated;
-    m_output = device;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_lost)
+            return kMidiNoDriver;
+        if (m_output)
+            return kMidiAllocated;
+        m_output = device;
+    }
+    // Writes of an earlier output were cancelled when it closed; this one's go.
+    CancelWrites(false);
     return kMidiOk;
+}
+
+void CLoopbackOutputDevice::CancelWrite()
+{
+    m_pair->CancelWrites(true);
 }
 
 void CLoopbackMidiPair::DetachOutput(CLoopbackOutputDevice* device)
@@ -173,7 +203,7 @@ bool CLoopbackMidiPair::WriteToFarEnd(const std::uint8_t* bytes, std::size_t len
     }
     if (handler)
         (*handler)(bytes, length);
-    return true;
+    return !m_writesCancelled;
 }
 
 // --- devices ---
@@ -184,7 +214,7 @@ CLoopbackInputDevice::CLoopbackInputDevice(std::shared_ptr<CLoopbackMidiPair> pa
     if (m_pair->IsThreaded()) {
         m_thread = std::thread([this] {
             while (m_pair->WaitForHostWork(m_stop))
-                m_pair->DeliverPendingToHost();
+                CallLoggingExceptions("MIDI loopback input", [this] { m_pair->DeliverPendingToHost(); });
         });
     }
 }

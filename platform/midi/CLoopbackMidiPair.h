@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -29,6 +30,10 @@ class CLoopbackMidiPair
 {
 public:
     using HostBytesHandler = std::function<void(const std::uint8_t* bytes, std::size_t length)>;
+    // Called with true when the host closes its output, so a handler that may
+    // block (a far end that stopped reading) gives up the write in progress
+    // and every later one; with false when an output opens again.
+    using WriteCancelHandler = std::function<void(bool cancel)>;
 
     explicit CLoopbackMidiPair(std::string name, bool threaded);
     ~CLoopbackMidiPair();
@@ -42,6 +47,7 @@ public:
     // Called with the bytes of every buffer the host sends, one call per buffer.
     // Without a handler the bytes go nowhere. The handler may call SendToHost.
     void SetHostBytesHandler(HostBytesHandler handler);
+    void SetWriteCancelHandler(WriteCancelHandler handler);
 
     // From any thread: raw bytes towards the host's input. They are dropped
     // while the host has the input closed (or not started), like on a cable.
@@ -78,7 +84,9 @@ private:
     bool WaitForHostWork(const bool& stop);
     void WakeInput();
     bool DeliverPendingToHost();
+    // False when the bytes did not all go: the pair is lost, or the write was cancelled.
     bool WriteToFarEnd(const std::uint8_t* bytes, std::size_t length);
+    void CancelWrites(bool cancel);
 
     const std::string m_name;
     const bool m_threaded;
@@ -91,6 +99,8 @@ private:
     CLoopbackInputDevice* m_input = nullptr;
     CLoopbackOutputDevice* m_output = nullptr;
     std::shared_ptr<const HostBytesHandler> m_handler;
+    std::shared_ptr<const WriteCancelHandler> m_cancelHandler;
+    std::atomic<bool> m_writesCancelled{false};
 
     std::mutex m_deliveryMutex;  // one delivery into the host's input at a time
     std::vector<std::uint8_t> m_delivering;
@@ -123,6 +133,7 @@ public:
 private:
     friend class CLoopbackMidiPair;
     bool WriteBytes(const std::uint8_t* bytes, std::size_t length) override;
+    void CancelWrite() override;
     void CloseDevice() override;
     void Lose() { MarkLost(); }
 

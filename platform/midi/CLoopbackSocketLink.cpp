@@ -1,5 +1,6 @@
 #include "platform/midi/CLoopbackSocketLink.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -9,33 +10,61 @@
 #include <unistd.h>
 
 #include "platform/midi/CLoopbackMidiPair.h"
+#include "platform/midi/CWakePipe.h"
+#include "platform/midi/LogExceptions.h"
 
-// The socket and a pipe that wakes the reader when the link goes away. The
-// host-bytes handler holds it too, so a write in progress never meets a closed fd.
+// The socket, a pipe that wakes the reader when the link goes away and one
+// that cancels a write. The host-bytes handler holds it too, so a write in
+// progress never meets a closed fd. The socket is non-blocking: a far end that
+// stops reading leaves the writer in poll, where a cancel reaches it.
 struct CLoopbackSocketLink::Connection
 {
+    enum class EWrite { kDone, kFailed, kCancelled };
+
     int socket = -1;
-    int wake[2] = {-1, -1};
+    CWakePipe readerWake;
+    CWakePipe writeCancel;
+    std::atomic<bool> cancelled{false};
 
     ~Connection()
     {
-        for (int fd : {socket, wake[0], wake[1]})
-            if (fd >= 0)
-                ::close(fd);
+        if (socket >= 0)
+            ::close(socket);
     }
 
-    bool WriteAll(const std::uint8_t* bytes, std::size_t length) const
+    EWrite WriteAll(const std::uint8_t* bytes, std::size_t length) const
     {
         while (length > 0) {
+            if (cancelled)
+                return EWrite::kCancelled;
             const ssize_t written = ::send(socket, bytes, length, MSG_NOSIGNAL);
+            if (written > 0) {
+                bytes += written;
+                length -= static_cast<std::size_t>(written);
+                continue;
+            }
             if (written < 0 && errno == EINTR)
                 continue;
-            if (written <= 0)
-                return false;
-            bytes += written;
-            length -= static_cast<std::size_t>(written);
+            if (written == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
+                return EWrite::kFailed;
+            pollfd fds[2] = {{socket, POLLOUT, 0}, {writeCancel.ReadEnd(), POLLIN, 0}};
+            if (::poll(fds, 2, -1) < 0 && errno != EINTR)
+                return EWrite::kFailed;
+            if (fds[1].revents)
+                return EWrite::kCancelled;
+            if (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL))
+                return EWrite::kFailed;
         }
-        return true;
+        return EWrite::kDone;
+    }
+
+    void Cancel(bool cancel)
+    {
+        cancelled = cancel;
+        if (cancel)
+            writeCancel.Wake();
+        else
+            writeCancel.Drain();
     }
 };
 
@@ -50,31 +79,36 @@ CLoopbackSocketLink::CLoopbackSocketLink(const std::string& path, std::shared_pt
 
     auto connection = std::make_shared<Connection>();
     connection->socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (connection->socket < 0 || ::pipe2(connection->wake, O_CLOEXEC) != 0)
+    if (connection->socket < 0 || !connection->readerWake.IsOk() || !connection->writeCancel.IsOk())
         return;
     if (::connect(connection->socket, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0)
+        return;
+    const int flags = ::fcntl(connection->socket, F_GETFL);
+    if (flags < 0 || ::fcntl(connection->socket, F_SETFL, flags | O_NONBLOCK) != 0)
         return;
     m_connection = std::move(connection);
 
     std::weak_ptr<CLoopbackMidiPair> weakPair = m_pair;
     m_pair->SetHostBytesHandler([connection = m_connection, weakPair](const std::uint8_t* bytes, std::size_t length) {
-        if (!connection->WriteAll(bytes, length)) {
+        // A cancelled write is our own close, not a lost device.
+        if (connection->WriteAll(bytes, length) == Connection::EWrite::kFailed) {
             if (auto pair = weakPair.lock())
                 pair->Vanish();
         }
     });
-    m_reader = std::thread([this] { ReadLoop(); });
+    m_pair->SetWriteCancelHandler([connection = m_connection](bool cancel) { connection->Cancel(cancel); });
+    m_reader = std::thread([this] { CallLoggingExceptions("MIDI socket link", [this] { ReadLoop(); }); });
 }
 
 CLoopbackSocketLink::~CLoopbackSocketLink()
 {
     if (m_reader.joinable()) {
-        const char byte = 0;
-        [[maybe_unused]] ssize_t ignored = ::write(m_connection->wake[1], &byte, 1);
+        m_connection->readerWake.Wake();
         m_reader.join();
     }
     if (m_connection) {
         m_pair->SetHostBytesHandler(nullptr);
+        m_pair->SetWriteCancelHandler(nullptr);
         ::shutdown(m_connection->socket, SHUT_RDWR);
     }
 }
@@ -83,7 +117,7 @@ void CLoopbackSocketLink::ReadLoop()
 {
     std::uint8_t buffer[4096];
     for (;;) {
-        pollfd fds[2] = {{m_connection->socket, POLLIN, 0}, {m_connection->wake[0], POLLIN, 0}};
+        pollfd fds[2] = {{m_connection->socket, POLLIN, 0}, {m_connection->readerWake.ReadEnd(), POLLIN, 0}};
         if (::poll(fds, 2, -1) < 0) {
             if (errno == EINTR)
                 continue;
@@ -92,7 +126,7 @@ void CLoopbackSocketLink::ReadLoop()
         if (fds[1].revents)
             return;  // the link is going away; the pair is not lost because of that
         const ssize_t count = ::recv(m_connection->socket, buffer, sizeof(buffer), 0);
-        if (count < 0 && errno == EINTR)
+        if (count < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
             continue;
         if (count <= 0)
             break;

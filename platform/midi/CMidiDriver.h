@@ -31,7 +31,3 @@ public:
     virtual int OpenInput(int index, CMidiInputListener& listener, std::unique_ptr<CMidiInputDevice>& device) = 0;
     virtual int OpenOutput(int index, CMidiOutputListener& listener, std::unique_ptr<CMidiOutputDevice>& device) = 0;
 };
-
-// The driver the program runs on: the loopback over the sockets of the folder
-// named by BREVINT_MIDI_LOOPBACK when that is set and not empty, else ALSA.
-std::shared_ptr<CMidiDriver> CreateDefaultMidiDriver();

@@ -1,5 +1,6 @@
 #include "platform/midi/CMidiOutputDevice.h"
 
+#include "platform/midi/LogExceptions.h"
 #include "platform/midi/MidiResult.h"
 
 CMidiOutputDevice::CMidiOutputDevice(CMidiOutputListener& listener) : m_listener(listener) {}
@@ -146,7 +147,7 @@ void CMidiOutputDevice::WriterLoop()
             if (m_closing)
                 return;
         }
-        WriteNext();
+        CallLoggingExceptions("MIDI output writer", [this] { WriteNext(); });
     }
 }
 

@@ -1,8 +1,9 @@
+#include "platform/midi/MidiDriverFactory.h"
+
 #include <cstdlib>
 
 #include "platform/midi/CAlsaMidiDriver.h"
 #include "platform/midi/CLoopbackMidiDriver.h"
-#include "platform/midi/CMidiDriver.h"
 
 std::shared_ptr<CMidiDriver> CreateDefaultMidiDriver()
 {

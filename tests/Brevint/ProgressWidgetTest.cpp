@@ -243,6 +243,28 @@ TEST_F(ProgressWidgetTest, EnterHidesOnlyAtTheEndOrAnAcknowledgement)
     EXPECT_FALSE(m_window.IsCancelled());
 }
 
+TEST_F(ProgressWidgetTest, ReturnOnTheFocusedCancelButtonDoesNotCancelTheJob)
+{
+    StartAt(42);
+    Button()->setFocus();
+    for (const int key : {Qt::Key_Return, Qt::Key_Enter}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(Button(), &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+        QApplication::sendEvent(Button(), &release);
+    }
+    EXPECT_FALSE(m_window.IsCancelled());
+    EXPECT_TRUE(m_window.isVisible());
+    EXPECT_FALSE(Button()->isDefault());
+    EXPECT_FALSE(Button()->autoDefault());
+    // At the end of the job the same key, which reaches the window, hides it.
+    m_window.SetProgress(99);
+    Deliver();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(Button(), &press);
+    EXPECT_FALSE(m_window.isVisible());
+}
+
 TEST_F(ProgressWidgetTest, AcknowledgeOnlyDismisses)
 {
     StartAt(40);

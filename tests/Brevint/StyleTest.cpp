@@ -1,6 +1,7 @@
 #include "Brevint/CBVTStyle.h"
 
 #include <QHBoxLayout>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -35,4 +36,22 @@ TEST(CBVTStyleTest, EverythingElseIsFusion)
     EXPECT_EQ(style.baseStyle()->name().toLower(), QStringLiteral("fusion"));
     EXPECT_EQ(style.pixelMetric(QStyle::PM_ScrollBarExtent), style.baseStyle()->pixelMetric(QStyle::PM_ScrollBarExtent));
     EXPECT_GT(style.pixelMetric(QStyle::PM_ButtonMargin), 0);
+}
+
+TEST(CBVTStyleTest, MessageBoxesKeepReadableMargins)
+{
+    CBVTStyle style;
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Warning"), QStringLiteral("Some text"), QMessageBox::Ok);
+    box.setStyle(&style);
+    box.ensurePolished();
+    box.adjustSize();
+    ASSERT_NE(box.layout(), nullptr);
+    const QMargins margins = box.layout()->contentsMargins();
+    const int fusion = style.baseStyle()->pixelMetric(QStyle::PM_LayoutLeftMargin);
+    EXPECT_GT(fusion, 0);
+    EXPECT_GE(margins.left(), fusion);
+    EXPECT_GE(margins.top(), fusion);
+    EXPECT_GE(margins.right(), fusion);
+    EXPECT_GE(margins.bottom(), fusion);
+    EXPECT_GT(box.layout()->spacing(), 0);
 }

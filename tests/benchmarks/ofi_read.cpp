@@ -58,6 +58,28 @@ void BM_ComputeLayout(benchmark::State& state)
 }
 BENCHMARK(BM_ComputeLayout)->Unit(benchmark::kMillisecond);
 
+// Two blocks at the ends of the address space: the CRC runs over almost 4 GiB of zeros.
+void BM_ComputeSparseLayout(benchmark::State& state)
+{
+    COFIData data;
+    COFIImage image;
+    for (const std::uint32_t address : {0x0u, 0xFFFFFF00u}) {
+        COFIMemoryBlock block;
+        block.address = address;
+        block.regionSize = 0x100;
+        block.storedSize = 0x10;
+        block.data.assign(0x10, 0x5A);
+        image.blocks.push_back(block);
+    }
+    data.images.push_back(image);
+    for (auto _ : state) {
+        COFIImageLayout layout;
+        layout.Compute(data, false, 0);
+        benchmark::DoNotOptimize(layout.Crc16());
+    }
+}
+BENCHMARK(BM_ComputeSparseLayout)->Unit(benchmark::kMicrosecond);
+
 } // namespace
 
 BENCHMARK_MAIN();

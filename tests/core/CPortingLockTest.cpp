@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
+#include <vector>
 
 #include "core/CPortingLock.h"
 #include "core/PortingTime.h"
@@ -25,6 +27,48 @@ TEST(CPortingLock, IsRecursiveAndTracksOwner)
     });
     other.join();
     EXPECT_TRUE(otherGotIt);
+}
+
+TEST(CPortingLock, ExcludesEveryOtherThreadWhileHeld)
+{
+    CPortingLock lock(0, "test");
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 5'000;
+    std::atomic<int> inside{0};
+    std::atomic<int> overlaps{0};
+    long counter = 0; // plain on purpose: only the lock guards it
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < kRounds; ++i) {
+                CPortingLocker hold(lock);
+                if (inside.fetch_add(1) != 0)
+                    ++overlaps;
+                const long seen = counter;
+                std::this_thread::yield();
+                counter = seen + 1;
+                inside.fetch_sub(1);
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(overlaps.load(), 0);
+    EXPECT_EQ(counter, long{kThreads} * kRounds);
+
+    // While one thread holds it, another's Lock waits until it is released.
+    std::atomic<bool> released{false};
+    std::atomic<bool> otherHadIt{false};
+    lock.Lock();
+    std::thread other([&] {
+        CPortingLocker hold(lock);
+        otherHadIt = released.load();
+    });
+    std::this_thread::yield();
+    released = true;
+    lock.Unlock();
+    other.join();
+    EXPECT_TRUE(otherHadIt.load()) << "the other thread got the lock before it was released";
 }
 
 TEST(PortingTime, FakeClockReplacesAndRestoresTheSource)

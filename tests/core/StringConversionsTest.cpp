@@ -53,6 +53,39 @@ TEST(StringConversions, Utf8RoundTripsAndRejectsInvalidInput)
     EXPECT_EQ(Utf8ToWide("\xEF\xBB\xBFx"), u"\uFEFFx") << "a byte-order mark is text, not dropped";
 }
 
+TEST(StringConversions, ASequenceCutAtTheEndIsInvalidLikeAnyOther)
+{
+    // Without the error flag each byte of a cut sequence becomes U+FFFD, at
+    // the end as in the middle of the text.
+    const struct
+    {
+        std::string bytes;
+        std::u16string replaced;
+    } cases[] = {
+        {"A\xE2\x82", u"A\uFFFD\uFFFD"},
+        {"A\xE2", u"A\uFFFD"},
+        {"\xF0\x9F\x8E", u"\uFFFD\uFFFD\uFFFD"},
+        {"ok\xC3", u"ok\uFFFD"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Utf8ToWide(c.bytes), u"") << c.bytes;
+        std::u16string wide;
+        CodePageToWide(c.bytes, wide, kCodePageUtf8, 0);
+        EXPECT_EQ(wide, c.replaced) << c.bytes;
+        CodePageToWide(c.bytes + "(", wide, kCodePageUtf8, 0);
+        EXPECT_EQ(wide, c.replaced + u"(") << c.bytes << " in the middle";
+    }
+}
+
+TEST(StringConversions, AnUnpairedSurrogateBecomesTheReplacementCharacterInUtf8)
+{
+    EXPECT_EQ(WideToUtf8(u"a\xD800" u"b"), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(WideToUtf8(u"\xDC00"), "\xEF\xBF\xBD");
+    EXPECT_EQ(WideToUtf8(u"x\xD83D"), "x\xEF\xBF\xBD") << "a high surrogate at the end";
+    EXPECT_EQ(WideToUtf8(u"\xDE00\xD83D"), "\xEF\xBF\xBD\xEF\xBF\xBD") << "a pair in the wrong order";
+    EXPECT_EQ(WideToUtf8(u"\U0001F3B9"), "\xF0\x9F\x8E\xB9") << "a pair stays one character";
+}
+
 TEST(StringConversions, CodePageToWide)
 {
     std::u16string wide = u"stale";

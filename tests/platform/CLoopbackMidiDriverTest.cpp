@@ -6,6 +6,7 @@
 
 #include "platform/midi/CAlsaMidiDriver.h"
 #include "platform/midi/CLoopbackMidiDriver.h"
+#include "platform/midi/MidiDriverFactory.h"
 #include "tests/support/RecordingMidiListeners.h"
 
 namespace {

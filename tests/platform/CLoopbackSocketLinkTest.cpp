@@ -2,6 +2,11 @@
 
 #include <QTemporaryDir>
 
+#include <chrono>
+#include <future>
+#include <memory>
+#include <thread>
+
 #include "platform/midi/CLoopbackMidiDriver.h"
 #include "tests/support/LoopbackSocketServer.h"
 #include "tests/support/RecordingMidiListeners.h"
@@ -67,4 +72,44 @@ TEST(CLoopbackSocketLink, EverySocketInTheFolderIsOnePairBothWays)
     ASSERT_EQ(driver.GetInputDeviceCount(), 1);
     driver.GetInputDeviceName(0, name);
     EXPECT_EQ(name, "A Desk");
+}
+
+TEST(CLoopbackSocketLink, ClosingAnOutputWhoseFarEndStoppedReadingReturnsAtOnce)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    LoopbackSocketServer console(folder.path().toStdString(), "VR-2200 A");
+    ASSERT_TRUE(console.IsListening());
+    CLoopbackMidiDriver driver;
+    driver.SetSocketFolder(folder.path().toStdString());
+    driver.RefreshDevices();
+    ASSERT_TRUE(console.Accept());
+
+    RecordingOutputListener listener;
+    std::unique_ptr<CMidiOutputDevice> output;
+    ASSERT_EQ(driver.OpenOutput(0, listener, output), kMidiOk);
+    // Far more than the socket holds; the far end reads a little, then stops.
+    constexpr std::size_t kLarge = 2 * 1024 * 1024;
+    constexpr std::size_t kReadByFarEnd = 64 * 1024;
+    OwnedMidiBuffer large(Bytes(kLarge, 0x11));
+    OwnedMidiBuffer queued(Bytes{0xF0, 0x01, 0xF7});
+    for (OwnedMidiBuffer* buffer : {&large, &queued}) {
+        ASSERT_EQ(output->PrepareBuffer(&buffer->header), kMidiOk);
+        ASSERT_EQ(output->SendLong(&buffer->header), kMidiOk);
+    }
+    ASSERT_EQ(console.Receive(kReadByFarEnd).size(), kReadByFarEnd);
+
+    // Closed on a thread of its own, so a close that hangs fails the test
+    // instead of stopping it.
+    auto closed = std::make_shared<std::promise<int>>();
+    std::future<int> result = closed->get_future();
+    std::thread([closed, device = output.get()] { closed->set_value(device->Close()); }).detach();
+    ASSERT_EQ(result.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "the close waits for the far end";
+    EXPECT_EQ(result.get(), kMidiOk);
+
+    std::lock_guard lock(listener.mutex);
+    ASSERT_EQ(listener.done.size(), 2u);
+    for (const std::uint32_t flags : listener.doneFlags)
+        EXPECT_TRUE(flags & CMidiBufferHeader::kError) << "returned as not sent";
+    EXPECT_EQ(listener.closedCount, 0) << "our own close is not a lost device";
 }

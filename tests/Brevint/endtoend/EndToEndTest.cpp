@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -99,7 +100,9 @@ protected:
 
     // Runs the program until `done` holds (checked every 100 ms) or it ends
     // by itself, at most `limit`; true when it was still running then (and
-    // was stopped). A loaded machine only makes the run longer.
+    // was stopped). A loaded machine only makes the run longer. It is stopped
+    // as a session ends it, by SIGTERM, which it takes as a quit through its
+    // event loop.
     bool RunProgram(const std::function<bool()>& done, int limit = 30'000)
     {
         QProcess program;
@@ -111,11 +114,13 @@ protected:
             ended = program.waitForFinished(100);
         if (!ended) {
             program.terminate();
-            if (!program.waitForFinished(5'000))
+            if (!program.waitForFinished(kQuitLimitMilliseconds))
                 program.kill();
             program.waitForFinished(5'000);
         }
         m_exitCode = program.exitCode();
+        m_crashed = program.exitStatus() != QProcess::NormalExit;
+        m_errors = QString::fromLocal8Bit(program.readAllStandardError());
         for (auto& console : m_consoles)
             console->Stop();
         return !ended;
@@ -131,9 +136,29 @@ protected:
         };
     }
 
+    // Whether the last run ended through the program's own event loop: exit
+    // code 0, not ended by a signal, nothing written to the error output but
+    // the offscreen platform's notices of window calls it cannot do (a
+    // desktop's platform takes them).
+    void ExpectCleanQuit() const
+    {
+        EXPECT_FALSE(m_crashed);
+        EXPECT_EQ(m_exitCode, 0);
+        QStringList errors = m_errors.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        errors.removeIf([](const QString& line) {
+            return line.startsWith(QStringLiteral("This plugin does not support "));
+        });
+        EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    }
+
+    // The quit joins every thread; a sanitizer build may take a while.
+    static constexpr int kQuitLimitMilliseconds = 20'000;
+
     QTemporaryDir m_dir;
     std::vector<std::unique_ptr<CEmulatedConsoleServer>> m_consoles;
     int m_exitCode = -1;
+    bool m_crashed = true;
+    QString m_errors;
 };
 
 TEST_F(EndToEnd, OneConsoleIsSearchedTwiceFoundAskedForItsCardAndSensed)
@@ -156,6 +181,24 @@ TEST_F(EndToEnd, OneConsoleIsSearchedTwiceFoundAskedForItsCardAndSensed)
     for (std::size_t i = 1; i < sensing.size(); ++i)
         EXPECT_GE(sensing[i] - sensing[i - 1], kActiveSenseMicroseconds * kTimerTolerance);
     EXPECT_EQ(console.BadFrameCount(), 0);
+    ExpectCleanQuit();
+}
+
+TEST_F(EndToEnd, OldFirmwareWarnsAndTheProgramStaysUpUntilItQuitsCleanly)
+{
+    CEmulatedConsoleConfig config;
+    config.mainVersionText = "1.49";
+    config.mainVersionNumber = 0x00010031;
+    CEmulatedConsoleServer& console = AddConsole("VR-2200 A", config);
+    // Well after the warning came up, the program still senses the console.
+    ASSERT_TRUE(RunProgram(AfterSearch(console, 2 * kAfterSearchMicroseconds)));
+    const std::vector<CReceived> received = console.Received();
+    const auto searches = TimesOf(received, IsSearchRequest);
+    ASSERT_EQ(searches.size(), 2u);
+    const auto sensing = TimesOf(received, IsActiveSense);
+    ASSERT_FALSE(sensing.empty());
+    EXPECT_GT(sensing.back(), searches[1] + kAfterSearchMicroseconds);
+    ExpectCleanQuit();
 }
 
 TEST_F(EndToEnd, ActiveSensingReachesOnlyTheFirstOfTwoConsoles)
@@ -201,6 +244,7 @@ TEST_F(EndToEnd, WithDebuggingFileNoVersionRequestIsSent)
     ASSERT_TRUE(RunProgram([start] { return CEmulatedConsoleServer::NowMicroseconds() > start + 5'000'000; }));
     EXPECT_EQ(console.ConnectionCount(), 1);
     EXPECT_TRUE(console.Received().empty());
+    ExpectCleanQuit();
 }
 
 TEST_F(EndToEnd, SecondCopyExitsAtOnceWithoutOpeningAPort)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <future>
 #include <map>
 #include <set>
@@ -217,7 +218,26 @@ TEST(CBlockingEventQueue, TeardownWakesAWaitingThreadAndReleasesPendingEvents)
     EXPECT_EQ(pending->GetRefCount(), 1 + recorded);
     EXPECT_EQ(receiver.GetQueue(), nullptr);
 
-    auto idle = std::make_unique<CBlockingEventQueue>(0x51000011);
-    idle.reset(); // returns within one turn, not after the idle wait
-    SUCCEED();
+}
+
+TEST(CBlockingEventQueue, StoppingWakesTheIdleThreadAndLeavesLaterEventsPending)
+{
+    // A clock that never moves: a thread that is not woken waits for ever in
+    // its idle wait, so the stop completes only because it wakes the thread.
+    FakeClock clock(kStart);
+    auto queue = std::make_shared<CBlockingEventQueue>(0x51000011);
+    ASSERT_EQ(GetEventQueueList().FindQueue(0x51000011), queue.get());
+    auto stopped = std::make_shared<std::promise<void>>();
+    std::future<void> done = stopped->get_future();
+    // On a thread of its own, so a stop that hangs fails the test instead of stopping it.
+    std::thread([queue, stopped] {
+        queue->StopThread();
+        stopped->set_value();
+    }).detach();
+    ASSERT_EQ(done.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+
+    EXPECT_EQ(GetEventQueueList().FindQueue(0x51000011), nullptr) << "out of the list";
+    queue->PostEvent(MakeNumberedEvent(1));
+    EXPECT_EQ(queue->GetPendingCount(), 1u) << "nobody delivers after the stop";
+    queue->StopThread(); // a second stop does nothing
 }

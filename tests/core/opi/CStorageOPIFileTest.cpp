@@ -313,6 +313,34 @@ TEST_F(CStorageOPIFileTest, ReplaceMemberOpensAClosedArchiveAndTakesOldExtraZero
     EXPECT_EQ(PathsOf(ListMembers(Archive())), (std::vector<std::string>{"P/A", "P/memo.txt", "P/B"}));
 }
 
+TEST_F(CStorageOPIFileTest, ArchivesWithAWholeZeroBlockAfterALastFullBlockMemoAreReadAndRewritten)
+{
+    // The older writer's form: a memo of a multiple of 512 bytes, last, then
+    // a whole zero block of padding before the two end blocks.
+    const QByteArray memo = Pattern(1024, 'm');
+    const QByteArray older = Member(MakeHeader("P/", 0, '5'), {}) + Member("P/A.DAT", Pattern(700, 'a'))
+                             + Member("P/memo.txt", memo) + ZeroBlocks(3);
+    WriteArchive(older);
+    {
+        CStorageOPIFile file(ArchivePath());
+        ASSERT_TRUE(file.OpenReadOnly());
+        EXPECT_EQ(file.ReadFirstHeader(), QStringLiteral("P/"));
+    }
+    EXPECT_EQ(Find("memo.txt"), memo);
+    EXPECT_EQ(Find("A.DAT"), Pattern(700, 'a'));
+    EXPECT_EQ(Find("B.DAT"), std::nullopt) << "the padding block ends the search";
+
+    // Replaced by one of the same size: the standard form, no extra block.
+    const QByteArray again = Pattern(1024, 'n');
+    const QByteArray rewritten = Replace("memo.txt", again);
+    EXPECT_TRUE(rewritten.startsWith(older.left(512 + 512 + 1024))) << "the members before it are copied as they were";
+    EXPECT_TRUE(rewritten.endsWith(again + ZeroBlocks(2)));
+    const std::vector<ListedMember> members = ListMembers(rewritten);
+    EXPECT_EQ(PathsOf(members), (std::vector<std::string>{"P/", "P/A.DAT", "P/memo.txt"}));
+    EXPECT_EQ(members[2].data, again);
+    EXPECT_EQ(rewritten.size(), 512 + (512 + 1024) + (512 + 1024) + 2 * 512);
+}
+
 TEST_F(CStorageOPIFileTest, LongPathsUseThePrefixOrAreRefused)
 {
     const std::string folder = "ORVANT_VR-2200/bank001/" + std::string(90, 'S');

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <climits>
+#include <future>
+#include <memory>
 #include <thread>
 
 #include "core/CBlockingEventQueue.h"
@@ -287,6 +290,49 @@ TEST(CParm, ReadersBesideAWriterNeverSeeATornValue)
     }
     writer.join();
     EXPECT_FALSE(torn);
+}
+
+TEST(CParm, EverySetterAnnouncesWithTheParameterLockReleased)
+{
+    // While announcing, another thread writes the same parameter: with the
+    // lock still held by the announcing thread that write would wait for the
+    // announcement to end (and, as here, a listener that waits for it would
+    // deadlock).
+    class WriterWhileAnnouncing : public CEventGenerator
+    {
+    public:
+        void GenerateEvent(int, const CIndex&, const CParmValue&) override
+        {
+            if (!parm || busy.exchange(true))
+                return;
+            // A thread of its own that is not waited for beyond the bound, so
+            // a held lock fails the test instead of hanging it.
+            auto written = std::make_shared<std::promise<void>>();
+            lastWrite = written->get_future().share();
+            std::thread([this, written] {
+                parm->SetInt(CIndex(1), 99);
+                written->set_value();
+            }).detach();
+            if (lastWrite.wait_for(std::chrono::seconds(10)) != std::future_status::ready)
+                ++heldWhileAnnouncing;
+            busy = false;
+        }
+        CParm* parm = nullptr;
+        std::atomic<bool> busy{false};
+        std::shared_future<void> lastWrite;
+        int heldWhileAnnouncing = 0;
+    };
+    auto* generator = new WriterWhileAnnouncing;
+    CParm parm(IntDescriptor(0, 100, 3, CIndex(2)), CRefHandle<CEventGenerator>(generator));
+    generator->parm = &parm;
+    int delta = 100'000;
+    parm.SetInt(CIndex(0), 4);
+    parm.AddValue(CIndex(0), CParmValue(2));
+    parm.AddNormalizedValue(CIndex(0), delta);
+    parm.SetNormalizedValue(CIndex(0), 0);
+    generator->lastWrite.wait();
+    EXPECT_EQ(generator->heldWhileAnnouncing, 0);
+    EXPECT_EQ(parm.GetInt(CIndex(1)), 99);
 }
 
 TEST(CParm, ChangeEventsReachTheQueueThroughABroadcastingGenerator)

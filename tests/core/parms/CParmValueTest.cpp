@@ -36,17 +36,35 @@ TEST(CParmValue, CopiesHoldTheValueAndCountTheirObject)
     EXPECT_EQ(text->GetRefCount(), 1);
 }
 
+namespace {
+
+// German number punctuation, made here so the test never depends on the
+// locales a machine has installed: decimal comma, dot between thousands.
+class GermanNumbers : public std::numpunct<char>
+{
+protected:
+    char do_decimal_point() const override { return ','; }
+    char do_thousands_sep() const override { return '.'; }
+    std::string do_grouping() const override { return "\3"; }
+};
+
+} // namespace
+
 TEST(CParmValue, TextIsTheSameInEveryLocale)
 {
-    // A German locale uses a decimal comma; value text must not follow it.
+    const std::locale german(std::locale::classic(), new GermanNumbers);
+    {
+        // The facet is in force: a stream left to the global locale writes a comma.
+        std::ostringstream plain;
+        plain.imbue(german);
+        plain << 4.3 << ' ' << 1234567;
+        ASSERT_EQ(plain.str(), "4,3 1.234.567");
+    }
+    const std::locale savedGlobal = std::locale::global(german);
+    // The C library's own locale as well, where the system has a German one.
     const char* previous = std::setlocale(LC_ALL, nullptr);
     const std::string saved = previous ? previous : "C";
-    const bool german = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
-    std::locale savedGlobal;
-    try {
-        std::locale::global(std::locale("de_DE.UTF-8"));
-    } catch (const std::runtime_error&) {
-    }
+    std::setlocale(LC_ALL, "de_DE.UTF-8");
     struct Case {
         CParmValue value;
         std::string text;
@@ -54,6 +72,7 @@ TEST(CParmValue, TextIsTheSameInEveryLocale)
     const Case cases[] = {
         {CParmValue(4.3), "4.3"},          {CParmValue(1.0), "1"},       {CParmValue(1234567.0), "1.23457e+06"},
         {CParmValue(-0.000125), "-0.000125"}, {CParmValue(42), "42"},    {CParmValue(-7), "-7"},
+        {CParmValue(1234567), "1234567"},
         {CParmValue(true), "true"},        {CParmValue(false), "false"}, {CParmValue(), "Illegal value"},
         {CParmValue(CRefWString::Create(u"Bus\u00e9")), "Bus\xe9"},
     };
@@ -66,8 +85,6 @@ TEST(CParmValue, TextIsTheSameInEveryLocale)
     EXPECT_EQ(CParmValue(4.3).ToWideText(), u"4.3");
     std::locale::global(savedGlobal);
     std::setlocale(LC_ALL, saved.c_str());
-    if (!german)
-        GTEST_LOG_(INFO) << "no German locale here; checked in the current one";
 }
 
 TEST(CIndex, EqualityLooksOnlyAtTheCountedComponents)

@@ -191,6 +191,23 @@ TEST(OFIFile, ReadsAHandMadeMultiImageFile)
     EXPECT_EQ(data.images[1].blocks[0].data, boot);
 }
 
+TEST(OFIFile, UnknownChunksInsideBodyAndBlockListAreSkipped)
+{
+    const Bytes first = {0x01, 0x02};
+    const Bytes second = {0x03};
+    const Bytes blocks = Concat({Chunk("note", {'x', 'y'}), BlockChunk(0x100, 0x10, first),
+                                 Chunk("LIST", Chunk("mblk", {})), BlockChunk(0x200, 0x10, second)});
+    const Bytes bytes = OFIBytes({}, Concat({Chunk("JUNK", {0, 0, 0, 0}), ImageChunk(false, blocks),
+                                             Chunk("imgx", Chunk("mbpv", BlockChunk(0x300, 1, {9})))}));
+    const COFIData data = Read(bytes);
+    ASSERT_EQ(data.images.size(), 1u) << "only the \"imag\" chunk is an image";
+    ASSERT_EQ(data.images[0].blocks.size(), 2u) << "only the \"mblk\" chunks are blocks";
+    EXPECT_EQ(data.images[0].blocks[0].address, 0x100u);
+    EXPECT_EQ(data.images[0].blocks[0].data, first);
+    EXPECT_EQ(data.images[0].blocks[1].address, 0x200u);
+    EXPECT_EQ(data.images[0].blocks[1].data, second);
+}
+
 TEST(OFIFile, FixtureFileOnDiskReadsBackWhole)
 {
     QTemporaryDir dir;
@@ -374,6 +391,49 @@ TEST(COFIImageLayout, Crc16IsTheArcCrc)
     layout.Compute(data, false, 0);
     EXPECT_TRUE(layout.IsCrcValid());
     EXPECT_EQ(layout.Crc16(), 0xBB3D);
+}
+
+TEST(COFIImageLayout, ZeroRunsGiveTheSameCrcAsTheByteByByteWalk)
+{
+    const std::uint16_t starts[] = {0x0000, 0x0001, 0x8000, 0xBB3D, 0xFFFF, 0x1234};
+    std::vector<std::uint64_t> counts;
+    for (std::uint64_t count = 0; count <= 300; ++count)
+        counts.push_back(count);
+    for (const std::uint64_t count : {511u, 512u, 513u, 4095u, 4096u, 65535u, 65536u, 65537u, 100'003u})
+        counts.push_back(count);
+    for (const std::uint16_t start : starts) {
+        for (const std::uint64_t count : counts) {
+            const Bytes zeros(count, 0);
+            std::uint16_t walked = start;
+            for (const std::uint8_t byte : zeros)
+                walked = COFIImageLayout::UpdateCrc16(walked, &byte, 1);
+            ASSERT_EQ(COFIImageLayout::UpdateCrc16WithZeros(start, count), walked)
+                << "start " << start << ", " << count << " zeros";
+        }
+    }
+}
+
+TEST(COFIImageLayout, AnImageSpanningTheWholeAddressSpaceIsComputed)
+{
+    // Two blocks at the ends of the address space: the gap between them is
+    // almost 4 GiB of zeros, which a file from the user may well ask for.
+    const Bytes a = OFIFixture::Pattern(0x10, 1);
+    const Bytes b = OFIFixture::Pattern(0x10, 2);
+    COFIData sparse;
+    sparse.images.push_back(
+        {false, {OFIFixture::MakeBlock(0x0, 0x10, a), OFIFixture::MakeBlock(0xFFFFFF00u, 0x100, b)}});
+    COFIImageLayout layout;
+    layout.Compute(sparse, false, 0);
+    ASSERT_TRUE(layout.IsCrcValid());
+    EXPECT_EQ(layout.Span(), 0x1'0000'0000u);
+    // The same run taken in two unequal parts gives the same register.
+    const std::uint64_t gap = 0xFFFFFF00u - 0x10u;
+    std::uint16_t crc = COFIImageLayout::UpdateCrc16(0, a.data(), a.size());
+    crc = COFIImageLayout::UpdateCrc16WithZeros(crc, 12345);
+    crc = COFIImageLayout::UpdateCrc16WithZeros(crc, gap - 12345);
+    crc = COFIImageLayout::UpdateCrc16(crc, b.data(), b.size());
+    crc = COFIImageLayout::UpdateCrc16WithZeros(crc, 0x100 - b.size());
+    EXPECT_EQ(layout.Crc16(), crc);
 }
 
 TEST(COFIImageLayout, OneBlockCoversItsRegionWithZeros)

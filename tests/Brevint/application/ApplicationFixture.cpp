@@ -1,0 +1,79 @@
+#include "tests/Brevint/application/ApplicationFixture.h"
+
+#include "Brevint/CApplication.h"
+#include "Brevint/StartupResources.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+
+int CApplicationFixture::s_argc = 0;
+char** CApplicationFixture::s_argv = nullptr;
+bool CApplicationFixture::s_used = false;
+
+void CApplicationFixture::SetArguments(int argc, char** argv)
+{
+    s_argc = argc;
+    s_argv = argv;
+}
+
+void CApplicationFixture::SetUp()
+{
+    if (s_used)
+        GTEST_SKIP() << "one application per process: run this case on its own";
+    s_used = true;
+    ASSERT_TRUE(m_folder.isValid());
+    qputenv("BREVINT_MIDI_LOOPBACK", m_folder.path().toLocal8Bit());
+}
+
+void CApplicationFixture::TearDown()
+{
+    EndApplication();
+    for (auto& console : m_consoles)
+        console->Stop();
+    qunsetenv("BREVINT_MIDI_LOOPBACK");
+}
+
+CEmulatedConsoleServer& CApplicationFixture::AddConsole(const std::string& socketName, CEmulatedConsoleConfig config)
+{
+    m_consoles.push_back(
+        std::make_unique<CEmulatedConsoleServer>(m_folder.path().toStdString() + "/" + socketName, std::move(config)));
+    EXPECT_TRUE(m_consoles.back()->IsListening());
+    m_consoles.back()->Start();
+    return *m_consoles.back();
+}
+
+CApplication& CApplicationFixture::Application()
+{
+    if (!m_application) {
+        InstallProgramResources();
+        m_application = std::make_unique<CApplication>(s_argc, s_argv);
+        InstallFontSubstitutions();
+    }
+    return *m_application;
+}
+
+bool CApplicationFixture::Run(const std::function<bool()>& done)
+{
+    CApplication& application = Application();
+    application.startApplication();
+    bool held = false;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        held = done();
+        if (held || elapsed.elapsed() > 30'000) {
+            m_quitByTest = true;
+            poll.stop();
+            QCoreApplication::exit(0);
+        }
+    });
+    poll.start(20);
+    m_exitCode = application.exec();
+    return held;
+}
+
+void CApplicationFixture::EndApplication()
+{
+    m_application.reset();
+}

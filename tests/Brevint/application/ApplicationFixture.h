@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "tests/support/EmulatedConsoleServer.h"
+
+class CApplication;
+
+// Runs the program's application object in this process against emulated
+// consoles behind loopback sockets, on its real timers. The MIDI manager
+// retires with the first application of a process, so every case needs a
+// process of its own (CTest runs them so); a second one in the same process
+// is skipped.
+class CApplicationFixture : public testing::Test
+{
+public:
+    static void SetArguments(int argc, char** argv);
+
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    CEmulatedConsoleServer& AddConsole(const std::string& socketName, CEmulatedConsoleConfig config = {});
+    // The application as the entry function makes it (started by Run).
+    CApplication& Application();
+    // Starts the application and runs its event loop until `done` holds
+    // (checked every 20 ms from inside the loop) or 30 s have passed, then
+    // quits the loop. True when `done` held; `ownQuit` tells whether the loop
+    // ended by that quit and not by the program itself.
+    bool Run(const std::function<bool()>& done);
+    bool QuitByTest() const { return m_quitByTest; }
+    int ExitCode() const { return m_exitCode; }
+    // Destroys the application, as main's return does.
+    void EndApplication();
+
+private:
+    static int s_argc;
+    static char** s_argv;
+    static bool s_used;
+
+    QTemporaryDir m_folder;
+    std::vector<std::unique_ptr<CEmulatedConsoleServer>> m_consoles;
+    std::unique_ptr<CApplication> m_application;
+    bool m_quitByTest = false;
+    int m_exitCode = -1;
+};

@@ -1,0 +1,99 @@
+#include "tests/Brevint/application/ApplicationFixture.h"
+
+#include "Brevint/CApplication.h"
+#include "Brevint/CMainWindow.h"
+#include "core/CEventQueue.h"
+#include "core/CEventQueueList.h"
+#include "core/CParmRegistry.h"
+#include "link/CMidiManager.h"
+#include "link/EventQueueId.h"
+#include "tests/support/RecordingReceiver.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+
+namespace {
+
+CEmulatedConsoleConfig OldFirmware()
+{
+    CEmulatedConsoleConfig config;
+    config.mainVersionText = "1.49";
+    config.mainVersionNumber = 0x00010031;
+    return config;
+}
+
+struct CWarning
+{
+    QString text;
+    Qt::TextFormat format;
+};
+
+} // namespace
+
+TEST_F(CApplicationFixture, OldFirmwareWarnsOnceAndTheProgramGoesOnToItsMainWindow)
+{
+    AddConsole("VR-2200 A", OldFirmware());
+    std::vector<CWarning> warnings;
+    Application().setWarningSink([&](const QString& text, Qt::TextFormat format) {
+        warnings.push_back({text, format});
+    });
+    CApplication& application = Application();
+    ASSERT_TRUE(Run([&] { return !warnings.empty() && !application.isSearching() && application.mainWindow()->isVisible(); }));
+    EXPECT_TRUE(QuitByTest());
+    EXPECT_EQ(ExitCode(), 0);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_TRUE(warnings[0].text.contains(QStringLiteral("Current version: 1.49")));
+    EXPECT_EQ(warnings[0].format, Qt::RichText);
+    EXPECT_EQ(application.activeSenseDevice(), 0);
+}
+
+TEST_F(CApplicationFixture, ClosingTheRealWarningBoxBeforeTheMainWindowDoesNotQuit)
+{
+    AddConsole("VR-2200 A", OldFirmware());
+    CApplication& application = Application();
+    int lastWindowClosed = 0;
+    QObject::connect(&application, &QGuiApplication::lastWindowClosed, [&] { ++lastWindowClosed; });
+    QString boxText;
+    ASSERT_TRUE(Run([&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            box && box->windowTitle() == QStringLiteral("Warning")) {
+            boxText = box->text();
+            box->button(QMessageBox::Ok)->click();
+        }
+        return !boxText.isEmpty() && !application.isSearching() && application.mainWindow()->isVisible();
+    }));
+    EXPECT_TRUE(QuitByTest()) << "the program quit by itself";
+    EXPECT_EQ(lastWindowClosed, 0);
+    EXPECT_TRUE(boxText.contains(QStringLiteral("Current version: 1.49")));
+}
+
+TEST_F(CApplicationFixture, TheProgramsConsoleParametersAnnounceTheirChanges)
+{
+    Application();
+    // The program's factory is installed before the application object, so
+    // the parameters its main window registered carry the program's event
+    // generator, which announces the meter decay rate.
+    constexpr int kMeterDecayRate = 14;
+    CEventQueue queue(0x0BADF00D);
+    RecordingReceiver receiver;
+    ASSERT_EQ(queue.AddReceiver(&receiver, kEventClassParmChanged), 0);
+    const CRefHandle<CParm> decay = GetParmRegistry().GetParm(kMeterDecayRate);
+    ASSERT_TRUE(decay);
+    decay->SetInt(CIndex(0), 120);
+    queue.DispatchAllEvents();
+    EXPECT_EQ(receiver.CountOfClass(kEventClassParmChanged), 1u);
+    queue.RemoveReceiver(&receiver, kEventClassParmChanged);
+}
+
+TEST_F(CApplicationFixture, QuittingEndsTheEventQueueThreadAndRetiresTheMidiManager)
+{
+    AddConsole("VR-2200 A");
+    CApplication& application = Application();
+    ASSERT_TRUE(Run([&] { return !application.isSearching() && application.activeSenseDevice() == 0; }));
+    ASSERT_NE(GetEventQueueList().FindQueue(kMainEventQueueId), nullptr);
+    EndApplication();
+    // The main window outlives the application; its queue's thread does not.
+    EXPECT_EQ(GetEventQueueList().FindQueue(kMainEventQueueId), nullptr);
+    EXPECT_EQ(GetMidiManager().GetInputDeviceCount(), 0) << "no manager is made again after quit";
+}
