@@ -9,6 +9,7 @@
 #include "Brevint/CMeterBridgeWindow.h"
 #include "Brevint/CSettings.h"
 #include "Brevint/CStartupWindow.h"
+#include "link/CFirmwareUpdater.h"
 #include "link/CMIDIEventConsumer.h"
 #include "link/CMidiManager.h"
 #include "link/CMidiPortEvent.h"
@@ -130,6 +131,7 @@ CApplication::CApplication(int& argc, char** argv)
 
     m_activeSenseTimer = new QTimer(this);
     connect(m_activeSenseTimer, &QTimer::timeout, this, &CApplication::SendActiveSense);
+    setFirmwareUpdateBusyQuery([] { return GetFirmwareUpdater().IsBusy(); });
 
     connect(this, &QCoreApplication::aboutToQuit, this, &CApplication::goingToQuit);
     connect(this, &QGuiApplication::lastWindowClosed, this, &QCoreApplication::quit);
