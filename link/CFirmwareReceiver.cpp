@@ -571,6 +571,7 @@ void CFirmwareReceiver::OnAcknowledged()
         return;
     }
     m_allAcknowledged = true;
+    m_lastBurnPercent = -1;
     SetState(FirmwareState::kBurning);
     SendBurn();
     m_packet = {};

@@ -91,7 +91,9 @@ CFirmwareFault* CEmulatedFirmwareSide::Acting(CEmulatedConsole& console, EFirmwa
             fault.seen = occurrence;
             fault.served = 0;
         }
-        if (fault.served >= fault.count)
+        // Asking again repeats `count` times; every other fault acts once an occurrence.
+        const int times = kind == EKind::kSendAgain || kind == EKind::kStartAgain ? fault.count : 1;
+        if (fault.served >= times)
             continue;
         ++fault.served;
         return &fault;

@@ -35,7 +35,7 @@ struct CFirmwareFault
         kSendAgain,       // the packet is asked for again, `count` times, before it is taken
         kSendAgainOther,  // the packet is answered by a send-again that names the packet before it
         kStartAgain,      // the start is answered by start-again, `count` times, before ready
-        kRepeatBurn,      // the burn reports `code` percent `count` times, `intervalMicroseconds` apart, and stops
+        kRepeatBurn,      // the burn reports `code` percent `count` times, `intervalMicroseconds` apart, then stops
     };
     EKind kind = EKind::kError;
     EFirmwareStep step = EFirmwareStep::kPacket;
