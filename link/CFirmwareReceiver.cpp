@@ -235,16 +235,20 @@ bool CFirmwareReceiver::Begin(const std::u16string& path, bool bootLoader, std::
 }
 
 // The console decides later whether the boot loader goes too: both spans must
-// be sendable before anything is sent.
+// be sendable before anything is sent. Both are kept for that decision.
 int CFirmwareReceiver::VerifyLayouts()
 {
-    for (const bool withBootLoader : {false, true}) {
-        COFIImageLayout layout;
-        layout.Compute(*m_image, withBootLoader, 0);
-        if (!layout.IsCrcValid() || layout.Span() == 0
-            || layout.Span() > std::numeric_limits<std::uint32_t>::max())
+    const bool hasBootLoader = std::any_of(m_image->images.begin(), m_image->images.end(),
+                                           [](const COFIImage& image) { return image.bootLoader; });
+    m_mainLayout.Compute(*m_image, false, 0);
+    if (hasBootLoader)
+        m_fullLayout.Compute(*m_image, true, 0);
+    else
+        m_fullLayout = m_mainLayout;
+    for (const COFIImageLayout* layout : {&m_mainLayout, &m_fullLayout})
+        if (!layout->IsCrcValid() || layout->Span() == 0
+            || layout->Span() > std::numeric_limits<std::uint32_t>::max())
             return FirmwareError::kBadFile;
-    }
     return 0;
 }
 
@@ -277,6 +281,8 @@ void CFirmwareReceiver::Reset()
 void CFirmwareReceiver::FreeImage()
 {
     m_layout = COFIImageLayout();
+    m_mainLayout = COFIImageLayout();
+    m_fullLayout = COFIImageLayout();
     m_image.reset();
     m_packet = {};
     m_payload = {};
@@ -522,7 +528,7 @@ void CFirmwareReceiver::OnVersionReply(const std::uint8_t* message, int length)
     const bool bootLoader =
         m_bootLoader || header.forceBootLoaderUpdate
         || (!consoleText.empty() && IsOtherVersion(consoleText, WideToNarrow(header.bootLoaderVersion)));
-    m_layout.Compute(*m_image, bootLoader, 0);
+    m_layout = bootLoader ? m_fullLayout : m_mainLayout;
     m_startAddress = m_layout.FirstAddress();
     m_imageSize = static_cast<std::uint32_t>(m_layout.Span());
     m_crc = m_layout.Crc16();

@@ -177,7 +177,9 @@ private:
     std::atomic<int> m_state{FirmwareState::kIdle};
 
     std::unique_ptr<COFIData> m_image;
-    COFIImageLayout m_layout;
+    COFIImageLayout m_layout;     // the one being sent
+    COFIImageLayout m_mainLayout; // without the boot-loader images
+    COFIImageLayout m_fullLayout; // with them
     bool m_bootLoader = false;
     std::uint8_t m_manufacturer = 0x4E;
     std::uint8_t m_device = 0x7F;
