@@ -130,34 +130,10 @@ tToken CFirmwareReceiver::GetTarget() const
     return m_target;
 }
 
-std::uint32_t CFirmwareReceiver::StartAddress() const
+CFirmwareReceiver::CTransfer CFirmwareReceiver::Transfer() const
 {
     std::lock_guard lock(m_mutex);
-    return m_startAddress;
-}
-
-std::uint32_t CFirmwareReceiver::ImageSize() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_imageSize;
-}
-
-std::uint32_t CFirmwareReceiver::BlockSize() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_blockSize;
-}
-
-std::uint32_t CFirmwareReceiver::PayloadSize() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_payloadSize;
-}
-
-std::uint32_t CFirmwareReceiver::PacketCount() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_packetCount;
+    return {m_startAddress, m_imageSize, m_blockSize, m_payloadSize, m_packetCount};
 }
 
 int CFirmwareReceiver::ReadImageFile(const std::u16string& path, COFIData& data)

@@ -120,12 +120,16 @@ public:
 
     int GetState() const { return m_state.load(); }
     tToken GetTarget() const;
-    // What the current transfer uses (valid from the ready reply on).
-    std::uint32_t StartAddress() const;
-    std::uint32_t ImageSize() const;
-    std::uint32_t BlockSize() const;
-    std::uint32_t PayloadSize() const;
-    std::uint32_t PacketCount() const;
+    // What the current transfer uses (complete from the ready reply on).
+    struct CTransfer
+    {
+        std::uint32_t startAddress = 0;
+        std::uint32_t imageSize = 0; // the layout's span
+        std::uint32_t blockSize = 0; // the console's
+        std::uint32_t payloadSize = 0;
+        std::uint32_t packetCount = 0;
+    };
+    CTransfer Transfer() const;
 
     // Reads the OFI file with its block checksums into data: 0, or the error
     // code (6 the file would not open, 11 a storage or format error, 9 no

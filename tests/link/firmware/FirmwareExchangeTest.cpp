@@ -54,8 +54,8 @@ TEST_F(FirmwareHarness, ExchangeByteForByteWithLabelsAndPercentages)
     EXPECT_EQ(Sent(), expected);
     EXPECT_EQ(expected[2].size(), 269u) << "a full packet fills the block";
     EXPECT_EQ(expected[6].size(), 132u);
-    EXPECT_EQ(Receiver()->PayloadSize(), 224u);
-    EXPECT_EQ(Receiver()->PacketCount(), 5u);
+    EXPECT_EQ(Receiver()->Transfer().payloadSize, 224u);
+    EXPECT_EQ(Receiver()->Transfer().packetCount, 5u);
 
     const std::vector<std::string> labels = Labels();
     const std::vector<std::string> steps{"Reading Firmware Image File.",
@@ -134,7 +134,7 @@ TEST_F(FirmwareHarness, PayloadIsCappedAtTheImageAndSmallBlocksWork)
     ASSERT_TRUE(StartUpdate());
     RunToEnd();
     ASSERT_EQ(State(), FirmwareState::kSucceeded);
-    EXPECT_EQ(Receiver()->PayloadSize(), 1u);
+    EXPECT_EQ(Receiver()->Transfer().payloadSize, 1u);
     EXPECT_EQ(SentOf(FirmwareCommand::kDataPacket).size(), 20u);
     EXPECT_EQ(Side().Flash(), ExpectedSpan(m_fixture.Data(), false));
 
@@ -143,8 +143,8 @@ TEST_F(FirmwareHarness, PayloadIsCappedAtTheImageAndSmallBlocksWork)
     ASSERT_TRUE(StartUpdate());
     RunToEnd();
     ASSERT_EQ(State(), FirmwareState::kSucceeded);
-    EXPECT_EQ(Receiver()->PayloadSize(), 20u);
-    EXPECT_EQ(Receiver()->PacketCount(), 2u);
+    EXPECT_EQ(Receiver()->Transfer().payloadSize, 20u);
+    EXPECT_EQ(Receiver()->Transfer().packetCount, 2u);
     EXPECT_EQ(SentOf(FirmwareCommand::kDataPacket).size(), 21u);
 }
 

@@ -41,12 +41,7 @@ class FirmwareFaults : public FirmwareHarness
 {
 protected:
     // A started update of a 1,000-byte image (5 packets).
-    void Begin(CEmulatedConsoleConfig config = {})
-    {
-        Start(std::move(config));
-        Load(MainOnlyFixture(1000));
-        ASSERT_TRUE(StartUpdate());
-    }
+    void Begin(CEmulatedConsoleConfig config = {}) { ASSERT_TRUE(StartWith(std::move(config))); }
 
     void ExpectReport(int code)
     {
@@ -66,11 +61,7 @@ TEST_F(FirmwareFaults, SilenceAtEachStepPingsRestartsThenTimesOut)
     for (const StepCase& c : kSteps) {
         SCOPED_TRACE(c.name);
         CFirmwareRun run;
-        run.Start();
-        // The console drops every reply of the step.
-        run.Console().AddFault({CFaultRule::EKind::kDrop, kReplyKey(c.replyCommand), 0});
-        run.Load(MainOnlyFixture(1000));
-        ASSERT_TRUE(run.StartUpdate());
+        ASSERT_TRUE(run.StartWith({}, {{CFaultRule::EKind::kDrop, kReplyKey(c.replyCommand), 0}}));
         const std::uint64_t spent = run.RunToEnd();
         // Two waits at the step, the ping's 5 s, and what the restart took.
         EXPECT_GE(spent, 2 * c.timeoutMs + 5'000);
@@ -101,9 +92,7 @@ TEST_F(FirmwareFaults, PingWakesASilentConsole)
         CFirmwareRun run;
         CEmulatedConsoleConfig config;
         config.firmware.faults = {{EKind::kSilentUntilPing, c.step, c.step == EFirmwareStep::kPacket ? 3 : 1}};
-        run.Start(config);
-        run.Load(MainOnlyFixture(1000));
-        ASSERT_TRUE(run.StartUpdate());
+        ASSERT_TRUE(run.StartWith(config));
         run.RunToEnd();
         EXPECT_EQ(run.State(), FirmwareState::kSucceeded);
         EXPECT_EQ(run.PingsSent(), 1);
@@ -132,11 +121,7 @@ TEST_F(FirmwareFaults, RestartSendsTheImageAgainFromTheFirstPacket)
         CFirmwareRun run;
         CEmulatedConsoleConfig config;
         config.firmware.faults = c.faults;
-        run.Start(config);
-        for (const CFaultRule& rule : c.rules)
-            run.Console().AddFault(rule);
-        run.Load(MainOnlyFixture(1000));
-        ASSERT_TRUE(run.StartUpdate());
+        ASSERT_TRUE(run.StartWith(config, c.rules));
         run.RunToEnd();
         EXPECT_EQ(run.State(), FirmwareState::kSucceeded);
         EXPECT_EQ(run.SentOf(FirmwareCommand::kStart).size(), 2u);
@@ -161,13 +146,10 @@ TEST_F(FirmwareFaults, WrongLengthsAreMalformed)
                          Case{FirmwareCommand::kAcknowledged, 5, FirmwareState::kDownloading},
                          Case{FirmwareCommand::kBurnProgress, 5, FirmwareState::kBurning}}) {
         SCOPED_TRACE(int(c.command));
-        CFirmwareRun run;
-        run.Start();
         CFaultRule truncate{CFaultRule::EKind::kTruncate, kReplyKey(c.command), 1};
         truncate.keepBytes = c.keepBytes;
-        run.Console().AddFault(truncate);
-        run.Load(MainOnlyFixture(1000));
-        ASSERT_TRUE(run.StartUpdate());
+        CFirmwareRun run;
+        ASSERT_TRUE(run.StartWith({}, {truncate}));
         run.RunToEnd();
         run.ExpectFailed("Malformed message.");
         const std::vector<Bytes> reports = run.SentOf(FirmwareCommand::kError);
@@ -208,9 +190,7 @@ TEST_F(FirmwareFaults, ReadyReplyTooSmallOrOutOfRange)
         CEmulatedConsoleConfig config;
         config.firmware.capacity = c.capacity;
         config.firmware.blockSize = c.blockSize;
-        run.Start(config);
-        run.Load(MainOnlyFixture(1000));
-        ASSERT_TRUE(run.StartUpdate());
+        ASSERT_TRUE(run.StartWith(config));
         run.RunToEnd();
         run.ExpectFailed(FirmwareErrorText(c.code));
         EXPECT_EQ(run.SentOf(FirmwareCommand::kError), std::vector<Bytes>{ErrorReport(c.code)});
@@ -238,9 +218,7 @@ TEST_F(FirmwareFaults, ConsoleErrorCodes)
         CFirmwareFault fault{EKind::kError, c.step, c.step == EFirmwareStep::kPacket ? 2 : 1};
         fault.code = c.code;
         config.firmware.faults = {fault};
-        run.Start(config);
-        run.Load(MainOnlyFixture(1000));
-        ASSERT_TRUE(run.StartUpdate());
+        ASSERT_TRUE(run.StartWith(config));
         run.RunToEnd();
         run.ExpectFailed(c.text);
         EXPECT_TRUE(run.SentOf(FirmwareCommand::kError).empty());
@@ -258,9 +236,7 @@ TEST_F(FirmwareFaults, CancelInEachState)
         CFirmwareRun run;
         CEmulatedConsoleConfig config;
         config.firmware.faults = {{EKind::kSilentUntilPing, c.step, c.step == EFirmwareStep::kPacket ? 2 : 1}};
-        run.Start(config);
-        run.Load(MainOnlyFixture(1000));
-        ASSERT_TRUE(run.StartUpdate());
+        ASSERT_TRUE(run.StartWith(config));
         ASSERT_EQ(run.State(), c.state);
         run.m_progress.SetCancelled(true);
         run.m_harness.AdvanceMilliseconds(100);
@@ -317,9 +293,7 @@ TEST_F(FirmwareFaults, CapsOnSendAgainAndStartAgain)
         CFirmwareRun run;
         CEmulatedConsoleConfig config;
         config.firmware.faults = {{c.kind, c.step, c.step == EFirmwareStep::kPacket ? 3 : 1, c.count}};
-        run.Start(config);
-        run.Load(MainOnlyFixture(1000));
-        ASSERT_TRUE(run.StartUpdate());
+        ASSERT_TRUE(run.StartWith(config));
         run.RunToEnd();
         if (!c.failure) {
             EXPECT_EQ(run.State(), FirmwareState::kSucceeded);
@@ -371,10 +345,7 @@ TEST_F(FirmwareFaults, ConsoleVanishes)
     for (const std::uint8_t command : {FirmwareCommand::kAcknowledged, FirmwareCommand::kBurnProgress}) {
         SCOPED_TRACE(int(command));
         CFirmwareRun run;
-        run.Start();
-        run.Console().AddFault({CFaultRule::EKind::kVanish, kReplyKey(command), 2});
-        run.Load(MainOnlyFixture(1000));
-        ASSERT_TRUE(run.StartUpdate());
+        ASSERT_TRUE(run.StartWith({}, {{CFaultRule::EKind::kVanish, kReplyKey(command), 2}}));
         const std::uint64_t spent = run.RunToEnd();
         EXPECT_LE(spent, 20'000u + 5'000 + 20'000 + 1'000);
         run.ExpectFailed("Protocol timed out.");

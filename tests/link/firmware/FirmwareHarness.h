@@ -80,6 +80,18 @@ public:
         ASSERT_TRUE(m_updater->LoadImage(Write(fixture)));
     }
 
+    // A console with these faults, an image of that many bytes (5 packets for
+    // 1,000) and the update started: whether it started.
+    bool StartWith(CEmulatedConsoleConfig config = {}, const std::vector<CFaultRule>& rules = {},
+                   std::size_t imageBytes = 1000)
+    {
+        Start(std::move(config));
+        for (const CFaultRule& rule : rules)
+            Console().AddFault(rule);
+        Load(MainOnlyFixture(imageBytes));
+        return StartUpdate();
+    }
+
     bool StartUpdate(bool forced = false)
     {
         const bool started = m_updater->StartUpdate(&m_progress, forced);
