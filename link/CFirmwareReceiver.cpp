@@ -241,17 +241,22 @@ void CFirmwareReceiver::Reset()
     m_payloadSize = 0;
     m_packetCount = 0;
     m_packetLength = 0;
+    m_lastBurnPercent = -1;
+    m_crc = 0;
+    RewindPackets(0);
+    SetState(FirmwareState::kIdle);
+}
+
+void CFirmwareReceiver::RewindPackets(std::uint64_t firstAddress)
+{
     m_taken = 0;
     m_packetIndex = 0;
     m_lastBuilt = kNoPacket;
     m_allTaken = false;
     m_allAcknowledged = false;
     m_sendAgainCount = 0;
-    m_lastBurnPercent = -1;
-    m_crc = 0;
     m_section = 0;
-    m_address = 0;
-    SetState(FirmwareState::kIdle);
+    m_address = firstAddress;
 }
 
 void CFirmwareReceiver::FreeImage()
@@ -321,14 +326,15 @@ void CFirmwareReceiver::SetError(int code, int newState, bool fromConsole)
         if (!fromConsole && state >= FirmwareState::kWaitingReady && state <= FirmwareState::kBurning)
             SendErrorReport(code, text);
     }
+    // Not busy before the end shows: whoever sees the final state or 100 %
+    // (the application quits on it) must find the update over.
+    if ((newState == FirmwareState::kSucceeded || newState == FirmwareState::kClosed
+         || newState == FirmwareState::kFailed)
+        && m_clearBusy)
+        m_clearBusy();
     SetState(newState);
     if (m_progress)
         m_progress->EnableCancel(true);
-    if (newState == FirmwareState::kSucceeded || newState == FirmwareState::kClosed
-        || newState == FirmwareState::kFailed) {
-        if (m_clearBusy)
-            m_clearBusy();
-    }
 }
 
 void CFirmwareReceiver::Arm(std::uint64_t timeout)
@@ -598,15 +604,7 @@ bool CFirmwareReceiver::PrepareTransfer()
                              m_imageSize);
     m_packetCount = m_imageSize / m_payloadSize + 1;
     // A restart sends the whole image again from its first packet.
-    m_taken = 0;
-    m_packetIndex = 0;
-    m_lastBuilt = kNoPacket;
-    m_allTaken = false;
-    m_allAcknowledged = false;
-    m_sendAgainCount = 0;
-    const std::vector<const COFIMemoryBlock*>& blocks = m_layout.Blocks();
-    m_section = 0;
-    m_address = blocks.empty() ? 0 : blocks.front()->address;
+    RewindPackets(m_startAddress);
     try {
         m_payload.assign(m_payloadSize, 0);
         m_packet.assign(static_cast<std::size_t>(Packed7BitSize(static_cast<int>(m_payloadSize)))

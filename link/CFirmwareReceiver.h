@@ -157,6 +157,8 @@ private:
     void OnBurnProgress(std::uint8_t percent);
     void CheckCancel();
 
+    // Back to the first packet, the reader at that address.
+    void RewindPackets(std::uint64_t firstAddress);
     bool PrepareTransfer();
     void TakeImageBytes(std::uint8_t* out, std::uint32_t count);
 
