@@ -10,6 +10,7 @@
 #include "Brevint/CSettings.h"
 #include "Brevint/CStartupWindow.h"
 #include "core/CBlockingEventQueue.h"
+#include "link/CFirmwareUpdater.h"
 #include "link/CMIDIEventConsumer.h"
 #include "link/CMidiManager.h"
 #include "link/CMidiPortEvent.h"
@@ -131,6 +132,7 @@ CApplication::CApplication(int& argc, char** argv)
 
     m_activeSenseTimer = new QTimer(this);
     connect(m_activeSenseTimer, &QTimer::timeout, this, &CApplication::SendActiveSense);
+    setFirmwareUpdateBusyQuery([] { return GetFirmwareUpdater().IsBusy(); });
 
     connect(this, &QCoreApplication::aboutToQuit, this, &CApplication::goingToQuit);
     connect(this, &QGuiApplication::lastWindowClosed, this, &QCoreApplication::quit);

@@ -53,6 +53,13 @@ std::optional<CVersionReply> ParseVersionReply(const std::uint8_t* message, int 
 {
     if (!IsVersionReply(message, length))
         return std::nullopt;
+    return ReadVersionReplyFields(message, length);
+}
+
+std::optional<CVersionReply> ReadVersionReplyFields(const std::uint8_t* message, int length)
+{
+    if (!message || length < kMinVersionReplyLength)
+        return std::nullopt;
     // Everything up to the F7 is field space; every length byte is checked
     // against it before the field it announces is read.
     const int end = length - 1;

@@ -52,3 +52,8 @@ struct CVersionReply
 // The reply's fields, or nothing when the message is no version reply or a
 // field length points past the end of the message.
 std::optional<CVersionReply> ParseVersionReply(const std::uint8_t* message, int length);
+// The same fields without the tests of the header and the model: for a reply
+// whose frame the caller has judged itself (the firmware transfer takes its
+// manufacturer byte from the image and any model). At least the shortest
+// reply's length.
+std::optional<CVersionReply> ReadVersionReplyFields(const std::uint8_t* message, int length);

@@ -57,6 +57,10 @@ void CEmulatedConsole::Receive(const std::uint8_t* message, int length, std::uin
     logged.hasChecksum = f.size() >= 4 && f[3] == FrameByte::kGroupConsole;
     if (logged.hasChecksum)
         logged.checksumOk = HasValidFrameChecksum(f.data(), static_cast<int>(f.size()));
+    if (CEmulatedFirmwareSide::IsDataPacket(f)) {
+        logged.hasChecksum = true;
+        logged.checksumOk = CEmulatedFirmwareSide::HasValidPacketChecksum(f);
+    }
     m_log.push_back(logged);
 
     if (m_vanished || m_silent || !logged.framed)
@@ -67,19 +71,27 @@ void CEmulatedConsole::Receive(const std::uint8_t* message, int length, std::uin
     }
     if (f.size() < 6 || f[1] != FrameByte::kManufacturer)
         return;
-    if (logged.hasChecksum && !logged.checksumOk)
+    if (logged.hasChecksum && !logged.checksumOk && f[3] == FrameByte::kGroupConsole)
         return; // the console's firmware drops a frame with a bad checksum
     Answer(f, now);
 }
 
 void CEmulatedConsole::Answer(const Bytes& frame, std::uint64_t now)
 {
+    if (m_firmware.Receive(*this, frame, now))
+        return;
     if (frame[3] == FrameByte::kGroupSystem && frame[4] == 0x00 && frame.size() == kVersionRequestLength)
         AnswerVersionRequest(frame, now);
     else if (frame[3] == FrameByte::kGroupConsole && frame[4] == FrameByte::kSubGroupCard)
         AnswerCardCommand(frame, now);
     else if (frame[3] == FrameByte::kGroupConsole && frame[4] == FrameByte::kSubGroupStream)
         m_streams.Receive(frame, now);
+}
+
+void CEmulatedConsole::ReceiveRealTime(std::uint8_t status, std::uint64_t now)
+{
+    if (!m_vanished && !m_silent)
+        m_firmware.ReceiveRealTime(*this, status, now);
 }
 
 void CEmulatedConsole::AnswerVersionRequest(const Bytes& frame, std::uint64_t now)

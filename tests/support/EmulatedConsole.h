@@ -15,6 +15,7 @@
 #include "tests/support/EmulatedConsoleClock.h"
 #include "tests/support/EmulatedConsoleStreams.h"
 #include "tests/support/EmulatedScreenDump.h"
+#include "tests/support/EmulatedFirmwareSide.h"
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -64,6 +65,8 @@ struct CEmulatedConsoleConfig
     CEmulatedScreenConfig screen;
     CEmulatedClockConfig clock;
     CEmulatedStreamsConfig streams;
+
+    CEmulatedFirmwareConfig firmware;
 
     static CEmulatedConsoleConfig VR4400(std::string mixerName = "Studio B");
 };
@@ -127,6 +130,8 @@ public:
     // wrong; the console does not answer them.
     int WrongModelRequests() const { return m_wrongModelRequests; }
 
+    // A real-time byte from the host (active sensing).
+    void ReceiveRealTime(std::uint8_t status, std::uint64_t now);
     void AddFault(CFaultRule rule) { m_faults.push_back(rule); }
     bool HasVanished() const { return m_vanished; }
 
@@ -141,6 +146,7 @@ public:
 
     CEmulatedConsoleConfig& Config() { return m_config; }
     const CEmulatedConsoleConfig& Config() const { return m_config; }
+    const CEmulatedFirmwareSide& Firmware() const { return m_firmware; }
     bool MeterStreamOn() const { return m_streams.MeterStreamOn(); }
     // Meter frames, meter points, transport and MIDI time code.
     CEmulatedConsoleStreams& Streams() { return m_streams; }
@@ -152,6 +158,7 @@ public:
     Bytes StatusReply(std::uint8_t sequence, std::uint8_t packet, std::int8_t code) const;
 
 private:
+    friend class CEmulatedFirmwareSide;
     struct CPending
     {
         Bytes bytes;
@@ -184,4 +191,5 @@ private:
     int m_transferMode = -1;
     int m_wrongModelRequests = 0;
     bool m_listChangeAnnounced = false;
+    CEmulatedFirmwareSide m_firmware;
 };

@@ -18,9 +18,11 @@ void CEmulatedConsolePort::OnBytes(const std::uint8_t* bytes, std::size_t length
     m_parser.Feed(bytes, length, *this);
 }
 
-void CEmulatedConsolePort::OnShortMessage(std::uint32_t)
+void CEmulatedConsolePort::OnShortMessage(std::uint32_t message)
 {
-    // Active sensing and other short messages need no answer.
+    // Only real-time bytes matter: active sensing is the firmware transfer's ping.
+    if ((message & 0xFF) >= 0xF8)
+        m_console.ReceiveRealTime(static_cast<std::uint8_t>(message & 0xFF), GetMicroseconds());
 }
 
 void CEmulatedConsolePort::OnSysExData(const std::uint8_t* bytes, std::size_t length)

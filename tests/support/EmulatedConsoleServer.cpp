@@ -33,8 +33,10 @@ public:
     CSink(CEmulatedConsoleServer& server, CEmulatedConsole& console) : m_server(server), m_console(console) {}
     void OnShortMessage(std::uint32_t message) override
     {
-        if ((message & 0xFF) >= 0xF8)
+        if ((message & 0xFF) >= 0xF8) {
             m_server.Record(Bytes{static_cast<std::uint8_t>(message & 0xFF)});
+            m_console.ReceiveRealTime(static_cast<std::uint8_t>(message & 0xFF), NowMicroseconds());
+        }
     }
     void OnSysExData(const std::uint8_t* bytes, std::size_t length) override
     {
