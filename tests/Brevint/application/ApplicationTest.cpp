@@ -39,13 +39,18 @@ TEST_F(CApplicationFixture, OldFirmwareWarnsOnceAndTheProgramGoesOnToItsMainWind
         warnings.push_back({text, format});
     });
     CApplication& application = Application();
-    ASSERT_TRUE(Run([&] { return !warnings.empty() && !application.isSearching() && application.mainWindow()->isVisible(); }));
+    // Sampled while the program runs: leaving the event loop stops active sensing.
+    int senseDevice = -1;
+    ASSERT_TRUE(Run([&] {
+        senseDevice = application.activeSenseDevice();
+        return !warnings.empty() && !application.isSearching() && application.mainWindow()->isVisible();
+    }));
     EXPECT_TRUE(QuitByTest());
     EXPECT_EQ(ExitCode(), 0);
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_TRUE(warnings[0].text.contains(QStringLiteral("Current version: 1.49")));
     EXPECT_EQ(warnings[0].format, Qt::RichText);
-    EXPECT_EQ(application.activeSenseDevice(), 0);
+    EXPECT_EQ(senseDevice, 0);
 }
 
 TEST_F(CApplicationFixture, ClosingTheRealWarningBoxBeforeTheMainWindowDoesNotQuit)
@@ -90,8 +95,13 @@ TEST_F(CApplicationFixture, QuittingEndsTheEventQueueThreadAndRetiresTheMidiMana
 {
     AddConsole("VR-2200 A");
     CApplication& application = Application();
-    ASSERT_TRUE(Run([&] { return !application.isSearching() && application.activeSenseDevice() == 0; }));
-    ASSERT_NE(GetEventQueueList().FindQueue(kMainEventQueueId), nullptr);
+    // Sampled while the program runs: leaving the event loop ends the queue's thread.
+    bool queueListed = false;
+    ASSERT_TRUE(Run([&] {
+        queueListed = GetEventQueueList().FindQueue(kMainEventQueueId) != nullptr;
+        return !application.isSearching() && application.activeSenseDevice() == 0;
+    }));
+    ASSERT_TRUE(queueListed);
     EndApplication();
     // The main window outlives the application; its queue's thread does not.
     EXPECT_EQ(GetEventQueueList().FindQueue(kMainEventQueueId), nullptr);
