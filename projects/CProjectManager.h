@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 
+#include <QIODevice>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -140,6 +141,9 @@ private:
     void OnTransferTimeout(CProjectManagerData& data);
     // Starts nothing: commandFinished(command, true) after the caller returns.
     int RefuseTransfer(int command);
+    // Opens the local file and resets the transfer's fields; false when the file does not open.
+    bool PrepareTransfer(CProjectManagerData& data, int command, const QString& cardPath,
+                         const QString& localFileName, QIODevice::OpenMode mode);
     // Every end of a transfer: the file closed, the console idle, the signal.
     void FinishTransfer(CProjectManagerData& data, bool failed);
 

@@ -128,6 +128,20 @@ void CProjectManager::FinishTransfer(CProjectManagerData& data, bool failed)
     emit commandFinished(data.transferCommand, failed);
 }
 
+bool CProjectManager::PrepareTransfer(CProjectManagerData& data, int command, const QString& cardPath,
+                                      const QString& localFileName, QIODevice::OpenMode mode)
+{
+    data.transferFile.close();
+    data.transferFile.setFileName(localFileName);
+    if (!data.transferFile.open(mode))
+        return false;
+    data.transferCardPath = cardPath;
+    data.transferCommand = command;
+    data.transferTimeouts = 0;
+    data.uploadPacketNumber = 0;
+    return true;
+}
+
 int CProjectManager::DownloadFile(tToken token, const QString& cardPath, const QString& localFileName)
 {
     const int command = m_commandCounter.fetch_add(1);
@@ -137,16 +151,11 @@ int CProjectManager::DownloadFile(tToken token, const QString& cardPath, const Q
     CPortingLocker hold(data->Lock());
     if (data->State() != CProjectManagerData::kIdle)
         return RefuseTransfer(command);
-    data->transferFile.close();
-    data->transferFile.setFileName(localFileName);
     // Truncated now: no stale tail of an older, longer file survives.
     // Unbuffered, so a write that fails is known at its packet.
-    if (!data->transferFile.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+    if (!PrepareTransfer(*data, command, cardPath, localFileName,
+                         QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         return RefuseTransfer(command);
-    data->transferCardPath = cardPath;
-    data->transferCommand = command;
-    data->transferTimeouts = 0;
-    data->uploadPacketNumber = 0;
     data->ChangeState(CProjectManagerData::kDownload);
     data->SetBusy(true);
     data->ArmDeadline(kDownloadDeadlineMilliseconds);
@@ -163,15 +172,9 @@ int CProjectManager::UploadFile(tToken token, const QString& cardPath, const QSt
     CPortingLocker hold(data->Lock());
     if (data->State() != CProjectManagerData::kIdle)
         return RefuseTransfer(command);
-    data->transferFile.close();
-    data->transferFile.setFileName(localFileName);
     // Opened before anything is sent: a missing file never empties the card's.
-    if (!data->transferFile.open(QIODevice::ReadOnly))
+    if (!PrepareTransfer(*data, command, cardPath, localFileName, QIODevice::ReadOnly))
         return RefuseTransfer(command);
-    data->transferCardPath = cardPath;
-    data->transferCommand = command;
-    data->transferTimeouts = 0;
-    data->uploadPacketNumber = 0;
     // All set before the frame: the console's answer can come at once.
     data->ChangeState(CProjectManagerData::kUploadRequested);
     data->SetBusy(true);
