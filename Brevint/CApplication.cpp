@@ -23,7 +23,6 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QMessageBox>
 #include <QThread>
 #include <QTimer>
 
@@ -561,14 +560,13 @@ void CApplication::checkMixerIdTag(tToken token)
 
 void CApplication::warn(const QString& text, Qt::TextFormat format)
 {
-    if (m_warningSink) {
-        m_warningSink(text, format);
-        return;
-    }
-    QMessageBox box(QMessageBox::Information, QStringLiteral("Warning"), text, QMessageBox::Ok);
-    box.setTextFormat(format);
-    // Shown while the main window is still hidden: closing it must not count
-    // as the last window closed, which would quit the program.
-    box.setAttribute(Qt::WA_QuitOnClose, false);
-    box.exec();
+    // An information box without parent: the main window may not be shown yet.
+    CPrompt::CMessage message;
+    message.icon = CPrompt::EIcon::kInformation;
+    message.title = QStringLiteral("Warning");
+    message.text = text;
+    message.buttons = {CPrompt::EButton::kOk};
+    message.richText = format == Qt::RichText;
+    message.withoutParent = true;
+    m_prompt->Ask(message);
 }

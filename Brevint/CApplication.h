@@ -70,10 +70,6 @@ public:
     static constexpr int kUserInterfaceMilliseconds = 200;
     static constexpr const char* kMakerSite = "https://orvant.example/";
 
-    // How a warning reaches the user: by default an information box
-    // without parent, title "Warning", button OK.
-    using WarningSink = std::function<void(const QString& text, Qt::TextFormat format)>;
-
     CApplication(int& argc, char** argv);
     ~CApplication() override;
 
@@ -95,7 +91,6 @@ public:
     // The firmware updater tells whether a transfer is running; while it is,
     // active sensing sends nothing.
     void setFirmwareUpdateBusyQuery(std::function<bool()> busy) { m_firmwareBusy = std::move(busy); }
-    void setWarningSink(WarningSink sink) { m_warningSink = std::move(sink); }
     // Stops active sensing for good (its port closed, or a console's input lost).
     void stopActiveSensing() { m_activeSenseOn = false; }
 
@@ -166,7 +161,6 @@ private:
     int m_activeSenseDevice = -1;
     QTimer* m_activeSenseTimer = nullptr;
     std::function<bool()> m_firmwareBusy;
-    WarningSink m_warningSink;
     std::unique_ptr<CApplicationHost> m_projectHost;
     CPrompt* m_prompt = nullptr;
     bool m_linkStopped = false;

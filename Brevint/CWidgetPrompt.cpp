@@ -68,8 +68,11 @@ CWidgetPrompt::CWidgetPrompt(QObject* parent)
 
 CPrompt::EButton CWidgetPrompt::Ask(const CMessage& message)
 {
-    QMessageBox box(MainWidget());
+    QMessageBox box(message.withoutParent ? nullptr : MainWidget());
     const auto buttons = Fill(box, message);
+    // A box may be up while the main window is still hidden: closing it must
+    // not count as the last window closed, which would quit the program.
+    box.setAttribute(Qt::WA_QuitOnClose, false);
     box.exec();
     const auto clicked = buttons.find(box.clickedButton());
     if (clicked != buttons.end())

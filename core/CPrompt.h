@@ -36,6 +36,9 @@ public:
         EButton escapeButton = EButton::kNone;
         // The text is rich text (links, paragraphs) rather than plain.
         bool richText = false;
+        // A box of its own rather than one over the main window: for what is
+        // said before the main window is shown.
+        bool withoutParent = false;
     };
 
     virtual ~CPrompt() = default;

@@ -7,6 +7,7 @@
 #include "core/CParmRegistry.h"
 #include "link/CMidiManager.h"
 #include "link/EventQueueId.h"
+#include "tests/support/RecordingPrompt.h"
 #include "tests/support/RecordingReceiver.h"
 
 #include <QAbstractButton>
@@ -23,34 +24,61 @@ CEmulatedConsoleConfig OldFirmware()
     return config;
 }
 
-struct CWarning
+// The application's boxes answered from a script; the prompt is a member so
+// it outlives the application the fixture ends in its tear-down.
+class CApplicationPromptFixture : public CApplicationFixture
 {
-    QString text;
-    Qt::TextFormat format;
+protected:
+    std::vector<RecordingPrompt::CRequest> Warnings() const
+    {
+        return m_prompt.RequestsOf(RecordingPrompt::EKind::kAsk);
+    }
+
+    RecordingPrompt m_prompt;
 };
 
 } // namespace
 
-TEST_F(CApplicationFixture, OldFirmwareWarnsOnceAndTheProgramGoesOnToItsMainWindow)
+TEST_F(CApplicationPromptFixture, OldFirmwareWarnsOnceAndTheProgramGoesOnToItsMainWindow)
 {
     AddConsole("VR-2200 A", OldFirmware());
-    std::vector<CWarning> warnings;
-    Application().setWarningSink([&](const QString& text, Qt::TextFormat format) {
-        warnings.push_back({text, format});
-    });
     CApplication& application = Application();
+    application.setPrompt(&m_prompt);
     // Sampled while the program runs: leaving the event loop stops active sensing.
     int senseDevice = -1;
     ASSERT_TRUE(Run([&] {
         senseDevice = application.activeSenseDevice();
-        return !warnings.empty() && !application.isSearching() && application.mainWindow()->isVisible();
+        return !Warnings().empty() && !application.isSearching() && application.mainWindow()->isVisible();
     }));
     EXPECT_TRUE(QuitByTest());
     EXPECT_EQ(ExitCode(), 0);
+    const auto warnings = Warnings();
     ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_TRUE(warnings[0].text.contains(QStringLiteral("Current version: 1.49")));
-    EXPECT_EQ(warnings[0].format, Qt::RichText);
+    const CPrompt::CMessage& box = warnings[0].message;
+    EXPECT_EQ(box.title, QStringLiteral("Warning"));
+    EXPECT_EQ(box.icon, CPrompt::EIcon::kInformation);
+    EXPECT_EQ(box.buttons, std::vector<CPrompt::EButton>{CPrompt::EButton::kOk});
+    EXPECT_TRUE(box.withoutParent);
+    EXPECT_TRUE(box.text.contains(QStringLiteral("Current version: 1.49")));
+    EXPECT_TRUE(box.richText);
     EXPECT_EQ(senseDevice, 0);
+}
+
+TEST_F(CApplicationPromptFixture, AnIncompleteIdTagIsToldInPlainText)
+{
+    CEmulatedConsoleConfig config;
+    config.idTag = {0, 0, 0, 0, 0, 0};
+    AddConsole("VR-2200 A", config);
+    CApplication& application = Application();
+    application.setPrompt(&m_prompt);
+    ASSERT_TRUE(Run([&] { return !Warnings().empty() && !application.isSearching(); }));
+    EXPECT_TRUE(QuitByTest());
+    const auto warnings = Warnings();
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].message.title, QStringLiteral("Warning"));
+    EXPECT_TRUE(warnings[0].message.text.endsWith(
+        QStringLiteral(" has an incomplete ID tag.\nPlease contact ORVANT support.")));
+    EXPECT_FALSE(warnings[0].message.richText);
 }
 
 TEST_F(CApplicationFixture, ClosingTheRealWarningBoxBeforeTheMainWindowDoesNotQuit)
