@@ -63,7 +63,8 @@ CMainWindow::CMainWindow(QWidget* parent)
     setupUi();
     m_progressWidget = new CProgressWidget(this, false);
 
-    m_firmwareWindow = new CFirmwareWindow(nullptr, Qt::Dialog);
+    // Its parent, so that window-modal blocks the main window.
+    m_firmwareWindow = new CFirmwareWindow(this, Qt::Dialog);
     m_firmwareWindow->setWindowModality(Qt::WindowModal);
     m_firmwareWindow->setWindowTitle(QStringLiteral("BVT: Firmware Updater"));
     m_firmwareWindow->move(150, 150);

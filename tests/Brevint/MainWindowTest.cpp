@@ -177,7 +177,8 @@ TEST_F(MainWindowTest, SharedWindowsAreBuiltHidden)
     EXPECT_EQ(firmware->windowTitle(), QStringLiteral("BVT: Firmware Updater"));
     EXPECT_EQ(firmware->windowModality(), Qt::WindowModal);
     EXPECT_EQ(firmware->windowType(), Qt::Dialog);
-    EXPECT_EQ(firmware->parentWidget(), nullptr);
+    // Its window modality blocks only the window it belongs to.
+    EXPECT_EQ(firmware->parentWidget(), &window);
     EXPECT_EQ(firmware->pos(), QPoint(150, 150));
 
     CPreferenceWindow* preferences = window.preferenceWindow();
