@@ -1,0 +1,40 @@
+#pragma once
+
+#include "link/MixerToken.h"
+
+#include <QComboBox>
+
+#include <vector>
+
+// A combo box of the connected consoles, one item per console of the
+// registry in token order, each showing the console's display name. Choosing
+// an item announces its console's token.
+class CMixerPopup : public QComboBox
+{
+    Q_OBJECT
+
+public:
+    explicit CMixerPopup(QWidget* parent);
+
+    // Rebuilds the items from the registry; the console chosen or set last
+    // stays current while it is still there, else the first item is.
+    void RefillMixerList();
+
+    tToken CurrentToken() const { return m_currentToken; }
+    // The token of each item, in item order.
+    const std::vector<tToken>& Tokens() const { return m_tokens; }
+
+signals:
+    void MixerSelected(tToken token);
+
+public slots:
+    // Makes the console's item current; nothing when it has none.
+    void SetCurrentMixer(tToken token);
+
+private slots:
+    void EmitTokenSignal(int index);
+
+private:
+    std::vector<tToken> m_tokens;
+    tToken m_currentToken = kNoToken;
+};
