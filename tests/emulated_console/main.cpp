@@ -6,11 +6,13 @@
 //                    [--mixer-name NAME] [--version TEXT] [--boot-version TEXT]
 //                    [--tag 1A03-0E09-1A35] [--boot-loader] [--project NAME]...
 //                    [--date-request-after MS] [--diagnostics-after MS] [--meter-rate HZ]
+//                    [--log-received]
 //
 // The two "after" options make the console ask for the date and time (0x05) or
 // send a diagnostics message (0x30) that many milliseconds after each search
 // request; --meter-rate sends moving meter frames at that rate while the meter
-// stream is on.
+// stream is on. --log-received prints each system-exclusive message the
+// console receives, as "received F0 4E ... F7", so a run can wait for one.
 
 #include "tests/support/EmulatedConsoleServer.h"
 
@@ -34,6 +36,7 @@ struct COptions
     std::string folder;
     std::string name = "VR-2200";
     CEmulatedConsoleConfig config;
+    bool logReceived = false;
 };
 
 int Usage(const char* program)
@@ -42,7 +45,7 @@ int Usage(const char* program)
                  "usage: %s [--folder DIR] [--name SOCKET] [--model vr2200|vr4400] [--mixer-name NAME]\n"
                  "          [--version TEXT] [--boot-version TEXT] [--tag 1A03-0E09-1A35] [--boot-loader]\n"
                  "          [--project NAME]... [--date-request-after MS] [--diagnostics-after MS]\n"
-                 "          [--meter-rate HZ]\n",
+                 "          [--meter-rate HZ] [--log-received]\n",
                  program);
     return 2;
 }
@@ -69,6 +72,10 @@ bool ParseOptions(int argc, char** argv, COptions& options)
         const std::string option = argv[i];
         if (option == "--boot-loader") {
             options.config.runsBootLoader = true;
+            continue;
+        }
+        if (option == "--log-received") {
+            options.logReceived = true;
             continue;
         }
         if (i + 1 >= argc)
@@ -117,6 +124,22 @@ bool ParseOptions(int argc, char** argv, COptions& options)
     return !options.folder.empty() && !options.name.empty();
 }
 
+// Prints the system-exclusive messages received since the last call.
+void LogReceived(const CEmulatedConsoleServer& server, std::size_t& logged)
+{
+    const auto received = server.Received();
+    for (; logged < received.size(); ++logged) {
+        const Bytes& message = received[logged].message;
+        if (message.empty() || message.front() != 0xF0)
+            continue; // real-time bytes such as active sensing
+        std::printf("received");
+        for (const std::uint8_t byte : message)
+            std::printf(" %02X", byte);
+        std::printf("\n");
+    }
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -138,8 +161,12 @@ int main(int argc, char** argv)
     std::printf("listening on %s\n", server.Path().c_str());
     std::fflush(stdout);
     // The signal may land on the server's thread, so the flag is polled.
-    while (!g_stop)
+    std::size_t logged = 0;
+    while (!g_stop) {
         ::usleep(100'000);
+        if (options.logReceived)
+            LogReceived(server, logged);
+    }
     server.Stop();
     std::printf("%d connections, %zu messages received, %d bad frames\n", server.ConnectionCount(),
                 server.Received().size(), server.BadFrameCount());

@@ -1,0 +1,142 @@
+#!/usr/bin/env bash
+# The unmodified program on its own Xvfb display against an emulated console
+# behind a loopback socket, driven with real keys:
+#   run_console_windows.sh BREVINT EMULATED_CONSOLE GRAB_WINDOW IMAGES screenshot|bridge [OUT_DIR]
+# screenshot: Ctrl+S, a typed name, Return: a 324 x 244 PNG of the console's
+#   screen is written under that name with ".png" added.
+# bridge: a meter bridge stored as visible shows when the program starts, the
+#   console receives the meter stream switched on, and the bridge shows lit
+#   meters (its grab is kept in OUT_DIR when given).
+# Either way the program is then quit from its File menu and must exit 0.
+set -euo pipefail
+brevint=$1
+console=$2
+grab_window=$3
+images=$4
+mode=$5
+out_dir=${6:-}
+
+work=$(mktemp -d)
+xvfb_pid=
+console_pid=
+program_pid=
+cleanup() {
+  [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null || true
+  [ -n "$console_pid" ] && kill "$console_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "$*" >&2
+  local w
+  for w in $(xdotool search --onlyvisible --name '.' 2>/dev/null); do
+    echo "window $w: $(xdotool getwindowname "$w" 2>/dev/null)" >&2
+  done
+  echo "--- brevint:" >&2; cat "$work/brevint.log" >&2 || true
+  echo "--- console:" >&2; cat "$work/console.log" >&2 || true
+  exit 1
+}
+
+. "$(dirname "$0")/xvfb_session.sh"
+start_xvfb 1280x1024
+mkdir -p "$work/midi"
+export BREVINT_MIDI_LOOPBACK="$work/midi"
+# The emulated console's own ID tag as the settings name it.
+tag=068-DC96-B597
+settings="$work/config/orvant.example/ORVANT Deskhand.conf"
+
+if [ "$mode" = bridge ]; then
+  mkdir -p "$(dirname "$settings")"
+  printf '[meterbridge]\n%s\\visible=true\n%s\\posx=40\n%s\\posy=400\n' "$tag" "$tag" "$tag" >"$settings"
+fi
+
+"$console" --folder "$work/midi" --name "VR-2200 A" --project "Song 1" \
+  --meter-rate 20 --log-received >"$work/console.log" 2>&1 &
+console_pid=$!
+wait_for '[ -S "$work/midi/VR-2200 A" ]' 100
+
+"$brevint" >"$work/brevint.log" 2>&1 &
+program_pid=$!
+main_window=
+find_main_window() {
+  main_window=$(xdotool search --onlyvisible --name '^ORVANT Deskhand$' 2>/dev/null | head -1)
+  [ -n "$main_window" ]
+}
+wait_for find_main_window 300 || fail "no main window"
+
+# Keys go to the focused window; with no window manager the run gives the focus.
+press_on() {
+  timeout 5 xdotool windowfocus --sync "$1" 2>/dev/null || true
+  shift
+  timeout 5 xdotool key --clearmodifiers "$@"
+}
+
+case "$mode" in
+screenshot)
+  press_on "$main_window" ctrl+s
+  dialog=
+  find_dialog() {
+    dialog=$(xdotool search --onlyvisible --name '^Screen shot: ' 2>/dev/null | head -1)
+    [ -n "$dialog" ]
+  }
+  wait_for find_dialog 200 || fail "no screen shot dialog"
+  timeout 5 xdotool windowfocus --sync "$dialog" 2>/dev/null || true
+  timeout 10 xdotool type --delay 20 "$work/shot"
+  timeout 5 xdotool key Return
+  png_is_screen_sized() {
+    python3 - "$work/shot.png" <<'PY' 2>/dev/null
+import struct, sys
+data = open(sys.argv[1], 'rb').read()
+assert data[:8] == b'\x89PNG\r\n\x1a\n' and data[12:16] == b'IHDR' and data.endswith(b'IEND\xaeB`\x82')
+width, height = struct.unpack('>II', data[16:24])
+sys.exit(0 if (width, height) == (324, 244) else 1)
+PY
+  }
+  wait_for png_is_screen_sized 300 || fail "no 324 x 244 PNG at $work/shot.png"
+  # The progress window ends on OK, as a user would answer it.
+  acknowledge_progress() {
+    local w
+    for w in $(xdotool search --onlyvisible --name '^Screen Shot$' 2>/dev/null); do
+      timeout 5 xdotool windowfocus --sync "$w" key --window "$w" Return 2>/dev/null || true
+    done
+    ! xdotool search --onlyvisible --name '^Screen Shot$' >/dev/null 2>&1
+  }
+  wait_for acknowledge_progress 100 || fail "the progress window stayed"
+  ;;
+bridge)
+  bridge=
+  find_bridge() {
+    local w
+    for w in $(xdotool search --onlyvisible --name 'VR-2200' 2>/dev/null); do
+      [ "$w" != "$main_window" ] && bridge=$w && return 0
+    done
+    return 1
+  }
+  wait_for find_bridge 300 || fail "the stored meter bridge did not show"
+  wait_for 'grep -q "^received F0 4E 7F 21 01 19 01 09 F7$" "$work/console.log"' 200 ||
+    fail "the console never received the meter stream switched on"
+  wait_for '"$grab_window" "$work/bridge.png" "$bridge" "$images/MBMeterOn.png" "$images/MBMeterOff.png"' 200 ||
+    fail "the bridge shows no lit meter"
+  [ -n "$out_dir" ] && cp "$work/bridge.png" "$out_dir/meter_bridge.png"
+  ;;
+*)
+  fail "unknown mode $mode"
+  ;;
+esac
+
+# Quit from the File menu; the default settings ask no question. A key may
+# come before the menu is up, so a try that does not end the program is made
+# again.
+gone() { ! kill -0 "$program_pid" 2>/dev/null; }
+for _ in 1 2 3 4 5; do
+  press_on "$main_window" alt+f || true
+  timeout 5 xdotool key q || true
+  if wait_for gone 50 2>/dev/null; then break; fi
+done
+gone || fail "the program did not quit from its menu"
+status=0
+wait "$program_pid" || status=$?
+program_pid=
+[ "$status" -eq 0 ] || fail "brevint exited with $status"
+grep -q '^version=150' "$settings" || fail "settings not stored"
