@@ -163,18 +163,16 @@ void CEmulatedConsole::AnswerCardCommand(const Bytes& frame, std::uint64_t now)
     case 0x15:
         AnswerRename(frame, now);
         break;
-    case 0x16: {
-        const std::string name = TextAt(frame, 8);
-        auto it = std::find_if(m_config.projects.begin(), m_config.projects.end(),
-                               [&](const CEmulatedProject& p) { return p.name == name; });
-        if (it == m_config.projects.end()) {
-            Reply(StatusReply(0, 0, 3), 'S', now);
-        } else {
-            m_config.projects.erase(it);
-            Reply(ok(), 'S', now);
-        }
+    case 0x12:
+        AnswerRestoreRequest(frame, now);
         break;
-    }
+    case 0x16:
+        AnswerDelete(frame, now);
+        break;
+    case 0x54:
+    case 0x55:
+        AnswerReceivedFrame(frame, now);
+        break;
     default:
         break; // the transfers are answered by later additions
     }
