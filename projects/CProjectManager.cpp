@@ -2,6 +2,7 @@
 
 #include <QThread>
 
+#include "core/CJobProgress.h"
 #include "core/CPortingLock.h"
 #include "link/CMixerRegistry.h"
 #include "link/CProjectEvent.h"

@@ -3,11 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include <QObject>
-
 #include "link/CProjectEvent.h"
 #include "projects/CDeleteJob.h"
 #include "tests/projects/OneConsoleFixture.h"
+#include "tests/support/RecordingMainWidget.h"
 
 namespace {
 
@@ -18,16 +17,10 @@ class DeleteJob : public OneConsoleFixture
 protected:
     void SetUp() override
     {
-        SetMainWidgetReceiver(&mainWidget);
         CEmulatedConsoleConfig config;
         config.projects = {{"Alpha"}, {"Beta"}, {"Gamma"}, {"Keep"}};
         StartWith(config);
         Console().ClearLog();
-    }
-    void TearDown() override
-    {
-        SetMainWidgetReceiver(nullptr);
-        OneConsoleFixture::TearDown();
     }
     RecordingProgress& Window() { return projects.Host().Progress(EWindow::kDelete); }
     bool StartThree()
@@ -54,7 +47,7 @@ protected:
         }
         return out;
     }
-    std::vector<QString> TimeCodeEvents() { return projects.Posted().TextsOf(CProjectEvent::kMtcInput); }
+    std::vector<QString> TimeCodeEvents() { return mainWidget.TextsOf(CProjectEvent::kMtcInput); }
     std::vector<std::string> Labels()
     {
         std::vector<std::string> labels;
@@ -63,7 +56,7 @@ protected:
         return labels;
     }
 
-    QObject mainWidget;
+    RecordingMainWidget mainWidget;
 };
 
 const Bytes kDeleteAlpha = {0xF0, 0x4E, 0x7F, 0x21, 0x00, 0x16, 0x00, 0x00, 0x41, 0x6C, 0x70, 0x68, 0x61, 0x00, 0x52, 0xF7};
@@ -80,8 +73,9 @@ TEST_F(DeleteJob, ThreeProjectsOneAfterTheOther)
     const std::vector<std::string> expected = {"mode 1", "delete Alpha", "delete Beta", "delete Gamma", "mode 2"};
     ASSERT_GE(commands.size(), expected.size());
     EXPECT_EQ(std::vector<std::string>(commands.begin(), commands.begin() + 5), expected);
-    EXPECT_EQ(commands[5], "card 2") << "the card is listed again";
-    EXPECT_EQ(Sent(0x14).back(), (Bytes{0xF0, 0x4E, 0x7F, 0x21, 0x00, 0x14, 0x02, 0x00, 0x12, 0xF7}));
+    EXPECT_EQ(Sent(0x14).back(), (Bytes{0xF0, 0x4E, 0x7F, 0x21, 0x00, 0x14, 0x02, 0x06, 0xF7}));
+    // Then the card is read again from part 0.
+    EXPECT_EQ(Sent(0x02).front(), (Bytes{0xF0, 0x4E, 0x7F, 0x21, 0x00, 0x02, 0x00, 0x12, 0xF7}));
 
     EXPECT_EQ(Labels(), (std::vector<std::string>{"Requesting Delete", "Deleting Beta", "Deleting Gamma",
                                                   "Delete project completed"}));
@@ -150,12 +144,14 @@ TEST_F(DeleteJob, SilenceEndsInTimeout)
 TEST_F(DeleteJob, CancelAbortsOnlyARunningJob)
 {
     Window().SetCancelled(true);
-    projects.AdvanceMilliseconds(2'000);
+    Data().pollingTimeout();
+    projects.Pump();
     EXPECT_TRUE(Console().Log().empty()) << "no job, no abort";
 
     Console().AddFault({CFaultRule::EKind::kSilent, 'S', 2});
     ASSERT_TRUE(StartThree());
-    projects.AdvanceMilliseconds(1'000);
+    Data().pollingTimeout();
+    projects.Pump();
     EXPECT_EQ(Window().Label(), "Canceled Project Backup");
     EXPECT_EQ(Data().State(), 0);
     const std::vector<std::string> commands = Commands();

@@ -42,6 +42,8 @@ struct CAck
 class FileReceiver : public testing::Test
 {
 protected:
+    // A restore comes inside a transfer session.
+    void SetUp() override { Send(HostFrame(0x14, {1})); }
     std::vector<CAck> Send(const Bytes& frame)
     {
         console.Receive(frame, now);
@@ -75,6 +77,11 @@ protected:
 
 TEST_F(FileReceiver, RestoreRequestIsAnsweredWithReadyCarryingItsSequence)
 {
+    Send(HostFrame(0x14, {0}));
+    console.Receive(HostFrame(0x12, {kSequence, 0x00}), now);
+    EXPECT_TRUE(console.TakeReplies(now).empty()) << "no session, no 'R'";
+
+    Send(HostFrame(0x14, {1}));
     console.Receive(HostFrame(0x12, {kSequence, 0x00}), now);
     const std::vector<Bytes> replies = console.TakeReplies(now);
     ASSERT_EQ(replies.size(), 1u);
@@ -143,6 +150,7 @@ TEST_F(FileReceiver, FaultsOnAPacket)
     for (const CCase& c : cases) {
         CEmulatedConsole fresh;
         fresh.FileReceiver().SetFaults({c.fault});
+        fresh.Receive(HostFrame(0x14, {1}), now);
         fresh.Receive(HostFrame(0x12, {kSequence, 0x00}), now);
         fresh.Receive(DataFrame(0, stream.data(), 256), now);
         fresh.TakeReplies(now);
@@ -157,6 +165,7 @@ TEST_F(FileReceiver, FaultsOnAPacket)
     // Busy: the ack follows by itself.
     CEmulatedConsole busy;
     busy.FileReceiver().SetFaults({{CFileReceiveFault::EKind::kStatusInstead, 1, 2, 1'000'000}});
+    busy.Receive(HostFrame(0x14, {1}), now);
     busy.Receive(HostFrame(0x12, {kSequence, 0x00}), now);
     busy.TakeReplies(now);
     busy.Receive(DataFrame(0, stream.data(), 256), now);

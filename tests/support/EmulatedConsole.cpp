@@ -1,7 +1,5 @@
 #include "tests/support/EmulatedConsole.h"
 
-#include <algorithm>
-
 #include "link/FrameCodec.h"
 
 namespace {
@@ -18,16 +16,6 @@ void PutText(Bytes& out, const std::string& text)
     for (const char c : text)
         out.push_back(static_cast<std::uint8_t>(c));
 }
-
-// Reads the zero-terminated text at `at`, within the frame's data.
-std::string TextAt(const Bytes& frame, std::size_t at)
-{
-    std::string text;
-    for (std::size_t i = at; i + 2 < frame.size() && frame[i] != 0; ++i)
-        text.push_back(static_cast<char>(frame[i]));
-    return text;
-}
-
 } // namespace
 
 CEmulatedConsoleConfig CEmulatedConsoleConfig::VR4400(std::string mixerName)

@@ -12,6 +12,7 @@ namespace {
 constexpr std::size_t kSequenceOffset = 6;
 constexpr std::size_t kDeleteNameOffset = 8;
 constexpr std::uint8_t kRestoreStepDone = 1;
+constexpr int kTransferSession = 1;
 constexpr std::int8_t kFileNotFound = 3;
 constexpr std::int8_t kFailed = 12;
 
@@ -81,7 +82,8 @@ void CEmulatedConsole::AnswerDelete(const Bytes& frame, std::uint64_t now)
 
 void CEmulatedConsole::AnswerRestoreRequest(const Bytes& frame, std::uint64_t now)
 {
-    if (frame.size() <= kSequenceOffset + 2)
+    // A restore comes inside a transfer session (mode 1).
+    if (frame.size() <= kSequenceOffset + 2 || m_transferMode != kTransferSession)
         return;
     m_fileReceiver.onReceived = [this](const Bytes& stream) { StoreRestoredArchive(stream); };
     const CEmulatedCardFileReceiver::CReply ready = m_fileReceiver.Start(frame[kSequenceOffset]);
