@@ -5,7 +5,7 @@
 #include <QObject>
 #include <QString>
 
-#include "link/MixerToken.h"
+#include "tests/support/RecordingPostedEvents.h"
 
 // Stands for the main widget: while it exists it is the receiver of the
 // events posted to the main widget, and it records the project events it is
@@ -13,13 +13,7 @@
 class RecordingMainWidget : public QObject
 {
 public:
-    struct CPosted
-    {
-        int kind;
-        int value;
-        QString text;
-        tToken token;
-    };
+    using CPosted = RecordingPostedEvents::CPosted;
 
     RecordingMainWidget();
     ~RecordingMainWidget() override;
