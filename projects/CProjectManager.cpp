@@ -2,11 +2,13 @@
 
 #include <QThread>
 
+#include "core/CJobProgress.h"
 #include "core/CPortingLock.h"
 #include "link/CMixerRegistry.h"
 #include "link/CProjectEvent.h"
 #include "link/CVRCommunicator.h"
 #include "projects/CCardReply.h"
+#include "projects/CProjectHost.h"
 #include "projects/CProjectListStore.h"
 #include "projects/CProjectManagerData.h"
 #include "projects/CardStatus.h"
@@ -77,7 +79,9 @@ CProjectManagerData* CProjectManager::DataForMixer(tToken token)
     // Records and their timers belong to the user-interface thread.
     if (QThread::currentThread() != thread())
         return nullptr;
-    return m_records.emplace(token, new CProjectManagerData(token, this)).first->second;
+    auto* data = new CProjectManagerData(token, this);
+    data->onCancelPoll = [this](CProjectManagerData& polled) { PollCancel(polled); };
+    return m_records.emplace(token, data).first->second;
 }
 
 // ---- operations ----
@@ -171,6 +175,35 @@ QStringList CProjectManager::ProtectedProjectNames(const QStringList& names, tTo
 bool CProjectManager::IsValidProjectName(const QString& name)
 {
     return QString::fromLatin1(name.toLatin1()) == name;
+}
+
+void CProjectManager::DeleteProject(tToken token, const QString& name)
+{
+    CProjectManagerData* data = DataForMixer(token);
+    if (!data || name.isEmpty())
+        return;
+    CPortingLocker hold(data->Lock());
+    const bool restoring = data->State() == CProjectManagerData::kRestore;
+    if (!restoring)
+        data->ChangeState(CProjectManagerData::kDelete);
+    data->namesToDelete.clear();
+    data->deleteJob.DeleteOne(*this, *data, name);
+    if (!restoring)
+        data->ChangeState(CProjectManagerData::kIdle);
+}
+
+bool CProjectManager::DeleteProjects(tToken token, const QStringList& names)
+{
+    CProjectManagerData* data = DataForMixer(token);
+    if (!data)
+        return false;
+    {
+        CPortingLocker hold(data->Lock());
+        if (data->IsBusy() || data->State() != CProjectManagerData::kIdle)
+            return false;
+        data->namesToDelete = names;
+    }
+    return data->deleteJob.Start(*this, *data, names);
 }
 
 void CProjectManager::ArmDeadline(tToken token, std::uint64_t milliseconds)
@@ -301,15 +334,20 @@ void CProjectManager::OnNotice(CProjectManagerData& data, const CCardReply& repl
     }
 }
 
-void CProjectManager::OnStatus(CProjectManagerData& data, [[maybe_unused]] const CCardReply& reply)
+void CProjectManager::OnStatus(CProjectManagerData& data, const CCardReply& reply)
 {
+    const int code = CardStatus::FromByte(reply.Byte(kStatusCodeOffset));
     switch (data.State()) {
     case CProjectManagerData::kRename:
         OnRenameEnd(data);
         break;
     case CProjectManagerData::kDelete:
-        m_communicator.SendTransferMode(data.Token(), kTransferModeDone);
-        data.ChangeState(CProjectManagerData::kIdle);
+        if (data.deleteJob.IsRunning()) {
+            data.deleteJob.OnReply(*this, data, code);
+        } else {
+            m_communicator.SendTransferMode(data.Token(), kTransferModeDone);
+            data.ChangeState(CProjectManagerData::kIdle);
+        }
         break;
     case CProjectManagerData::kIdle:
     case CProjectManagerData::kCardInfo:
@@ -343,7 +381,7 @@ void CProjectManager::CheckTimeouts(std::uint64_t now)
             if (InCardExchange(data->State()))
                 OnCardExchangeTimeout(*data);
             else
-                OnSingleOperationTimeout(*data);
+                OnJobTimeout(*data);
         } else if (data->State() == CProjectManagerData::kIdle) {
             data->DisarmDeadline();
         }
@@ -356,6 +394,31 @@ void CProjectManager::OnCardExchangeTimeout(CProjectManagerData& data)
         FailCardExchange(data, HostStatusText::kTimeout);
     else
         Reload(data);
+}
+
+void CProjectManager::OnJobTimeout(CProjectManagerData& data)
+{
+    if (data.State() != CProjectManagerData::kDelete) {
+        OnSingleOperationTimeout(data);
+        return;
+    }
+    if (data.deleteJob.IsRunning()) {
+        m_communicator.SendStatusReply(data.Token(), 0, CardStatus::kReceiveTimeout, HostStatusText::kTimeout);
+        data.deleteJob.Abort(*this, data, "Aborted delete: timed out.");
+        data.ChangeState(CProjectManagerData::kIdle);
+    }
+}
+
+void CProjectManager::PollCancel(CProjectManagerData& data)
+{
+    CProjectHost* host = Host();
+    if (!host || !data.IsBusy())
+        return;
+    if (data.State() == CProjectManagerData::kDelete && data.deleteJob.IsRunning()
+        && host->JobProgress(CProjectHost::EJobWindow::kDelete).IsCancelled()) {
+        data.deleteJob.Abort(*this, data, "Canceled Project Backup");
+        data.ChangeState(CProjectManagerData::kIdle);
+    }
 }
 
 // ---- events ----

@@ -96,6 +96,12 @@ public:
     int UploadFile(tToken token, const QString& cardPath, const QString& localFileName);
     // The next packet of the upload (or its end), from the local file.
     void SendUploadPacket(tToken token);
+    // One delete request (the card list sends the transfer modes around it);
+    // also the restore's delete before an overwrite. Ignored for an empty name.
+    void DeleteProject(tToken token, const QString& name);
+    // The multi-delete: confirmed, then busy, state 6 and the requests one
+    // after the other. False when nothing started.
+    bool DeleteProjects(tToken token, const QStringList& names);
 
     // Used by the jobs.
     void ArmDeadline(tToken token, std::uint64_t milliseconds);
@@ -146,6 +152,9 @@ private:
                          const QString& localFileName, QIODevice::OpenMode mode);
     // Every end of a transfer: the file closed, the console idle, the signal.
     void FinishTransfer(CProjectManagerData& data, bool failed);
+    void OnJobTimeout(CProjectManagerData& data);
+    // Cancel polling: only a running job's window is asked.
+    void PollCancel(CProjectManagerData& data);
 
     CMixerRegistry& m_registry;
     CVRCommunicator& m_communicator;

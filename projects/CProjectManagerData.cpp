@@ -152,6 +152,8 @@ void CProjectManagerData::pollingTimeout()
     CPortingLocker hold(m_lock);
     // The backup (3), restore (4) and delete (6) jobs answer their progress
     // window's Cancel from here; no other state has anything to poll.
+    if (onCancelPoll)
+        onCancelPoll(*this);
 }
 
 void CProjectManagerData::requestProjectList()

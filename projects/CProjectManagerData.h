@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include "core/CPortingLock.h"
+#include "projects/CDeleteJob.h"
 #include "link/MixerToken.h"
 
 class QTimer;
@@ -92,6 +93,10 @@ public:
     // The running transfer's command id, and its time-outs in a row.
     int transferCommand = 0;
     int transferTimeouts = 0;
+    CDeleteJob deleteJob;
+    // What the running job's Cancel polling does (set by the manager); called
+    // with the lock held, on the user-interface thread.
+    std::function<void(CProjectManagerData&)> onCancelPoll;
 
     // User-interface thread only.
     void RestartPollingTimer(int milliseconds);

@@ -1,7 +1,5 @@
 #include "tests/support/EmulatedConsole.h"
 
-#include <algorithm>
-
 #include "link/FrameCodec.h"
 
 namespace {
@@ -18,16 +16,6 @@ void PutText(Bytes& out, const std::string& text)
     for (const char c : text)
         out.push_back(static_cast<std::uint8_t>(c));
 }
-
-// Reads the zero-terminated text at `at`, within the frame's data.
-std::string TextAt(const Bytes& frame, std::size_t at)
-{
-    std::string text;
-    for (std::size_t i = at; i + 2 < frame.size() && frame[i] != 0; ++i)
-        text.push_back(static_cast<char>(frame[i]));
-    return text;
-}
-
 } // namespace
 
 CEmulatedConsoleConfig CEmulatedConsoleConfig::VR4400(std::string mixerName)
@@ -163,18 +151,16 @@ void CEmulatedConsole::AnswerCardCommand(const Bytes& frame, std::uint64_t now)
     case 0x15:
         AnswerRename(frame, now);
         break;
-    case 0x16: {
-        const std::string name = TextAt(frame, 8);
-        auto it = std::find_if(m_config.projects.begin(), m_config.projects.end(),
-                               [&](const CEmulatedProject& p) { return p.name == name; });
-        if (it == m_config.projects.end()) {
-            Reply(StatusReply(0, 0, 3), 'S', now);
-        } else {
-            m_config.projects.erase(it);
-            Reply(ok(), 'S', now);
-        }
+    case 0x12:
+        AnswerRestoreRequest(frame, now);
         break;
-    }
+    case 0x16:
+        AnswerDelete(frame, now);
+        break;
+    case 0x54:
+    case 0x55:
+        AnswerReceivedFrame(frame, now);
+        break;
     default:
         break; // the transfers are answered by later additions
     }

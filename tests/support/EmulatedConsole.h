@@ -7,11 +7,13 @@
 
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "link/IdTag.h"
 #include "link/VersionMessages.h"
+#include "tests/support/EmulatedCardFileReceiver.h"
 #include "tests/support/EmulatedConsoleClock.h"
 #include "tests/support/EmulatedConsoleStreams.h"
 #include "tests/support/EmulatedScreenDump.h"
@@ -134,6 +136,13 @@ public:
     void ReceiveRealTime(std::uint8_t status, std::uint64_t now);
     void AddFault(CFaultRule rule) { m_faults.push_back(rule); }
     bool HasVanished() const { return m_vanished; }
+    // The host's data packets (EmulatedConsoleRestore.cpp).
+    CEmulatedCardFileReceiver& FileReceiver() { return m_fileReceiver; }
+    CEmulatedRestoreSettings& RestoreSettings() { return m_restore; }
+    // The archive stream of each restored project, by project name.
+    const std::map<std::string, Bytes>& RestoredArchives() const { return m_restoredArchives; }
+    // Restored streams that were no sound archive.
+    int RejectedArchives() const { return m_rejectedArchives; }
 
     const std::vector<CLoggedFrame>& Log() const { return m_log; }
     // Frames that arrived unframed or with a wrong checksum.
@@ -180,6 +189,11 @@ private:
     void AfterCurrentProjectName(std::uint64_t now);
     // EmulatedConsoleRename.cpp
     void AnswerRename(const Bytes& frame, std::uint64_t now);
+    // EmulatedConsoleRestore.cpp
+    void AnswerRestoreRequest(const Bytes& frame, std::uint64_t now);
+    void AnswerReceivedFrame(const Bytes& frame, std::uint64_t now);
+    void AnswerDelete(const Bytes& frame, std::uint64_t now);
+    void StoreRestoredArchive(const Bytes& stream);
 
     CEmulatedConsoleConfig m_config;
     std::vector<CFaultRule> m_faults;
@@ -192,4 +206,9 @@ private:
     int m_wrongModelRequests = 0;
     bool m_listChangeAnnounced = false;
     CEmulatedFirmwareSide m_firmware;
+    CEmulatedCardFileReceiver m_fileReceiver;
+    CEmulatedRestoreSettings m_restore;
+    std::map<std::string, Bytes> m_restoredArchives;
+    int m_rejectedArchives = 0;
+    bool m_archiveStored = false;
 };

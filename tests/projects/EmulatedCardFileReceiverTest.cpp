@@ -1,0 +1,201 @@
+// The emulated console's side of the host's data packets, fed frames by hand:
+// 'R' with the sequence, each 'T' and the 'U' acknowledged by number, the
+// stream unpacked into the project its paths name, 'A' kind 1 afterwards.
+
+#include <gtest/gtest.h>
+
+#include "link/FrameCodec.h"
+#include "tests/support/EmulatedConsole.h"
+#include "tests/support/ProjectArchiveBytes.h"
+
+namespace {
+
+constexpr std::uint8_t kSequence = 0x23;
+
+Bytes HostFrame(std::uint8_t command, Bytes data)
+{
+    Bytes frame{0xF0, 0x4E, 0x7F, 0x21, 0x00, command};
+    frame.insert(frame.end(), data.begin(), data.end());
+    frame.push_back(0);
+    frame.push_back(0xF7);
+    StoreFrameChecksum(frame.data(), static_cast<int>(frame.size()));
+    return frame;
+}
+
+Bytes DataFrame(std::uint8_t number, const std::uint8_t* bytes, int count)
+{
+    Bytes packed(static_cast<std::size_t>(Packed7BitSize(count)));
+    const int packedLength = Pack7Bit(bytes, packed.data(), count);
+    Bytes data{kSequence, number, 0, 0, 0, 0, 0};
+    EncodeValue32(static_cast<std::uint32_t>(packedLength), data.data() + 2);
+    data.insert(data.end(), packed.begin(), packed.begin() + packedLength);
+    return HostFrame(0x54, data);
+}
+
+struct CAck
+{
+    std::uint8_t letter;
+    std::uint8_t number;
+    std::int8_t code;
+};
+
+class FileReceiver : public testing::Test
+{
+protected:
+    // A restore comes inside a transfer session.
+    void SetUp() override { Send(HostFrame(0x14, {1})); }
+    std::vector<CAck> Send(const Bytes& frame)
+    {
+        console.Receive(frame, now);
+        std::vector<CAck> acks;
+        for (const Bytes& reply : console.TakeReplies(now))
+            acks.push_back({reply[5], reply[7], static_cast<std::int8_t>(reply[8])});
+        return acks;
+    }
+    // Sends the stream in packets of 256 bytes from the restore request on;
+    // the acks of every 'T' and of the 'U'.
+    std::vector<CAck> Restore(const Bytes& stream)
+    {
+        Send(HostFrame(0x12, {kSequence, 0x00}));
+        std::vector<CAck> acks;
+        std::uint8_t number = 0;
+        for (std::size_t at = 0; at < stream.size(); at += 256, number = (number + 1) % 128) {
+            const int count = static_cast<int>(std::min<std::size_t>(256, stream.size() - at));
+            for (const CAck& ack : Send(DataFrame(number, stream.data() + at, count)))
+                acks.push_back(ack);
+        }
+        for (const CAck& ack : Send(HostFrame(0x55, {kSequence, number})))
+            acks.push_back(ack);
+        return acks;
+    }
+
+    CEmulatedConsole console;
+    std::uint64_t now = 1'000'000;
+};
+
+} // namespace
+
+TEST_F(FileReceiver, RestoreRequestIsAnsweredWithReadyCarryingItsSequence)
+{
+    Send(HostFrame(0x14, {0}));
+    console.Receive(HostFrame(0x12, {kSequence, 0x00}), now);
+    EXPECT_TRUE(console.TakeReplies(now).empty()) << "no session, no 'R'";
+
+    Send(HostFrame(0x14, {1}));
+    console.Receive(HostFrame(0x12, {kSequence, 0x00}), now);
+    const std::vector<Bytes> replies = console.TakeReplies(now);
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0][5], 'R');
+    EXPECT_EQ(replies[0][6], kSequence);
+    EXPECT_EQ(replies[0].size(), 14u);
+}
+
+TEST_F(FileReceiver, ArchiveArrivesWholeAndBecomesTheProjectItsPathsName)
+{
+    const Bytes archive = ProjectArchive("MYSONG", {{"song.dat", PatternBytes(33 * 1024)}, {"memo.txt", {'h', 'i'}}});
+    const std::vector<CAck> acks = Restore(archive);
+
+    const std::size_t packets = (archive.size() + 255) / 256;
+    ASSERT_EQ(acks.size(), packets + 1);
+    for (std::size_t i = 0; i < acks.size(); ++i) {
+        EXPECT_EQ(acks[i].letter, 'S');
+        EXPECT_EQ(acks[i].number, i % 128) << "numbers wrap from 127 to 0";
+        EXPECT_EQ(acks[i].code, 0);
+    }
+    EXPECT_EQ(console.FileReceiver().Received(), archive);
+    ASSERT_EQ(console.RestoredArchives().count("MYSONG"), 1u);
+    EXPECT_EQ(console.RestoredArchives().at("MYSONG"), archive);
+    ASSERT_EQ(console.Config().projects.size(), 1u);
+    EXPECT_EQ(console.Config().projects[0].name, "MYSONG");
+
+    // The step-done notice follows the 'U''s status after the set delay.
+    EXPECT_TRUE(console.TakeReplies(now + 199'999).empty());
+    const std::vector<Bytes> notice = console.TakeReplies(now + 200'000);
+    ASSERT_EQ(notice.size(), 1u);
+    EXPECT_EQ(notice[0][5], 'A');
+    EXPECT_EQ(notice[0][6], 1);
+}
+
+TEST_F(FileReceiver, BrokenStreamsAreNotStored)
+{
+    Bytes badChecksum = ProjectArchive("A", {{"x", PatternBytes(100)}, {"y", PatternBytes(10)}});
+    badChecksum[1024] ^= 0x01; // the second member's header
+    Bytes noEnd = ProjectArchive("A", {{"x", PatternBytes(100)}});
+    noEnd.resize(noEnd.size() - 512);
+    for (const Bytes& stream : {badChecksum, noEnd}) {
+        Restore(stream);
+        EXPECT_TRUE(console.RestoredArchives().empty());
+        EXPECT_TRUE(console.Config().projects.empty());
+    }
+    EXPECT_EQ(console.RejectedArchives(), 2);
+    EXPECT_FALSE(console.HasPendingReplies()) << "no step-done notice";
+}
+
+TEST_F(FileReceiver, FaultsOnAPacket)
+{
+    const Bytes stream = PatternBytes(600);
+    struct CCase
+    {
+        CFileReceiveFault fault;
+        std::vector<std::int8_t> codesOfSecondPacket;
+        std::uint8_t ackedNumber;
+    };
+    const std::vector<CCase> cases = {
+        {{CFileReceiveFault::EKind::kStatusInstead, 2, 1}, {1}, 1},
+        {{CFileReceiveFault::EKind::kStatusInstead, 2, 2}, {2}, 1},
+        {{CFileReceiveFault::EKind::kStatusInstead, 2, 5}, {5}, 1},
+        {{CFileReceiveFault::EKind::kWrongNumber, 2}, {0}, 2},
+        {{CFileReceiveFault::EKind::kNoAnswer, 2}, {}, 0},
+    };
+    for (const CCase& c : cases) {
+        CEmulatedConsole fresh;
+        fresh.FileReceiver().SetFaults({c.fault});
+        fresh.Receive(HostFrame(0x14, {1}), now);
+        fresh.Receive(HostFrame(0x12, {kSequence, 0x00}), now);
+        fresh.Receive(DataFrame(0, stream.data(), 256), now);
+        fresh.TakeReplies(now);
+        fresh.Receive(DataFrame(1, stream.data() + 256, 256), now);
+        const std::vector<Bytes> replies = fresh.TakeReplies(now);
+        ASSERT_EQ(replies.size(), c.codesOfSecondPacket.size());
+        for (std::size_t i = 0; i < replies.size(); ++i) {
+            EXPECT_EQ(static_cast<std::int8_t>(replies[i][8]), c.codesOfSecondPacket[i]);
+            EXPECT_EQ(replies[i][7], c.ackedNumber);
+        }
+    }
+    // Busy: the ack follows by itself.
+    CEmulatedConsole busy;
+    busy.FileReceiver().SetFaults({{CFileReceiveFault::EKind::kStatusInstead, 1, 2, 1'000'000}});
+    busy.Receive(HostFrame(0x14, {1}), now);
+    busy.Receive(HostFrame(0x12, {kSequence, 0x00}), now);
+    busy.TakeReplies(now);
+    busy.Receive(DataFrame(0, stream.data(), 256), now);
+    EXPECT_EQ(busy.TakeReplies(now).size(), 1u);
+    const std::vector<Bytes> later = busy.TakeReplies(now + 1'000'000);
+    ASSERT_EQ(later.size(), 1u);
+    EXPECT_EQ(later[0][8], 0);
+}
+
+TEST_F(FileReceiver, WrongNumberFromTheHostIsRefused)
+{
+    const Bytes stream = PatternBytes(300);
+    Send(HostFrame(0x12, {kSequence, 0x00}));
+    const std::vector<CAck> acks = Send(DataFrame(1, stream.data(), 256));
+    ASSERT_EQ(acks.size(), 1u);
+    EXPECT_NE(acks[0].code, 0);
+    EXPECT_EQ(console.FileReceiver().WrongNumbers(), 1);
+}
+
+TEST_F(FileReceiver, DeleteAnswersByProject)
+{
+    console.Config().projects = {{"Alpha"}, {"Locked", 2026, 1, 1, 0, 0, 0, true}};
+    const auto deleteCode = [&](const std::string& name) {
+        Bytes data{0x00, 0x00};
+        data.insert(data.end(), name.begin(), name.end());
+        data.push_back(0);
+        return Send(HostFrame(0x16, data)).at(0).code;
+    };
+    EXPECT_EQ(deleteCode("Alpha"), 0);
+    EXPECT_EQ(deleteCode("Alpha"), 3);
+    EXPECT_EQ(deleteCode("Locked"), 12);
+    ASSERT_EQ(console.Config().projects.size(), 1u);
+}

@@ -1,0 +1,90 @@
+#pragma once
+
+// The console's side of the host's data packets (a restore, host command
+// 0x12, or a single-file upload): the request is answered with 'R' carrying
+// its sequence; each 'T' (its number checked against the expected one,
+// 0 to 127 and round again) and the closing 'U' are answered with 'S' of
+// their number. The unpacked bytes are kept in order and handed on when the
+// 'U' has arrived. The receiver builds the reply data (from byte 6 on); the
+// console frames and sends it.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A fault of the reception, at the n-th 'T' or 'U' of the session (from 1,
+// counting every frame that arrives, resends included).
+struct CFileReceiveFault
+{
+    enum class EKind {
+        kStatusInstead, // status `code` in place of the ack: 1 asks for a resend, 2 says busy (the ack
+                        // follows by itself, delayMicroseconds later), others end the reception
+        kWrongNumber,   // the ack carries the number plus one
+        kNoAnswer,      // the frame is taken but not answered
+    };
+    EKind kind = EKind::kStatusInstead;
+    int nth = 1;
+    int code = 0;
+    std::uint64_t delayMicroseconds = 1'000'000;
+};
+
+class CEmulatedCardFileReceiver
+{
+public:
+    // One reply: its letter, the data from byte 6 on, and how long after the
+    // frame it is due.
+    struct CReply
+    {
+        std::uint8_t letter = 0;
+        Bytes data;
+        std::uint64_t delayMicroseconds = 0;
+    };
+
+    // Called with everything received when a 'U' ends the session.
+    std::function<void(const Bytes&)> onReceived;
+
+    void SetFaults(std::vector<CFileReceiveFault> faults) { m_faults = std::move(faults); }
+
+    // Host command 0x12 (or an upload request): a new session; its 'R'.
+    CReply Start(std::uint8_t sequence, std::uint32_t readyValue = 0);
+    // A host 'T' or 'U' frame, whole (F0 .. F7); the replies to send.
+    std::vector<CReply> OnDataPacket(const Bytes& frame);
+    std::vector<CReply> OnEndOfData(const Bytes& frame);
+
+    bool Active() const { return m_active; }
+    // 'T' frames taken in the sessions so far, resends included.
+    int PacketsReceived() const { return m_packetsReceived; }
+    // Numbers that arrived other than expected.
+    int WrongNumbers() const { return m_wrongNumbers; }
+    const Bytes& Received() const { return m_received; }
+
+private:
+    CReply Status(std::uint8_t packet, std::uint8_t code, std::uint64_t delay = 0) const;
+    // The ack of a frame whose number is checked; `take` keeps its content.
+    std::vector<CReply> Acknowledge(std::uint8_t number, const CFileReceiveFault* fault,
+                                    const std::function<void()>& take);
+    // The fault that applies to this frame, if any.
+    const CFileReceiveFault* FaultForFrame();
+
+    std::uint8_t m_sequence = 0;
+    std::uint8_t m_expected = 0;
+    bool m_active = false;
+    int m_framesSeen = 0;
+    int m_packetsReceived = 0;
+    int m_wrongNumbers = 0;
+    Bytes m_received;
+    std::vector<CFileReceiveFault> m_faults;
+};
+
+// How the console ends a restored archive: its notice 'A' kind 1 ("restore
+// step done") follows the 'U''s status after a delay, or comes first, or not
+// at all.
+struct CEmulatedRestoreSettings
+{
+    std::uint64_t noticeDelayMicroseconds = 200'000;
+    bool noticeBeforeStatus = false;
+    bool sendNotice = true;
+};
