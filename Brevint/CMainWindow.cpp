@@ -4,6 +4,7 @@
 #include "Brevint/CFirmwareWindow.h"
 #include "Brevint/CHostListWidget.h"
 #include "Brevint/CMenu.h"
+#include "Brevint/CMixerPopup.h"
 #include "Brevint/CMeterBridgeWindow.h"
 #include "Brevint/CMixerInfoBox.h"
 #include "Brevint/CPreferenceWindow.h"
@@ -400,9 +401,12 @@ void CMainWindow::createMixerWindows()
     const int mtcPort = registry.GetMtcInPort();
     if (mtcPort >= 0 && mtcPort < midi.GetInputDeviceCount() && registry.TokenOfInputDevice(mtcPort) == kNoToken)
         m_preferenceWindow->selectMtcPort(mtcPort);
+    m_preferenceWindow->transportPopup()->RefillMixerList();
     m_preferenceWindow->fillMtcPortList();
 
-    m_timecodeWindow->SetTargetMixer(registry.FindByIdTag(CSettings().GetTransportTarget()));
+    const tToken transportTarget = registry.FindByIdTag(CSettings().GetTransportTarget());
+    m_preferenceWindow->setTransportTarget(transportTarget);
+    m_timecodeWindow->SetTargetMixer(transportTarget);
 
     if (!m_menu) {
         m_menu = new CMenu(this);

@@ -5,7 +5,13 @@
 #include <algorithm>
 
 CMixerPopup::CMixerPopup(QWidget* parent)
+    : CMixerPopup(parent, GetMixerRegistry())
+{
+}
+
+CMixerPopup::CMixerPopup(QWidget* parent, const CMixerRegistry& registry)
     : QComboBox(parent)
+    , m_registry(registry)
 {
     connect(this, &QComboBox::activated, this, &CMixerPopup::EmitTokenSignal);
 }
@@ -14,9 +20,8 @@ void CMixerPopup::RefillMixerList()
 {
     clear();
     m_tokens.clear();
-    const CMixerRegistry& registry = GetMixerRegistry();
-    for (const tToken token : registry.GetMixerTokens()) {
-        addItem(QString::fromStdU16String(registry.DisplayNameOf(token)));
+    for (const tToken token : m_registry.GetMixerTokens()) {
+        addItem(QString::fromStdU16String(m_registry.DisplayNameOf(token)));
         m_tokens.push_back(token);
     }
     const auto current = std::find(m_tokens.begin(), m_tokens.end(), m_currentToken);

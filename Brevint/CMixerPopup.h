@@ -6,6 +6,8 @@
 
 #include <vector>
 
+class CMixerRegistry;
+
 // A combo box of the connected consoles, one item per console of the
 // registry in token order, each showing the console's display name. Choosing
 // an item announces its console's token.
@@ -14,7 +16,10 @@ class CMixerPopup : public QComboBox
     Q_OBJECT
 
 public:
+    // Over the process-wide console registry.
     explicit CMixerPopup(QWidget* parent);
+    // Over the given one, which outlives the popup.
+    CMixerPopup(QWidget* parent, const CMixerRegistry& registry);
 
     // Rebuilds the items from the registry; the console chosen or set last
     // stays current while it is still there, else the first item is.
@@ -35,6 +40,7 @@ private slots:
     void EmitTokenSignal(int index);
 
 private:
+    const CMixerRegistry& m_registry;
     std::vector<tToken> m_tokens;
     tToken m_currentToken = kNoToken;
 };

@@ -1,6 +1,7 @@
 #include "Brevint/CPreferenceWindow.h"
 
 #include "Brevint/CMainWindow.h"
+#include "Brevint/CMixerPopup.h"
 #include "Brevint/TextureBackground.h"
 #include "link/CMidiManager.h"
 #include "link/CMixerRegistry.h"
@@ -95,10 +96,16 @@ QWidget* CPreferenceWindow::buildTimecodeGroup()
     QGridLayout* grid = AddGroup(*m_mainLayout, this, QStringLiteral("Timecode / Transport"), &group);
     m_mtcBox = new QCheckBox(QStringLiteral("MTC In:"), group);
     m_mtcPortCombo = new QComboBox(group);
+    m_transportPopup = new CMixerPopup(group, m_registry);
     grid->addWidget(m_mtcBox, 0, 0);
     grid->addWidget(m_mtcPortCombo, 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Transport:"), group), 1, 0);
+    grid->addWidget(m_transportPopup, 1, 1);
     connect(m_mtcBox, &QCheckBox::clicked, this, &CPreferenceWindow::mtcInPortSwitchClicked);
     connect(m_mtcPortCombo, &QComboBox::activated, this, &CPreferenceWindow::mtcInPortSelected);
+    if (m_mainWindow)
+        connect(m_transportPopup, &CMixerPopup::MixerSelected, m_mainWindow,
+                &CMainWindow::TransportTargetMixerSelected);
     return group;
 }
 
@@ -146,6 +153,7 @@ QWidget* CPreferenceWindow::buildTimeGroup()
 
 void CPreferenceWindow::show()
 {
+    m_transportPopup->RefillMixerList();
     QWidget::show();
 }
 
@@ -170,10 +178,17 @@ void CPreferenceWindow::fillMtcPortList()
 
 void CPreferenceWindow::refreshMtcPorts()
 {
+    m_transportPopup->RefillMixerList();
     fillMtcPortList();
     const int device = m_registry.GetMtcInPort();
     if (device >= 0 && device < m_midi.GetInputDeviceCount() && !IsConsoleInputDevice(device, m_registry))
         selectMtcPort(device);
+}
+
+void CPreferenceWindow::setTransportTarget(tToken token)
+{
+    m_transportPopup->SetCurrentMixer(token);
+    m_transportTarget = token;
 }
 
 void CPreferenceWindow::updateSystemTime()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/ConsoleClock.h"
+#include "link/MixerToken.h"
 
 #include <QString>
 #include <QWidget>
@@ -9,6 +10,7 @@
 
 class CMainWindow;
 class CMidiManager;
+class CMixerPopup;
 class CMixerRegistry;
 class QCheckBox;
 class QComboBox;
@@ -24,7 +26,8 @@ bool IsConsoleInputDevice(int device);
 // "2007/3/5, 9:05:07": no leading zeros but one before minutes and seconds below 10.
 QString SystemTimeText(const CLocalDateTime& time);
 
-// The preferences window of the main window: the MIDI time code input, five
+// The preferences window of the main window: the MIDI time code input and the
+// console the transport buttons address (handed to the main window), five
 // yes/no preferences that mirror flags of the main window (which stores them),
 // and the computer's clock with a button that sets every console's from it.
 // Built once, hidden; "Close" only hides it.
@@ -47,8 +50,8 @@ public:
     // Every MIDI input device, consoles' inputs included, in device order.
     // Without any the box and the list are disabled.
     void fillMtcPortList();
-    // The port list again, then the registry's port selected when it is a
-    // listed device and no console's input.
+    // The transport popup and the port list again, then the registry's port
+    // selected when it is a listed device and no console's input.
     void refreshMtcPorts();
     void updateSystemTime();
     // Selects the device's entry, unless it is not a listed device or is a
@@ -63,6 +66,11 @@ public:
     // The position of the device's entry; the list's size when absent.
     int mtcPortPosition(int device) const;
 
+    // Selects the console in the transport popup when it is listed there, and
+    // remembers the token in any case.
+    void setTransportTarget(tToken token);
+    tToken transportTarget() const { return m_transportTarget; }
+
     // Tick or untick one box, nothing else.
     void setSaveSizeBox(bool checked);
     void setSplashBox(bool checked);
@@ -74,6 +82,7 @@ public:
 
     QCheckBox* mtcBox() const { return m_mtcBox; }
     QComboBox* mtcPortCombo() const { return m_mtcPortCombo; }
+    CMixerPopup* transportPopup() const { return m_transportPopup; }
     QCheckBox* saveBox() const { return m_saveBox; }
     QCheckBox* splashBox() const { return m_splashBox; }
     QCheckBox* skipBox() const { return m_skipBox; }
@@ -110,6 +119,7 @@ private:
     QVBoxLayout* m_mainLayout = nullptr;
     QCheckBox* m_mtcBox = nullptr;
     QComboBox* m_mtcPortCombo = nullptr;
+    CMixerPopup* m_transportPopup = nullptr;
     QCheckBox* m_saveBox = nullptr;
     QCheckBox* m_splashBox = nullptr;
     QCheckBox* m_skipBox = nullptr;
@@ -121,5 +131,6 @@ private:
     QGridLayout* m_buttonGrid = nullptr;
     QPushButton* m_closeButton = nullptr;
     std::vector<int> m_mtcPorts;
+    tToken m_transportTarget = kNoToken;
     tDateTimeSource m_now = CurrentLocalDateTime;
 };

@@ -1,6 +1,8 @@
 #include "Brevint/CMainWindow.h"
+#include "Brevint/CMixerPopup.h"
 #include "Brevint/CPreferenceWindow.h"
 #include "Brevint/CSettings.h"
+#include "Brevint/CTimecodeWindow.h"
 #include "link/CMidiManager.h"
 #include "link/CMixerRegistry.h"
 #include "link/CProjectEvent.h"
@@ -11,6 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -380,6 +383,52 @@ TEST(PreferenceMtcTest, NoMidiInputAtAllIsSafe)
     window.setMtcInEnabled(false);
     EXPECT_TRUE(window.currentMtcPortName().isEmpty());
     EXPECT_EQ(events.Count(), 0);
+}
+
+TEST(PreferenceTransportTest, PopupListsTheConsolesAndHandsTheChoiceToTheMainWindow)
+{
+    CManagerHarness harness;
+    harness.AddConsole();
+    harness.AddConsole(CEmulatedConsoleConfig::VR4400());
+    harness.Start();
+    const std::vector<tToken> tokens = harness.Registry().GetMixerTokens();
+    ASSERT_EQ(tokens.size(), 2u);
+    CMainWindow mainWindow;
+    CPreferenceWindow window(&mainWindow, Qt::Dialog, harness.Midi(), harness.Registry());
+    CMixerPopup* popup = window.transportPopup();
+
+    // Row 2 of the first group: the caption, then the popup.
+    const QGroupBox* group = window.findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly).at(0);
+    const auto* grid = qobject_cast<const QGridLayout*>(group->layout());
+    ASSERT_NE(grid, nullptr);
+    const auto* caption = qobject_cast<const QLabel*>(grid->itemAtPosition(1, 0)->widget());
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(caption->text().toStdString(), "Transport:");
+    EXPECT_EQ(grid->itemAtPosition(1, 1)->widget(), popup);
+
+    // Filled when shown, in token order.
+    EXPECT_EQ(popup->count(), 0);
+    window.show();
+    ASSERT_EQ(popup->count(), 2);
+    for (std::size_t i = 0; i < tokens.size(); ++i)
+        EXPECT_EQ(popup->itemText(static_cast<int>(i)).toStdU16String(), harness.Registry().DisplayNameOf(tokens[i]));
+
+    popup->setCurrentIndex(1);
+    emit popup->activated(1);
+    EXPECT_EQ(mainWindow.timecodeWindow()->TargetMixer(), tokens[1]);
+
+    window.setTransportTarget(tokens[0]);
+    EXPECT_EQ(popup->currentIndex(), 0);
+    EXPECT_EQ(window.transportTarget(), tokens[0]);
+    // An unknown console leaves the popup as it is but is remembered.
+    window.setTransportTarget(tokens[1] + 7);
+    EXPECT_EQ(popup->currentIndex(), 0);
+    EXPECT_EQ(window.transportTarget(), tokens[1] + 7);
+    EXPECT_EQ(mainWindow.timecodeWindow()->TargetMixer(), tokens[1]);
+    // The refresh after the search refills the popup and keeps the console shown.
+    window.refreshMtcPorts();
+    EXPECT_EQ(popup->count(), 2);
+    EXPECT_EQ(popup->currentIndex(), 0);
 }
 
 // The process-wide manager of this binary lists "MTC A" and "MTC B".
