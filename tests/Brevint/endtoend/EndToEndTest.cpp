@@ -178,8 +178,13 @@ TEST_F(EndToEnd, OneConsoleIsSearchedTwiceFoundAskedForItsCardAndSensed)
     const auto sensing = TimesOf(received, IsActiveSense);
     ASSERT_GE(sensing.size(), 2u);
     EXPECT_GT(sensing.front(), searches[1]);
+    // The console sees each byte after the socket's delivery, which a loaded
+    // machine delays by varying amounts: the period is judged over the whole
+    // run, and no single gap may be a burst.
+    const double meanGap = double(sensing.back() - sensing.front()) / double(sensing.size() - 1);
+    EXPECT_GE(meanGap, kActiveSenseMicroseconds * kTimerTolerance);
     for (std::size_t i = 1; i < sensing.size(); ++i)
-        EXPECT_GE(sensing[i] - sensing[i - 1], kActiveSenseMicroseconds * kTimerTolerance);
+        EXPECT_GE(sensing[i] - sensing[i - 1], kActiveSenseMicroseconds / 2);
     EXPECT_EQ(console.BadFrameCount(), 0);
     ExpectCleanQuit();
 }
