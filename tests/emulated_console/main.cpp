@@ -170,5 +170,8 @@ int main(int argc, char** argv)
     server.Stop();
     std::printf("%d connections, %zu messages received, %d bad frames\n", server.ConnectionCount(),
                 server.Received().size(), server.BadFrameCount());
+    // So a run can tell that a firmware update reached the flash.
+    if (const auto flashed = server.Flashed(); !flashed.versionText.empty())
+        std::printf("flashed main program %s, %zu bytes\n", flashed.versionText.c_str(), flashed.bytes);
     return 0;
 }

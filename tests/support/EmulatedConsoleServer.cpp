@@ -158,4 +158,15 @@ void CEmulatedConsoleServer::Serve(int connection)
                 break;
     }
     m_badFrames += static_cast<int>(console.BadFrames().size());
+    const CEmulatedFirmwareSide& firmware = console.Firmware();
+    if (firmware.HasBurned() && firmware.FinishCount() > 0) {
+        std::lock_guard lock(m_mutex);
+        m_flashed = {firmware.AnnouncedVersionText(), firmware.Flash().size()};
+    }
+}
+
+CEmulatedConsoleServer::CFlashed CEmulatedConsoleServer::Flashed() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_flashed;
 }

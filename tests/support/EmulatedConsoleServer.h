@@ -39,6 +39,14 @@ public:
     std::vector<CReceived> Received() const;
     int ConnectionCount() const { return m_connections.load(); }
     int BadFrameCount() const { return m_badFrames.load(); }
+    // The main program that the last firmware transfer burned and finished
+    // into, over any connection so far; an empty text when none did.
+    struct CFlashed
+    {
+        std::string versionText;
+        std::size_t bytes = 0;
+    };
+    CFlashed Flashed() const;
 
     static std::uint64_t NowMicroseconds();
 
@@ -58,4 +66,5 @@ private:
     std::thread m_thread;
     mutable std::mutex m_mutex;
     std::vector<CReceived> m_received;
+    CFlashed m_flashed;
 };

@@ -16,28 +16,6 @@ images=$4
 mode=$5
 out_dir=${6:-}
 
-work=$(mktemp -d)
-xvfb_pid=
-console_pid=
-program_pid=
-cleanup() {
-  [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null || true
-  [ -n "$console_pid" ] && kill "$console_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "$*" >&2
-  local w
-  for w in $(xdotool search --onlyvisible --name '.' 2>/dev/null); do
-    echo "window $w: $(xdotool getwindowname "$w" 2>/dev/null)" >&2
-  done
-  echo "--- brevint:" >&2; cat "$work/brevint.log" >&2 || true
-  echo "--- console:" >&2; cat "$work/console.log" >&2 || true
-  exit 1
-}
-
 . "$(dirname "$0")/xvfb_session.sh"
 start_xvfb 1280x1024
 mkdir -p "$work/midi"
@@ -65,13 +43,6 @@ find_main_window() {
 }
 wait_for find_main_window 300 || fail "no main window"
 
-# Keys go to the focused window; with no window manager the run gives the focus.
-press_on() {
-  timeout 5 xdotool windowfocus --sync "$1" 2>/dev/null || true
-  shift
-  timeout 5 xdotool key --clearmodifiers "$@"
-}
-
 case "$mode" in
 screenshot)
   press_on "$main_window" ctrl+s
@@ -84,16 +55,7 @@ screenshot)
   timeout 5 xdotool windowfocus --sync "$dialog" 2>/dev/null || true
   timeout 10 xdotool type --delay 20 "$work/shot"
   timeout 5 xdotool key Return
-  png_is_screen_sized() {
-    python3 - "$work/shot.png" <<'PY' 2>/dev/null
-import struct, sys
-data = open(sys.argv[1], 'rb').read()
-assert data[:8] == b'\x89PNG\r\n\x1a\n' and data[12:16] == b'IHDR' and data.endswith(b'IEND\xaeB`\x82')
-width, height = struct.unpack('>II', data[16:24])
-sys.exit(0 if (width, height) == (324, 244) else 1)
-PY
-  }
-  wait_for png_is_screen_sized 300 || fail "no 324 x 244 PNG at $work/shot.png"
+  wait_for 'png_size_is "$work/shot.png" 324 244' 300 || fail "no 324 x 244 PNG at $work/shot.png"
   # The progress window ends on OK, as a user would answer it.
   acknowledge_progress() {
     local w

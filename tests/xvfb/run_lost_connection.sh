@@ -10,18 +10,6 @@ set -euo pipefail
 brevint=$1
 console=$2
 
-work=$(mktemp -d)
-xvfb_pid=
-console_pid=
-program_pid=
-cleanup() {
-  [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null || true
-  [ -n "$console_pid" ] && kill "$console_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
 . "$(dirname "$0")/xvfb_session.sh"
 start_xvfb 1280x1024
 mkdir -p "$work/midi"

@@ -1,6 +1,52 @@
-# Sourced by the Xvfb runs: wait_for, and start_xvfb WIDTHxHEIGHT, which
-# starts a display of its own in $work, exports DISPLAY, the xcb platform and
-# a home, settings and runtime folder under $work, and sets $xvfb_pid.
+# Sourced by the Xvfb runs. It makes $work, a folder of the run's own that
+# goes at exit with the program ($program_pid), console ($console_pid) and
+# display ($xvfb_pid) still running then, and offers wait_for, fail,
+# png_size_is, press_on, and start_xvfb WIDTHxHEIGHT, which starts a display
+# of its own in $work, exports DISPLAY, the xcb platform and a home, settings
+# and runtime folder under $work, and sets $xvfb_pid.
+
+work=$(mktemp -d)
+xvfb_pid=
+console_pid=
+program_pid=
+cleanup() {
+  [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null || true
+  [ -n "$console_pid" ] && kill "$console_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Ends the run with the message, the windows shown and the logs in $work.
+fail() {
+  echo "$*" >&2
+  local w
+  for w in $(xdotool search --onlyvisible --name '.' 2>/dev/null); do
+    echo "window $w: $(xdotool getwindowname "$w" 2>/dev/null)" >&2
+  done
+  echo "--- brevint:" >&2; cat "$work/brevint.log" >&2 || true
+  echo "--- console:" >&2; cat "$work/console.log" >&2 || true
+  exit 1
+}
+
+# Whether FILE is a whole PNG of that size:  png_size_is FILE WIDTH HEIGHT
+png_size_is() {
+  python3 - "$@" <<'PY' 2>/dev/null
+import struct, sys
+data = open(sys.argv[1], 'rb').read()
+assert data[:8] == b'\x89PNG\r\n\x1a\n' and data[12:16] == b'IHDR' and data.endswith(b'IEND\xaeB`\x82')
+width, height = struct.unpack('>II', data[16:24])
+sys.exit(0 if (width, height) == (int(sys.argv[2]), int(sys.argv[3])) else 1)
+PY
+}
+
+# Keys go to the focused window; with no window manager the run gives the focus.
+#   press_on WINDOW KEY...
+press_on() {
+  timeout 5 xdotool windowfocus --sync "$1" 2>/dev/null || true
+  shift
+  timeout 5 xdotool key --clearmodifiers "$@"
+}
 
 # Waits, at most $2 tenths of a second, until the command $1 succeeds.
 wait_for() {
