@@ -11,6 +11,7 @@
 #include "projects/CProjectHost.h"
 #include "projects/CProjectListStore.h"
 #include "projects/CProjectManagerData.h"
+#include "projects/CRestoreJob.h"
 #include "projects/CardStatus.h"
 
 namespace {
@@ -265,7 +266,7 @@ void CProjectManager::DispatchReply(const std::uint8_t* message, int inputDevice
     // job that has started since) must not move that job.
     if (letter >= 'B' && letter <= 'E' && !InCardExchange(data->State()))
         return;
-    if (OnSingleTransferReply(*data, reply))
+    if (RouteRestoreReply(*data, letter, reply) || OnSingleTransferReply(*data, reply))
         return;
     switch (letter) {
     case 'A':
@@ -398,6 +399,10 @@ void CProjectManager::OnCardExchangeTimeout(CProjectManagerData& data)
 
 void CProjectManager::OnJobTimeout(CProjectManagerData& data)
 {
+    if (data.State() == CProjectManagerData::kRestore) {
+        OnRestoreTimeout(data);
+        return;
+    }
     if (data.State() != CProjectManagerData::kDelete) {
         OnSingleOperationTimeout(data);
         return;
@@ -414,6 +419,10 @@ void CProjectManager::PollCancel(CProjectManagerData& data)
     CProjectHost* host = Host();
     if (!host || !data.IsBusy())
         return;
+    if (data.State() == CProjectManagerData::kRestore && data.restoreJob && data.restoreJob->PollCancel()) {
+        data.ChangeState(CProjectManagerData::kIdle);
+        return;
+    }
     if (data.State() == CProjectManagerData::kDelete && data.deleteJob.IsRunning()
         && host->JobProgress(CProjectHost::EJobWindow::kDelete).IsCancelled()) {
         data.deleteJob.Abort(*this, data, "Canceled Project Backup");

@@ -22,6 +22,7 @@ class CMixerRegistry;
 class CProjectHost;
 class CProjectListStore;
 class CProjectManagerData;
+class CRestoreJob;
 class CVRCommunicator;
 
 // The one object through which the user interface works on the projects of a
@@ -103,6 +104,12 @@ public:
     // after the other. False when nothing started.
     bool DeleteProjects(tToken token, const QStringList& names);
 
+    // Sends archives to the card once the checks pass and the user confirms:
+    // busy, state 4, the restore job started. Each refusal is told in a box.
+    void RestoreProjects(tToken token, const QStringList& paths);
+    // Asks the user (through the host's prompt); true when declined.
+    bool ConfirmRestore(const QStringList& paths, const QStringList& namesToOverwrite);
+
     // Used by the jobs.
     void ArmDeadline(tToken token, std::uint64_t milliseconds);
     // The console's operation is over: state 0.
@@ -153,6 +160,12 @@ private:
     // Every end of a transfer: the file closed, the console idle, the signal.
     void FinishTransfer(CProjectManagerData& data, bool failed);
     void OnJobTimeout(CProjectManagerData& data);
+    // CProjectManagerRestore.cpp. The console's restore job, made on first use.
+    CRestoreJob& RestoreJob(CProjectManagerData& data);
+    // The restore's replies ('R', 'S', 'T' and notices of state 4); false
+    // when the reply is not the restore's.
+    bool RouteRestoreReply(CProjectManagerData& data, int letter, const CCardReply& reply);
+    void OnRestoreTimeout(CProjectManagerData& data);
     // Cancel polling: only a running job's window is asked.
     void PollCancel(CProjectManagerData& data);
 

@@ -1,5 +1,7 @@
 #include "projects/CProjectManagerData.h"
 
+#include "projects/CRestoreJob.h"
+
 #include <QCoreApplication>
 #include <QThread>
 #include <QTimer>

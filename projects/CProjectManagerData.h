@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include <QFile>
 #include <QObject>
@@ -13,6 +14,7 @@
 #include "projects/CDeleteJob.h"
 #include "link/MixerToken.h"
 
+class CRestoreJob;
 class QTimer;
 
 // The card operations' state for one console: which job runs (states 0 to
@@ -94,6 +96,8 @@ public:
     int transferCommand = 0;
     int transferTimeouts = 0;
     CDeleteJob deleteJob;
+    // Made by the manager with the first restore.
+    std::unique_ptr<CRestoreJob> restoreJob;
     // What the running job's Cancel polling does (set by the manager); called
     // with the lock held, on the user-interface thread.
     std::function<void(CProjectManagerData&)> onCancelPoll;

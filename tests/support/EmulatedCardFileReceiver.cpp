@@ -30,6 +30,7 @@ CEmulatedCardFileReceiver::CReply CEmulatedCardFileReceiver::Start(std::uint8_t 
 {
     m_sequence = sequence;
     m_expected = 0;
+    m_framesSeen = 0;
     m_active = true;
     m_received.clear();
     return {'R', ReadyData(sequence, readyValue)};

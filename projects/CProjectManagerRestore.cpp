@@ -1,0 +1,175 @@
+// The project manager's side of a restore: the checks and the confirmation
+// before it starts, and the routing of the console's replies, time-outs and
+// Cancel to the restore job.
+
+#include "projects/CProjectManager.h"
+
+#include "core/CJobProgress.h"
+#include "core/CPrompt.h"
+#include "link/CProjectEvent.h"
+#include "link/CVRCommunicator.h"
+#include "projects/CCardReply.h"
+#include "projects/CProjectHost.h"
+#include "projects/CProjectManagerData.h"
+#include "projects/CRestoreJob.h"
+#include "projects/CardStatus.h"
+#include "projects/ConfirmationTexts.h"
+#include "projects/RestoreArchive.h"
+#include "projects/RestoreConfirmation.h"
+
+namespace {
+
+constexpr int kNoticeKindOffset = 6;
+constexpr int kNoticeSubCodeOffset = 7;
+constexpr int kNoticeRestoreStepDone = 1;
+constexpr int kNoticeOperationEnded = 4;
+constexpr int kOperationCancelledOnConsole = 1;
+
+const QString kRestoreTitle = QStringLiteral("Restore project");
+
+bool IsSafeProjectFileName(const QString& name)
+{
+    // Not empty, not "." or "..", no path separator, NUL or control character.
+    if (name.isEmpty() || name == QStringLiteral(".") || name == QStringLiteral(".."))
+        return false;
+    for (const QChar c : name)
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20 || c.unicode() == 0x7F)
+            return false;
+    return true;
+}
+
+} // namespace
+
+CRestoreJob& CProjectManager::RestoreJob(CProjectManagerData& data)
+{
+    if (!data.restoreJob)
+        data.restoreJob = std::make_unique<CRestoreJob>(*this, data);
+    return *data.restoreJob;
+}
+
+void CProjectManager::RestoreProjects(tToken token, const QStringList& paths)
+{
+    CProjectManagerData* data = DataForMixer(token);
+    CProjectHost* host = Host();
+    if (!data || !host || paths.isEmpty())
+        return;
+    CPrompt& prompt = host->Prompt();
+    const QStringList onCard = ProjectNames(token);
+    const QString current = QString::fromLatin1(GetCurrentProjectName(token));
+    QStringList names;
+    QStringList namesToOverwrite;
+    bool restoresCurrent = false;
+    for (const QString& path : paths) {
+        const QString name = RestoreProjectName(path);
+        if (!IsValidProjectName(name) || !IsSafeProjectFileName(name)) {
+            prompt.Tell(CPrompt::EIcon::kCritical, kRestoreTitle,
+                        QStringLiteral("Can not restore ") + name + QStringLiteral(" because project name is invalid!"));
+            return;
+        }
+        // Nothing is asked, or sent, for a file that is no sound archive.
+        if (!CheckRestoreArchive(path, name).sound) {
+            prompt.Tell(CPrompt::EIcon::kCritical, kRestoreTitle, QStringLiteral("illegal OPI header"));
+            return;
+        }
+        names << name;
+        if (onCard.contains(name))
+            namesToOverwrite << name;
+        restoresCurrent = restoresCurrent || name == current;
+    }
+    if (restoresCurrent) {
+        prompt.Tell(CPrompt::EIcon::kInformation, kRestoreTitle, QStringLiteral("Can not restore mixer's current project."));
+        return;
+    }
+    const QStringList locked = ProtectedProjectNames(names, token);
+    if (!locked.isEmpty()) {
+        QString text = QStringLiteral("Can not overwrite protected project:\n");
+        for (const QString& name : locked)
+            text += name + QStringLiteral("\n");
+        prompt.Tell(CPrompt::EIcon::kInformation, kRestoreTitle, text);
+        return;
+    }
+    if (!GetCFInfo(token).cardPresent) {
+        prompt.Tell(CPrompt::EIcon::kInformation, kRestoreTitle, QStringLiteral("There is no CF in mixer"));
+        return;
+    }
+    if (ConfirmRestore(paths, namesToOverwrite))
+        return;
+
+    CPortingLocker hold(data->Lock());
+    if (data->IsBusy() || data->State() != CProjectManagerData::kIdle)
+        return;
+    PostToMainWidget(new CProjectEvent(CProjectEvent::kMtcInput, QStringLiteral("StopMTCInput"), 0, token));
+    data->SetBusy(true);
+    data->ChangeState(CProjectManagerData::kRestore);
+    RestoreJob(*data).Start(paths, namesToOverwrite);
+}
+
+bool CProjectManager::ConfirmRestore(const QStringList& paths, const QStringList& namesToOverwrite)
+{
+    CProjectHost* host = Host();
+    if (!host)
+        return true;
+    if (namesToOverwrite.isEmpty() && host->SkipConfirmation())
+        return false;
+    const QStringList lines = RestoreConfirmationLines(namesToOverwrite, paths);
+    if (RestoreConfirmationCount(namesToOverwrite, paths) < kConfirmationListThreshold) {
+        CPrompt::CMessage message;
+        message.icon = CPrompt::EIcon::kQuestion;
+        message.title = kRestoreTitle;
+        message.text = lines.join(QLatin1Char('\n'));
+        message.buttons = {CPrompt::EButton::kOk, CPrompt::EButton::kCancel};
+        message.defaultButton = CPrompt::EButton::kOk;
+        message.escapeButton = CPrompt::EButton::kCancel;
+        return host->Prompt().Ask(message) != CPrompt::EButton::kOk;
+    }
+    QString question = QStringLiteral("Are you sure you want to restore these projects?");
+    if (!namesToOverwrite.isEmpty())
+        question += QStringLiteral("\n\n") + QString::fromLatin1(kOverwriteWarning) + QStringLiteral("\n")
+                    + QString::fromLatin1(kNoUndo);
+    return host->Prompt().ConfirmList(QStringLiteral("Restore?"), question, lines, true) != 1;
+}
+
+bool CProjectManager::RouteRestoreReply(CProjectManagerData& data, int letter, const CCardReply& reply)
+{
+    const int state = data.State();
+    CRestoreJob* job = data.restoreJob.get();
+    if (!job)
+        return false;
+    switch (letter) {
+    case 'R':
+        if (state != CProjectManagerData::kRestore)
+            return false;
+        job->OnReady(reply);
+        return true;
+    case 'S':
+    case 'T':
+        // A delete answered while the restore runs outside state 4 still belongs to it.
+        if (state == CProjectManagerData::kRestore
+            || (letter == 'S' && state == CProjectManagerData::kDelete && job->State() >= CRestoreJob::kAwaitingMode
+                && job->State() <= CRestoreJob::kRequested)) {
+            job->OnReply(reply);
+            return true;
+        }
+        return false;
+    case 'A':
+        if (state != CProjectManagerData::kRestore)
+            return false;
+        if (reply.Byte(kNoticeKindOffset) == kNoticeRestoreStepDone) {
+            job->OnStepDone();
+            return true;
+        }
+        if (reply.Byte(kNoticeKindOffset) == kNoticeOperationEnded
+            && reply.Byte(kNoticeSubCodeOffset) == kOperationCancelledOnConsole)
+            job->Abort("Canceled Project Backup");
+        return false; // the operation's end itself is the manager's
+    default:
+        return false;
+    }
+}
+
+void CProjectManager::OnRestoreTimeout(CProjectManagerData& data)
+{
+    m_communicator.SendStatusReply(data.Token(), 0, CardStatus::kReceiveTimeout, HostStatusText::kTimeout);
+    RestoreJob(data).Abort("Aborted restore: timed out.");
+    data.ChangeState(CProjectManagerData::kIdle);
+}

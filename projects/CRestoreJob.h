@@ -1,0 +1,127 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include <QFile>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryFile>
+
+class CCardReply;
+class CJobProgress;
+class CProjectManager;
+class CProjectManagerData;
+
+// Sends OPI archives from the computer to a console's card, one after the
+// other in one transfer session: transfer mode 1; per archive a restore
+// request (0x12), the console's 'R', the archive in 'T' packets of up to 256
+// bytes each acknowledged by number, and 'U'; the console then unpacks it and
+// says so with notice 'A' kind 1; transfer mode 2 at the end.
+//
+// Before anything of an archive is sent, and before the card project it
+// replaces is deleted, the archive is read through to its end blocks; when
+// its member paths name another project (or carry a "Master/" or "Slave/"
+// prefix) a rewritten copy is made in a temporary file and sent instead. An
+// archive that fails sends nothing and leaves the card as it was. An abort
+// deletes on the card only a project whose restore had begun ('R' came).
+//
+// One job per console record; every caller holds the record's lock. Start
+// runs on the user-interface thread, the replies and time-outs on the
+// event-queue thread, Cancel polling on the user-interface thread.
+class CRestoreJob
+{
+public:
+    enum EState : int
+    {
+        kIdle = 0,
+        kAwaitingMode = 1,   // transfer mode 1 sent; its status is its ack
+        kSending = 4,        // data packets of an archive
+        kRequested = 5,      // restore request sent, 'R' awaited
+        kLastSent = 6,       // the last archive's 'U' sent
+        kDeleting = 7,       // a card project deleted before it is overwritten
+        kAwaitingConsole = 8 // an archive sent; the console's 'A' kind 1 starts the next
+    };
+
+    static constexpr std::uint64_t kReplyDeadlineMilliseconds = 500;
+    static constexpr std::uint64_t kBusyDeadlineMilliseconds = 5'000;
+    static constexpr std::uint64_t kDeleteDeadlineMilliseconds = 180'000;
+    // The console's notice that it has unpacked an archive.
+    static constexpr std::uint64_t kUnpackDeadlineMilliseconds = 180'000;
+    // Resends of one frame the console asks for; more NAKs are left to the deadline.
+    static constexpr int kResendLimit = 8;
+    static constexpr int kPacketBytes = 256;
+
+    CRestoreJob(CProjectManager& manager, CProjectManagerData& data);
+    ~CRestoreJob();
+    CRestoreJob(const CRestoreJob&) = delete;
+    CRestoreJob& operator=(const CRestoreJob&) = delete;
+
+    int State() const { return m_state; }
+    bool IsRunning() const { return m_state != kIdle; }
+
+    void Start(const QStringList& paths, const QStringList& namesToOverwrite);
+    // A status reply (or a 'T', which the console's status layout shares) in
+    // console state 4.
+    void OnReply(const CCardReply& reply);
+    // 'R' in console state 4.
+    void OnReady(const CCardReply& reply);
+    // Notice 'A' kind 1 in console state 4.
+    void OnStepDone();
+    // Cancel, a time-out or the console's cancel. Deletes the project whose
+    // restore had begun, gives the console back its mode.
+    void Abort(const std::string& message);
+    void Fail(const std::string& message);
+    // The progress window reports Cancel: aborts a running job (true).
+    bool PollCancel();
+
+private:
+    CJobProgress* Progress() const;
+    void OnModeAck(int code);
+    void OnPacketStatus(int packet, int code);
+    void OnDeleteReply(int code);
+    void RestoreProject();
+    // Reads the archive through and makes the copy when one is needed;
+    // false (the job failed) when the archive is no sound one.
+    bool PrepareArchive(const QString& path, const QString& name);
+    void RequestRestore();
+    void OpenArchive();
+    void SendNextPacket();
+    void SendEndOfData();
+    // Both the 'U''s status and the console's notice have come.
+    void ArchiveDone();
+    void Complete();
+    void CloseArchive();
+    void DeleteOnMixer(const QString& name);
+    void UpdateProgress(float percent, const std::string& label);
+    void SendStatus(std::uint8_t packet, int code, const char* text);
+    void ArmDeadline(std::uint64_t milliseconds);
+    std::string WithUnrestoredNames(const std::string& message) const;
+
+    CProjectManager& m_manager;
+    CProjectManagerData& m_data;
+
+    int m_state = kIdle;
+    std::string m_label;
+    std::string m_lastLabel;
+    float m_percent = 0;
+    float m_lastPercent = -1;
+    QStringList m_paths;            // still to send; the first is the current one
+    QStringList m_namesToOverwrite; // card projects to delete first, in restore order
+    QStringList m_removed;          // deleted for an overwrite, not restored yet
+    int m_archivesAtStart = 0;
+    QString m_name;                 // of the current archive
+    QFile m_archive;                // the user's archive, read side
+    std::unique_ptr<QTemporaryFile> m_copy; // its rewritten copy, when needed
+    QIODevice* m_source = nullptr;  // what is sent: the archive or the copy
+    qint64 m_archiveSize = 0;
+    int m_packetsSent = 0;
+    std::uint8_t m_packet = 0;
+    std::uint32_t m_readyValue = 0;
+    bool m_ready = false;      // 'R' came for the current archive
+    bool m_endSent = false;    // its 'U' has gone
+    bool m_endAcked = false;   // the 'U''s status came
+    bool m_stepDone = false;   // the console's notice came
+    int m_resends = 0;
+};

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+#include <QString>
+
+class QIODevice;
+
+// What a restore needs to know of an OPI archive before anything goes to the
+// console, and the rewrite that makes its member paths name the project like
+// the archive's file. Member paths read "/ORVANT_VR-2200/bank001/NAME/...",
+// possibly behind a "Master/" or "Slave/" prefix.
+
+// The project name an archive restores as: the file name after the last "/",
+// with every ".opi" removed ("MYSONG.opi.opi" gives "MYSONG").
+QString RestoreProjectName(const QString& archivePath);
+
+// The text after a "Master/" or "Slave/" found at character 0 or 1; the path
+// unchanged without one.
+std::string StripMasterSlavePrefix(const std::string& path);
+// Whether the path holds one of the two model folder names anywhere.
+bool ContainsModelFolder(const std::string& path);
+// Where the project name of a path begins: 8 characters after its first
+// "bank" ("bank", three digits, "/"); none without a "bank".
+std::optional<std::size_t> BankFolderEnd(const std::string& path);
+// The project name of a path: from BankFolderEnd to the next "/" or the end;
+// empty without a "bank".
+std::string ProjectNameFromPath(const std::string& path);
+// A member path as the restore sends it: the prefix stripped, and, when it
+// names a model folder and a project, that project renamed to `name`.
+std::string RewrittenMemberPath(const std::string& path, const std::string& name);
+
+// The verdict on an archive read through to its end blocks: every header's
+// checksum and size, every member within the file, two zero blocks at the
+// end, a first member that names a model folder and a bank, and every member
+// path, once rewritten for `name`, short enough for a header.
+struct CRestoreArchiveCheck
+{
+    bool sound = false;
+    // Some member path changes in the rewrite: the archive goes as a copy.
+    bool needsCopy = false;
+};
+CRestoreArchiveCheck CheckRestoreArchive(const QString& archivePath, const QString& name);
+
+// Writes the archive to `out` with every member header's path rewritten for
+// `name` (checksum recomputed and checked) and every other byte unchanged.
+// False when the archive cannot be read, a header fails or a write fails.
+bool WriteRewrittenArchive(const QString& archivePath, const QString& name, QIODevice& out);

@@ -1,0 +1,450 @@
+// The restore job and its checks on the link harness: the real manager
+// against an emulated console that unpacks what it receives, on the fake
+// clock. Temporary copies go to a folder of the test's own (TMPDIR).
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "core/CTarHeader.h"
+#include "link/CProjectEvent.h"
+#include "projects/CRestoreJob.h"
+#include "projects/RestoreConfirmation.h"
+#include "tests/projects/OneConsoleFixture.h"
+#include "tests/support/ProjectArchiveBytes.h"
+#include "tests/support/RecordingMainWidget.h"
+
+namespace {
+
+using EWindow = CProjectHost::EJobWindow;
+using EFault = CFileReceiveFault::EKind;
+constexpr std::size_t kBlock = CTarHeader::BlockSize;
+
+Bytes SmallArchive(const std::string& project, std::uint8_t seed = 1)
+{
+    return ProjectArchive(project, {{"song.dat", PatternBytes(1000, seed)}, {"memo.txt", {'o', 'k'}}});
+}
+
+CTarHeader HeaderAt(const Bytes& archive, std::size_t at)
+{
+    return CTarHeader(std::span<const char, kBlock>(reinterpret_cast<const char*>(archive.data() + at), kBlock));
+}
+
+class Restore : public OneConsoleFixture
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(temporaries.isValid() && folder.isValid());
+        m_oldTmp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", temporaries.path().toLocal8Bit());
+        CEmulatedConsoleConfig config;
+        config.projects = {{"A"}, {"Current"}, {"Locked", 2026, 1, 1, 0, 0, 0, true}};
+        config.currentProject = "Current";
+        StartWith(config);
+        projects.ReadCard(0);
+        ASSERT_EQ(Manager().ProjectNames(Token()).size(), 3);
+        Console().ClearLog();
+    }
+    void TearDown() override
+    {
+        qputenv("TMPDIR", m_oldTmp);
+        OneConsoleFixture::TearDown();
+    }
+
+    QString Write(const QString& fileName, const Bytes& bytes)
+    {
+        const QString path = folder.filePath(fileName);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+        return path;
+    }
+    // Confirms and runs the restore to its end (the console's notices included).
+    void RunRestore(const QStringList& paths)
+    {
+        projects.Host().prompt.AnswerAsk(CPrompt::EButton::kOk);
+        Manager().RestoreProjects(Token(), paths);
+        projects.Pump();
+        projects.AdvanceMilliseconds(2'000);
+    }
+    RecordingProgress& Window() { return projects.Host().Progress(EWindow::kRestore); }
+    std::vector<std::string> Labels()
+    {
+        std::vector<std::string> labels;
+        for (const auto& call : Window().CallsOf(RecordingProgress::ECall::SetLabel))
+            labels.push_back(call.text);
+        return labels;
+    }
+    // The card commands in order, data packets left out.
+    std::vector<std::string> Commands()
+    {
+        std::vector<std::string> out;
+        for (const CLoggedFrame& f : Console().Log()) {
+            if (f.bytes.size() < 9 || f.bytes[3] != 0x21 || f.bytes[4] != 0x00 || f.bytes[5] == 0x54)
+                continue;
+            switch (f.bytes[5]) {
+            case 0x12: out.push_back("restore"); break;
+            case 0x14: out.push_back("mode " + std::to_string(f.bytes[6])); break;
+            case 0x16: out.push_back("delete " + std::string(f.bytes.begin() + 8, f.bytes.end() - 3)); break;
+            case 0x53: out.push_back("status " + std::to_string(f.bytes[8])); break;
+            case 0x55: out.push_back("end " + std::to_string(f.bytes[7])); break;
+            default: out.push_back("card " + std::to_string(f.bytes[5])); break;
+            }
+        }
+        return out;
+    }
+    bool Contains(const std::vector<std::string>& commands, const std::string& command)
+    {
+        return std::find(commands.begin(), commands.end(), command) != commands.end();
+    }
+    bool HasProject(const std::string& name)
+    {
+        const auto& list = Console().Config().projects;
+        return std::any_of(list.begin(), list.end(), [&](const CEmulatedProject& p) { return p.name == name; });
+    }
+    QStringList Temporaries() const { return QDir(temporaries.path()).entryList(QDir::Files | QDir::Hidden); }
+    std::vector<QString> TimeCodeEvents() const { return mainWidget.TextsOf(CProjectEvent::kMtcInput); }
+    // The message box texts the prompt was asked to show.
+    QStringList Told()
+    {
+        QStringList texts;
+        for (const auto& request : projects.Host().prompt.RequestsOf(RecordingPrompt::EKind::kAsk))
+            texts << request.message.text;
+        return texts;
+    }
+
+    QTemporaryDir folder;
+    QTemporaryDir temporaries;
+    RecordingMainWidget mainWidget;
+
+private:
+    QByteArray m_oldTmp;
+};
+
+} // namespace
+
+TEST_F(Restore, OverwritingAAndAddingB)
+{
+    const Bytes a = SmallArchive("A", 7);
+    const Bytes b = SmallArchive("B", 9);
+    const QString pathA = Write("A.opi", a);
+    const QString pathB = Write("B.opi", b);
+    RunRestore({pathA, pathB});
+
+    EXPECT_EQ(Told(), QStringList{"Overwrite\n     A\nand Restore\n     " + pathA + "\n     " + pathB
+                                  + "\n\nWARNING: The overwritten files will be erased.\n"
+                                    "There is no undo for this operation."});
+    const std::vector<std::string> commands = Commands();
+    ASSERT_GE(commands.size(), 7u);
+    EXPECT_EQ(std::vector<std::string>(commands.begin(), commands.begin() + 7),
+              (std::vector<std::string>{"mode 1", "delete A", "restore", "end 14", "restore", "end 14", "mode 2"}));
+    EXPECT_EQ(Labels(), (std::vector<std::string>{"Requesting Project Restore", "Removing A", "Restoring A",
+                                                  "Restoring B", "Restore Project completed."}));
+    EXPECT_FLOAT_EQ(Window().Percent(), 100);
+    EXPECT_EQ(Window().ButtonText(), "OK");
+    EXPECT_EQ(Window().Caption(), "Restore Project");
+    ASSERT_EQ(Console().RestoredArchives().count("A"), 1u);
+    EXPECT_EQ(Console().RestoredArchives().at("A"), a);
+    ASSERT_EQ(Console().RestoredArchives().count("B"), 1u);
+    EXPECT_EQ(Console().RestoredArchives().at("B"), b);
+    EXPECT_TRUE(HasProject("A") && HasProject("B"));
+    EXPECT_EQ(Data().State(), 0);
+    EXPECT_FALSE(Data().IsBusy());
+    EXPECT_EQ(projects.Host().MeterStreamCalls(), (std::vector<bool>{false, true}));
+    EXPECT_EQ(TimeCodeEvents(), (std::vector<QString>{"StopMTCInput", "RestartMTCInput"}));
+    EXPECT_EQ(mainWidget.Events().back().token, Token());
+    EXPECT_TRUE(Temporaries().isEmpty());
+}
+
+TEST_F(Restore, PacketsAreNumberedSizedAndWrap)
+{
+    struct CCase
+    {
+        Bytes archive;
+        std::size_t packets;
+        std::size_t lastFrameSize;
+    };
+    Bytes withTail = ProjectArchive("P", {{"f", PatternBytes(512)}});
+    ASSERT_EQ(withTail.size(), 2048u);
+    const CCase exact{withTail, 8, 308};
+    withTail.resize(withTail.size() + 44, 0);
+    const CCase tail{withTail, 9, 66};
+    const CCase wrapping{ProjectArchive("P", {{"f", PatternBytes(33 * 1024)}}), 138, 308};
+    for (const CCase& c : {exact, tail, wrapping}) {
+        Console().ClearLog();
+        RunRestore({Write("P.opi", c.archive)});
+        const std::vector<Bytes> packets = Sent(0x54);
+        ASSERT_EQ(packets.size(), c.packets);
+        for (std::size_t i = 0; i < packets.size(); ++i)
+            ASSERT_EQ(packets[i][7], i % 128);
+        EXPECT_EQ(packets.back().size(), c.lastFrameSize);
+        ASSERT_EQ(Sent(0x55).size(), 1u);
+        EXPECT_EQ(Sent(0x55)[0][7], c.packets % 128);
+        EXPECT_EQ(Console().FileReceiver().Received(), c.archive) << "the stream arrives byte for byte";
+        EXPECT_EQ(Data().State(), 0);
+    }
+}
+
+TEST_F(Restore, ArchiveOfAnotherNameGoesAsACopyNamingTheFile)
+{
+    struct CCase
+    {
+        QString fileName;
+        std::string project;
+        std::string prefix;
+    };
+    for (const CCase& c : {CCase{"OTHER.opi", "MYSONG", ""}, CCase{"MYSONG.opi", "MYSONG", "Master/"},
+                           CCase{"SLAVE.opi.opi", "MYSONG", "/Slave/"}}) {
+        const Bytes original =
+            ProjectArchive(c.project, {{"song.dat", PatternBytes(700)}, {"sub/x.dat", PatternBytes(3)}}, c.prefix);
+        const std::string name = c.fileName.section('.', 0, 0).toStdString();
+        RunRestore({Write(c.fileName, original)});
+        ASSERT_EQ(Console().RestoredArchives().count(name), 1u) << name;
+        const Bytes& sent = Console().RestoredArchives().at(name);
+        ASSERT_EQ(sent.size(), original.size());
+        for (const std::size_t at : {std::size_t{0}, 3 * kBlock}) {
+            const CTarHeader header = HeaderAt(sent, at);
+            EXPECT_TRUE(header.IsValid());
+            EXPECT_EQ(header.GetPath().rfind(ProjectFolderPath(name) + "/", 0), 0u) << header.GetPath();
+        }
+        EXPECT_TRUE(std::equal(sent.begin() + kBlock, sent.begin() + 3 * kBlock, original.begin() + kBlock))
+            << "data blocks unchanged";
+        EXPECT_TRUE(Temporaries().isEmpty());
+    }
+}
+
+TEST_F(Restore, DamagedArchiveSendsNoDeleteAndTheCardKeepsTheOldProject)
+{
+    Bytes truncated = SmallArchive("A");
+    truncated.resize(truncated.size() - kBlock);
+    Bytes badLastHeader = SmallArchive("A");
+    badLastHeader[3 * kBlock + 148] ^= 0x01; // the checksum field of the last member
+    for (const Bytes& damaged : {truncated, badLastHeader}) {
+        Console().ClearLog();
+        const QString path = Write("A.opi", SmallArchive("A"));
+        projects.Host().prompt.AnswerAsk(CPrompt::EButton::kOk);
+        Manager().RestoreProjects(Token(), {path});
+        // Damaged after the checks, before the job reads it.
+        Write("A.opi", damaged);
+        projects.Pump();
+        projects.AdvanceMilliseconds(2'000);
+        EXPECT_TRUE(Sent(0x16).empty());
+        EXPECT_TRUE(Sent(0x12).empty());
+        EXPECT_TRUE(HasProject("A"));
+        EXPECT_EQ(Window().Label(), "illegal OPI header");
+        EXPECT_EQ(Data().State(), 0);
+    }
+}
+
+// Restoring A over the card's A (14 packets and the end: receive frames 1 to
+// 15), with one fault; every end is reached on the fake clock.
+struct CRestoreFaultCase
+{
+    const char* name;
+    std::vector<CFileReceiveFault> receiveFaults;
+    std::vector<CFaultRule> consoleFaults;
+    std::string label;
+    int deleteRequests; // the overwrite's, and one for a half-restored project
+};
+
+std::vector<CFileReceiveFault> EndlessNak()
+{
+    std::vector<CFileReceiveFault> faults;
+    for (int nth = 2; nth < 40; ++nth)
+        faults.push_back({EFault::kStatusInstead, nth, 1});
+    return faults;
+}
+
+const std::string kRemoved = "\nRemoved and not restored: A";
+const std::string kTimedOut = "Aborted restore: timed out.";
+
+const CRestoreFaultCase kRestoreFaults[] = {
+    {"OneNak", {{EFault::kStatusInstead, 2, 1}}, {}, "Restore Project completed.", 1},
+    {"Busy", {{EFault::kStatusInstead, 2, 2}}, {}, "Restore Project completed.", 1},
+    {"NakOnTheEnd", {{EFault::kStatusInstead, 15, 1}}, {}, "Restore Project completed.", 1},
+    {"EndlessNak", EndlessNak(), {}, kTimedOut + kRemoved, 2},
+    {"MediaFullOnPacket3", {{EFault::kStatusInstead, 4, 5}}, {}, "Restore error: Media full!" + kRemoved, 2},
+    {"WrongNumber", {{EFault::kWrongNumber, 2}}, {}, "Packet number error" + kRemoved, 2},
+    {"NoAckOfAPacket", {{EFault::kNoAnswer, 3}}, {}, kTimedOut + kRemoved, 2},
+    {"NoAckOfTheEnd", {{EFault::kNoAnswer, 15}}, {}, kTimedOut + kRemoved, 1},
+    {"SilentAtTheMode", {}, {{CFaultRule::EKind::kSilent, 'S', 1}}, kTimedOut, 0},
+    {"SilentAtTheDelete", {}, {{CFaultRule::EKind::kSilent, 'S', 2}}, kTimedOut, 1},
+    {"NoReady", {}, {{CFaultRule::EKind::kDrop, 'R', 1}}, kTimedOut + kRemoved, 1},
+    {"VanishedAtReady", {}, {{CFaultRule::EKind::kVanish, 'R', 1}}, kTimedOut + kRemoved, 1},
+};
+
+class RestoreFault : public Restore, public testing::WithParamInterface<CRestoreFaultCase>
+{
+};
+
+TEST_P(RestoreFault, EndsWithItsText)
+{
+    const CRestoreFaultCase& c = GetParam();
+    Console().FileReceiver().SetFaults(c.receiveFaults);
+    for (const CFaultRule& rule : c.consoleFaults)
+        Console().AddFault(rule);
+    RunRestore({Write("A.opi", SmallArchive("A"))});
+    projects.AdvanceMilliseconds(200'000);
+    EXPECT_EQ(Window().Label(), c.label);
+    const std::vector<std::string> commands = Commands();
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "delete A"), c.deleteRequests);
+    EXPECT_EQ(Data().State(), 0);
+    EXPECT_FALSE(Data().IsBusy());
+    EXPECT_TRUE(Temporaries().isEmpty());
+    EXPECT_EQ(TimeCodeEvents().back(), "RestartMTCInput");
+    EXPECT_EQ(projects.Host().MeterStreamCalls().back(), true);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, RestoreFault, testing::ValuesIn(kRestoreFaults),
+                         [](const testing::TestParamInfo<CRestoreFaultCase>& info) { return info.param.name; });
+
+TEST_F(Restore, NoticeBeforeTheLastStatusCompletesOnce)
+{
+    Console().RestoreSettings().noticeBeforeStatus = true;
+    RunRestore({Write("B.opi", SmallArchive("B"))});
+    const std::vector<std::string> labels = Labels();
+    EXPECT_EQ(std::count(labels.begin(), labels.end(), "Restore Project completed."), 1);
+    const std::vector<std::string> commands = Commands();
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "mode 2"), 1);
+    EXPECT_EQ(Data().State(), 0);
+}
+
+TEST_F(Restore, TheUnpackNoticeIsAwaitedThreeMinutes)
+{
+    Console().RestoreSettings().sendNotice = false;
+    RunRestore({Write("B.opi", SmallArchive("B"))});
+    projects.AdvanceMilliseconds(175'000);
+    EXPECT_EQ(Data().State(), CProjectManagerData::kRestore);
+    projects.AdvanceMilliseconds(5'000);
+    EXPECT_EQ(Window().Label(), kTimedOut);
+    EXPECT_EQ(Data().State(), 0);
+    EXPECT_TRUE(Sent(0x16).empty()) << "a project sent whole is not deleted";
+}
+
+TEST_F(Restore, CancelAndTheConsolesCancelDeleteOnlyAHalfRestoredProject)
+{
+    struct CCase
+    {
+        int silentFrame; // the receive frame left unanswered
+        bool byConsole;
+        int deleteRequests;
+    };
+    for (const CCase c : {CCase{3, false, 1}, CCase{3, true, 1}, CCase{9, false, 0}}) {
+        Console().ClearLog();
+        Window().Clear();
+        Window().SetCancelled(false);
+        Console().FileReceiver().SetFaults({{EFault::kNoAnswer, c.silentFrame}});
+        projects.Host().prompt.AnswerAsk(CPrompt::EButton::kOk);
+        // B is new on the card (8 packets and the end).
+        Manager().RestoreProjects(Token(), {Write("B.opi", ProjectArchive("B", {{"x", PatternBytes(100)}}))});
+        projects.Pump();
+        if (c.byConsole) {
+            Console().SendNotice(4, 1);
+        } else {
+            Window().SetCancelled(true);
+            Data().pollingTimeout();
+        }
+        projects.Pump();
+        EXPECT_EQ(Window().Label(), "Canceled Project Backup");
+        EXPECT_EQ(Sent(0x16).size(), static_cast<std::size_t>(c.deleteRequests));
+        EXPECT_EQ(Sent(0x53).back()[8], 11) << "Abort";
+        EXPECT_EQ(Data().State(), 0);
+        EXPECT_TRUE(Temporaries().isEmpty());
+        Console().FileReceiver().SetFaults({});
+    }
+}
+
+TEST_F(Restore, ChecksRefuseBeforeAnythingIsSent)
+{
+    struct CCase
+    {
+        QString fileName;
+        Bytes bytes;
+        QString text;
+    };
+    const QString invalidName = QString::fromUtf8("Song\u20AC");
+    const CCase cases[] = {
+        {"Current.opi", SmallArchive("Current"), "Can not restore mixer's current project."},
+        {"Locked.opi", SmallArchive("Locked"), "Can not overwrite protected project:\nLocked\n"},
+        {invalidName + ".opi", SmallArchive("X"), "Can not restore " + invalidName + " because project name is invalid!"},
+        {"Text.opi", Bytes(2048, 'x'), "illegal OPI header"},
+        {"NoBank.opi", [] {
+             CTarHeader header;
+             header.SetPath("/ORVANT_VR-2200/MYSONG/memo.txt");
+             header.SetSize(0);
+             header.UpdateChecksum();
+             Bytes bytes(header.GetBlock().begin(), header.GetBlock().end());
+             bytes.resize(3 * kBlock, 0);
+             return bytes;
+         }(), "illegal OPI header"},
+    };
+    for (const CCase& c : cases) {
+        projects.Host().prompt.Clear();
+        Manager().RestoreProjects(Token(), {Write("B.opi", SmallArchive("B")), Write(c.fileName, c.bytes)});
+        projects.Pump();
+        EXPECT_EQ(Told(), QStringList{c.text}) << c.fileName.toStdString();
+        EXPECT_TRUE(Console().Log().empty());
+        EXPECT_EQ(Data().State(), 0);
+    }
+    // No card: the console says so when asked.
+    Console().Config().cardPresent = false;
+    projects.ReadCard(0);
+    Console().ClearLog();
+    projects.Host().prompt.Clear();
+    Manager().RestoreProjects(Token(), {Write("B.opi", SmallArchive("B"))});
+    projects.Pump();
+    EXPECT_EQ(Told(), QStringList{"There is no CF in mixer"});
+    EXPECT_TRUE(Console().Log().empty());
+}
+
+TEST_F(Restore, TwentyLinesAskInTheListDialogAndNothingOverwrittenMayGoUnasked)
+{
+    QStringList paths;
+    for (int i = 0; i < 20; ++i)
+        paths << Write(QString("P%1.opi").arg(i), SmallArchive("P" + std::to_string(i)));
+    Manager().RestoreProjects(Token(), paths); // the list dialog answers Cancel
+    projects.Pump();
+    const auto dialogs = projects.Host().prompt.RequestsOf(RecordingPrompt::EKind::kConfirmList);
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].caption, "Restore?");
+    EXPECT_EQ(dialogs[0].text, "Are you sure you want to restore these projects?");
+    EXPECT_EQ(dialogs[0].lines.size(), 21);
+    EXPECT_TRUE(Console().Log().empty());
+
+    projects.Host().skipConfirmation = true;
+    Manager().RestoreProjects(Token(), {Write("B.opi", SmallArchive("B"))});
+    projects.Pump();
+    projects.AdvanceMilliseconds(2'000);
+    EXPECT_EQ(projects.Host().prompt.RequestsOf(RecordingPrompt::EKind::kAsk).size(), 0u);
+    EXPECT_EQ(Console().RestoredArchives().count("B"), 1u);
+}
+
+TEST_F(Restore, DoubledExtensionRestoresUnderTheBareName)
+{
+    RunRestore({Write("MYSONG.opi.opi", SmallArchive("MYSONG"))});
+    EXPECT_EQ(Console().RestoredArchives().count("MYSONG"), 1u);
+    EXPECT_EQ(Labels().at(1), "Restoring MYSONG");
+}
+
+TEST_F(Restore, HidesAtTheEndWhenSet)
+{
+    projects.Host().hideProgress = true;
+    RunRestore({Write("B.opi", SmallArchive("B"))});
+    EXPECT_TRUE(Window().IsAutoHide());
+    EXPECT_FLOAT_EQ(Window().Percent(), 100);
+}
+
+TEST(RestoreConfirmation, LinesAndTheChoiceOfBox)
+{
+    EXPECT_EQ(RestoreConfirmationLines({}, {"/a/X.opi"}), (QStringList{"Restore", "     /a/X.opi"}));
+    EXPECT_EQ(RestoreConfirmationLines({"X"}, {"/a/X.opi"}),
+              (QStringList{"Overwrite", "     X", "and Restore", "     /a/X.opi", "",
+                           "WARNING: The overwritten files will be erased.", "There is no undo for this operation."}));
+    QStringList many;
+    for (int i = 0; i < 19; ++i)
+        many << QString("/a/P%1.opi").arg(i);
+    EXPECT_EQ(RestoreConfirmationLines({"P0"}, many).size(), 1 + 1 + 1 + 19) << "no warning from 20 lines on";
+}
