@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSettings>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -310,6 +311,26 @@ TEST_F(EndToEnd, ConsoleClockRequestAndDiagnosticsAreAnswered)
     StoreFrameChecksum(echo.data(), static_cast<int>(echo.size()));
     EXPECT_EQ(echoes, std::vector<Bytes>{echo});
     EXPECT_EQ(console.BadFrameCount(), 0);
+}
+
+// The splash preference lives in the main window while the program runs and
+// is stored as it quits: a first run stores the default, a later one keeps
+// what it read.
+TEST_F(EndToEnd, SplashPreferenceSurvivesARestart)
+{
+    const QString stored = Folder("config") + QStringLiteral("/orvant.example/ORVANT Deskhand.conf");
+    const auto splash = [&stored] { return QSettings(stored, QSettings::IniFormat).value("window/splash"); };
+    for (const bool kept : {true, false}) {
+        SCOPED_TRACE(kept);
+        if (!kept)
+            QSettings(stored, QSettings::IniFormat).setValue("window/splash", false);
+        m_consoles.clear();
+        CEmulatedConsoleServer& console = AddConsole("VR-2200 A");
+        ASSERT_TRUE(RunProgram(AfterSearch(console, kAfterSearchMicroseconds)));
+        ExpectCleanQuit();
+        ASSERT_TRUE(splash().isValid());
+        EXPECT_EQ(splash().toBool(), kept);
+    }
 }
 
 bool IsCardCommand(const Bytes& m, std::uint8_t command)

@@ -379,14 +379,20 @@ TEST_F(FirmwareWindowTest, CloseButtonHidesEvenWhileBusy)
 
 TEST_F(FirmwareWindowTest, FaultsEndWithinTheirTimeOut)
 {
+    // A lost acknowledgement is asked for again and the update goes on.
     const struct
     {
         const char* name;
         CFaultRule rule;
         std::uint64_t bound;
+        const char* text;
     } cases[] = {
-        {"silence", {CFaultRule::EKind::kSilent, kFirmwareReplyKey + FirmwareCommand::kReady, 1}, 200'000},
-        {"vanished", {CFaultRule::EKind::kVanish, kFirmwareReplyKey + FirmwareCommand::kAcknowledged, 1}, 200'000},
+        {"silence", {CFaultRule::EKind::kSilent, kFirmwareReplyKey + FirmwareCommand::kReady, 1}, 200'000,
+         "Protocol timed out."},
+        {"vanished", {CFaultRule::EKind::kVanish, kFirmwareReplyKey + FirmwareCommand::kAcknowledged, 1}, 200'000,
+         "Protocol timed out."},
+        {"lost reply", {CFaultRule::EKind::kDrop, kFirmwareReplyKey + FirmwareCommand::kAcknowledged, 2}, 200'000,
+         "Firmware update successful."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -401,9 +407,7 @@ TEST_F(FirmwareWindowTest, FaultsEndWithinTheirTimeOut)
         window->updateButton()->click();
         ASSERT_TRUE(updater->IsBusy());
         EXPECT_TRUE(RunUntilDone(c.bound));
-        EXPECT_NE(updater->GetReceiver()->GetState(), FirmwareState::kSucceeded);
-        EXPECT_FALSE(ProgressLabel().isEmpty());
-        EXPECT_NE(ProgressLabel().toStdString(), "Firmware update successful.");
+        EXPECT_EQ(ProgressLabel().toStdString(), c.text);
     }
 }
 
