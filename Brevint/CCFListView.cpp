@@ -40,9 +40,8 @@ QList<QTreeWidgetItem*> RowsOf(const QTreeWidget& list, QTreeWidgetItemIterator:
     return rows;
 }
 
-void PENDING_DeleteProjects(tToken, const QStringList&) {}
-void PENDING_DeleteProject(tToken, const QString&) {}
-void PENDING_BackupProjects(tToken, const QStringList&, const QString&) {}
+// Nothing starts the job on the card yet.
+void StartBackup(tToken, const QStringList&, const QString&) {}
 
 enum EPopupEntry { kPopupRename = 0, kPopupDelete = 1, kPopupMemo = 2 };
 } // namespace
@@ -315,14 +314,14 @@ void CCFListView::deleteSelectedProject()
         return;
     }
     // The delete job asks with its list dialog.
-    PENDING_DeleteProjects(m_token, names);
+    GetProjectManager().DeleteProjects(m_token, names);
 }
 
 void CCFListView::deleteOne(const QString& name)
 {
     CVRCommunicator& communicator = GetMixerRegistry().GetCommunicator();
     communicator.SendTransferMode(m_token, 1);
-    PENDING_DeleteProject(m_token, name);
+    GetProjectManager().DeleteProject(m_token, name);
     communicator.SendTransferMode(m_token, 2);
 }
 
@@ -330,7 +329,7 @@ void CCFListView::slotItemDoubleClicked(QTreeWidgetItem* row)
 {
     if (!row || isRoot(row) || !isConsoleIdle() || !m_mainWindow)
         return;
-    PENDING_BackupProjects(m_token, {row->text(0)}, m_mainWindow->hostFolder());
+    StartBackup(m_token, {row->text(0)}, m_mainWindow->hostFolder());
 }
 
 void CCFListView::handleSelectionChange()

@@ -174,7 +174,8 @@ TEST_F(CardList, RenamesSendOnlyNamesTheCardCanTake)
             EXPECT_EQ(names, old + '\0' + renamed + '\0');
             // The console renamed it; the list shows the new name until the
             // application refills it from the reloaded card.
-            EXPECT_NE(std::find(Names().begin(), Names().end(), renamed), Names().end());
+            const std::vector<std::string> card = Names();
+            EXPECT_NE(std::find(card.begin(), card.end(), renamed), card.end());
             List().setMixerToken(m_consoles->Token(0));
         } else {
             EXPECT_TRUE(Renames().empty());
@@ -433,4 +434,77 @@ TEST(MemoMember, CardPathPerModel)
     EXPECT_EQ(CCFListView::MemoCardPath(kModelVR4400, QStringLiteral("Live")),
               QStringLiteral("/ORVANT_VR-4400/bank001/Live/memo.txt"));
     EXPECT_TRUE(CCFListView::MemoCardPath(kModelUnknown, QStringLiteral("Live")).isEmpty());
+}
+
+namespace
+{
+// A host card frame with its checksum: F0 4E 7F 21 00, the body, checksum, F7.
+Bytes CardFrame(Bytes body)
+{
+    Bytes frame{0xF0, 0x4E, 0x7F, 0x21, 0x00};
+    for (const std::uint8_t byte : body)
+        frame.push_back(byte);
+    frame.push_back(0);
+    frame.push_back(0xF7);
+    StoreFrameChecksum(frame.data(), static_cast<int>(frame.size()));
+    return frame;
+}
+
+std::vector<Bytes> CardFramesOf(const CEmulatedConsole& console)
+{
+    std::vector<Bytes> frames;
+    for (const CLoggedFrame& f : console.Log())
+        if (f.bytes.size() > 5 && f.bytes[3] == 0x21 && f.bytes[4] == 0x00)
+            frames.push_back(f.bytes);
+    return frames;
+}
+} // namespace
+
+TEST_F(CardList, OneDeleteIsModeOneTheRequestAndModeTwo)
+{
+    StartStudio();
+    Select({"Live 2007"});
+    Prompt().AnswerAsk(CPrompt::EButton::kOk);
+    Key(Qt::Key_Delete);
+    m_consoles->Pump();
+    const std::vector<Bytes> frames = CardFramesOf(Console());
+    ASSERT_GE(frames.size(), 3u);
+    Bytes deleteBody{HostCommand::kDelete, 0x00, 0x00};
+    for (const char c : std::string("Live 2007"))
+        deleteBody.push_back(static_cast<std::uint8_t>(c));
+    deleteBody.push_back(0x00);
+    EXPECT_EQ(frames[0], CardFrame({HostCommand::kTransferMode, 0x01}));
+    EXPECT_EQ(frames[1], CardFrame(deleteBody));
+    EXPECT_EQ(frames[2], CardFrame({HostCommand::kTransferMode, 0x02}));
+    const std::vector<std::string> names = Names();
+    EXPECT_EQ(std::count(names.begin(), names.end(), "Live 2007"), 0);
+    EXPECT_TRUE(Console().BadFrames().empty());
+    EXPECT_TRUE(Prompt().RequestsOf(RecordingPrompt::EKind::kConfirmList).empty());
+}
+
+TEST_F(CardList, SeveralDeletesGoThroughTheListDialogAndTheDeleteJob)
+{
+    StartStudio();
+    Select({"Take 11", "Live 2007"});
+    Prompt().AnswerConfirmList(1);
+    Key(Qt::Key_Delete);
+    const auto confirmations = Prompt().RequestsOf(RecordingPrompt::EKind::kConfirmList);
+    ASSERT_EQ(confirmations.size(), 1u);
+    EXPECT_EQ(confirmations[0].lines, (QStringList{"Live 2007", "Take 11"}));
+    EXPECT_TRUE(Prompt().RequestsOf(RecordingPrompt::EKind::kAsk).empty());
+    m_consoles->Pump();
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Archive", "Now", "Kept"}));
+    EXPECT_TRUE(Console().BadFrames().empty());
+}
+
+TEST_F(CardList, DeclinedListDialogDeletesNothing)
+{
+    StartStudio();
+    Select({"Take 11", "Live 2007"});
+    Prompt().AnswerConfirmList(0);
+    Key(Qt::Key_Delete);
+    m_consoles->Pump();
+    EXPECT_EQ(Console().Config().projects.size(), 5u);
+    EXPECT_TRUE(Console().FramesOf(kCard, HostCommand::kDelete).empty());
+    EXPECT_EQ(m_consoles->Data(0).State(), CProjectManagerData::kIdle);
 }
