@@ -363,8 +363,9 @@ void CMainWindow::hideAllWindows()
 void CMainWindow::setCurrentMixer(tToken token)
 {
     m_currentMixer = token;
-    m_cardList->clear();
-    m_cardList->fillProjectList();
+    m_cardList->setMixerToken(token);
+    // The status line names the console shown.
+    m_mixerInfoBox->refreshConnectionStatus();
 }
 
 QString CMainWindow::hostFolder() const

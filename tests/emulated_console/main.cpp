@@ -5,8 +5,14 @@
 //   emulated_console [--folder DIR] [--name SOCKET] [--model vr2200|vr4400]
 //                    [--mixer-name NAME] [--version TEXT] [--boot-version TEXT]
 //                    [--tag 1A03-0E09-1A35] [--boot-loader] [--project NAME]...
+//                    [--locked-project NAME]... [--current-project NAME]
 //                    [--date-request-after MS] [--diagnostics-after MS] [--meter-rate HZ]
-//                    [--log-received]
+//                    [--log-received] [--report FILE]
+//
+// --locked-project adds a locked project; --current-project names the
+// console's current project. --report writes, when the program ends, the
+// card as the program left it: one line per project, its name, then
+// " locked" when it is locked.
 //
 // The two "after" options make the console ask for the date and time (0x05) or
 // send a diagnostics message (0x30) that many milliseconds after each search
@@ -35,6 +41,7 @@ struct COptions
 {
     std::string folder;
     std::string name = "VR-2200";
+    std::string report;
     CEmulatedConsoleConfig config;
     bool logReceived = false;
 };
@@ -44,8 +51,9 @@ int Usage(const char* program)
     std::fprintf(stderr,
                  "usage: %s [--folder DIR] [--name SOCKET] [--model vr2200|vr4400] [--mixer-name NAME]\n"
                  "          [--version TEXT] [--boot-version TEXT] [--tag 1A03-0E09-1A35] [--boot-loader]\n"
-                 "          [--project NAME]... [--date-request-after MS] [--diagnostics-after MS]\n"
-                 "          [--meter-rate HZ] [--log-received]\n",
+                 "          [--project NAME]... [--locked-project NAME]... [--current-project NAME]\n"
+                 "          [--date-request-after MS] [--diagnostics-after MS] [--meter-rate HZ]\n"
+                 "          [--log-received] [--report FILE]\n",
                  program);
     return 2;
 }
@@ -113,10 +121,15 @@ bool ParseOptions(int argc, char** argv, COptions& options)
                 return false;
             options.config.streams.meterIntervalMicroseconds = 1'000'000u / static_cast<unsigned>(rate);
             options.config.streams.movingLevels = true;
-        } else if (option == "--project") {
+        } else if (option == "--project" || option == "--locked-project") {
             CEmulatedProject project;
             project.name = value;
+            project.locked = option == "--locked-project";
             options.config.projects.push_back(project);
+        } else if (option == "--current-project") {
+            options.config.currentProject = value;
+        } else if (option == "--report") {
+            options.report = value;
         } else {
             return false;
         }
@@ -138,6 +151,16 @@ void LogReceived(const CEmulatedConsoleServer& server, std::size_t& logged)
         std::printf("\n");
     }
     std::fflush(stdout);
+}
+
+bool WriteReport(const std::string& path, const CEmulatedConsoleConfig& card)
+{
+    std::FILE* file = std::fopen(path.c_str(), "w");
+    if (!file)
+        return false;
+    for (const CEmulatedProject& project : card.projects)
+        std::fprintf(file, "%s%s\n", project.name.c_str(), project.locked ? " locked" : "");
+    return std::fclose(file) == 0;
 }
 
 } // namespace
@@ -168,6 +191,8 @@ int main(int argc, char** argv)
             LogReceived(server, logged);
     }
     server.Stop();
+    if (!options.report.empty() && !WriteReport(options.report, server.LastCard()))
+        std::fprintf(stderr, "cannot write %s\n", options.report.c_str());
     std::printf("%d connections, %zu messages received, %d bad frames\n", server.ConnectionCount(),
                 server.Received().size(), server.BadFrameCount());
     // So a run can tell that a firmware update reached the flash.

@@ -69,6 +69,7 @@ CEmulatedConsoleServer::CEmulatedConsoleServer(std::string path, CEmulatedConsol
     , m_config(std::move(config))
     , m_faults(std::move(faults))
 {
+    m_lastCard = m_config;
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (m_path.size() >= sizeof(address.sun_path))
@@ -163,10 +164,18 @@ void CEmulatedConsoleServer::Serve(int connection)
         std::lock_guard lock(m_mutex);
         m_flashed = {firmware.AnnouncedVersionText(), firmware.Flash().size()};
     }
+    std::lock_guard hold(m_mutex);
+    m_lastCard = console.Config();
 }
 
 CEmulatedConsoleServer::CFlashed CEmulatedConsoleServer::Flashed() const
 {
     std::lock_guard lock(m_mutex);
     return m_flashed;
+}
+
+CEmulatedConsoleConfig CEmulatedConsoleServer::LastCard() const
+{
+    std::lock_guard hold(m_mutex);
+    return m_lastCard;
 }

@@ -47,6 +47,8 @@ public:
         std::size_t bytes = 0;
     };
     CFlashed Flashed() const;
+    // The card as the last connection left it (the configuration before any).
+    CEmulatedConsoleConfig LastCard() const;
 
     static std::uint64_t NowMicroseconds();
 
@@ -67,4 +69,5 @@ private:
     mutable std::mutex m_mutex;
     std::vector<CReceived> m_received;
     CFlashed m_flashed;
+    CEmulatedConsoleConfig m_lastCard;
 };

@@ -1,0 +1,55 @@
+// Where the card list's rows lie in the main window on a real X display, so a
+// run against the unmodified program can click them as a user would:
+//
+//   cardlist_geometry WIDTH HEIGHT ROWS
+//
+// builds the main window as the program does, at that size, with a card root
+// and ROWS project rows, and prints the centre of the root and of each
+// project row, in list order, as "x y" relative to the main window.
+
+#include "Brevint/CBVTParmFactory.h"
+#include "Brevint/CBVTStyle.h"
+#include "Brevint/CCFListView.h"
+#include "Brevint/CCFListViewItem.h"
+#include "Brevint/CMainWindow.h"
+#include "Brevint/StartupResources.h"
+#include "core/CParmRegistry.h"
+
+#include <QApplication>
+#include <QTest>
+
+#include <cstdio>
+#include <cstdlib>
+
+int main(int argc, char* argv[])
+{
+    if (argc != 4)
+        return 2;
+    const int width = std::atoi(argv[1]);
+    const int height = std::atoi(argv[2]);
+    const int rows = std::atoi(argv[3]);
+    InstallProgramResources();
+    GetParmRegistry().InstallFactory(std::make_unique<CBVTParmFactory>());
+    QApplication app(argc, argv);
+    QApplication::setStyle(new CBVTStyle);
+    InstallFontSubstitutions();
+    CFontLoader fonts;
+
+    CMainWindow window;
+    window.resize(width, height);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return 1;
+    CCFListView* list = window.cardList();
+    auto* root = new CCFListViewItem(list);
+    root->setText(0, QStringLiteral("VR-2200 [VRCARD]"));
+    for (int n = 0; n < rows; ++n)
+        (new CCFListViewItem(root))->setText(0, QStringLiteral("Song %1").arg(n, 3, 10, QLatin1Char('0')));
+    root->setExpanded(true);
+    QCoreApplication::processEvents();
+    for (QTreeWidgetItem* row : list->selectedProjectItems(true)) {
+        const QPoint centre = list->viewport()->mapTo(&window, list->visualItemRect(row).center());
+        std::printf("%d %d\n", centre.x(), centre.y());
+    }
+    return 0;
+}
