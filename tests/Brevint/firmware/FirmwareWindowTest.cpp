@@ -181,6 +181,28 @@ TEST(FirmwareWindowMainTest, MainWindowMakesItWindowModalUnderItself)
     EXPECT_TRUE(window.isHidden());
 }
 
+// A cancel leaves the progress display up; the main window's tick hides it,
+// but only while the firmware window shows.
+TEST(FirmwareWindowMainTest, TheMainWindowsTickHidesACancelledProgress)
+{
+    CMainWindow mainWindow;
+    CFirmwareWindow& window = *mainWindow.firmwareWindow();
+    CProgressWidget& progress = *window.progressWidget();
+    progress.Show(true);
+    progress.EnableCancel(true);
+    QCoreApplication::sendPostedEvents();
+    progress.cancelPressed();
+    QCoreApplication::sendPostedEvents();
+    ASSERT_TRUE(progress.IsCancelled());
+    ASSERT_TRUE(progress.isVisible());
+
+    mainWindow.timerUpdate();
+    EXPECT_TRUE(progress.isVisible());
+    window.show();
+    mainWindow.timerUpdate();
+    EXPECT_FALSE(progress.isVisible());
+}
+
 TEST_F(FirmwareWindowTest, FilesThroughTheOpenDialog)
 {
     Start();
