@@ -54,7 +54,7 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         device = harness->AddConsole(std::move(config));
-        harness->AddEmptyPort("MTC A");
+        mtcA = harness->AddEmptyPort("MTC A");
         harness->Start();
         ASSERT_EQ(harness->Registry().GetMixerCount(), 1);
         updater = std::make_unique<CFirmwareUpdater>(harness->Registry(), harness->QueueId());
@@ -145,6 +145,7 @@ protected:
     QTemporaryDir dir;
     std::unique_ptr<CManagerHarness> harness = std::make_unique<CManagerHarness>();
     int device = 0;
+    int mtcA = -1;
     RecordingPrompt prompt;
     std::unique_ptr<CFirmwareUpdater> updater;
     std::unique_ptr<CFirmwareWindow> window;
@@ -384,6 +385,36 @@ TEST_F(FirmwareWindowTest, UpdateRunsToSuccessAndTheWindowHoldsWhileBusy)
     EXPECT_TRUE(harness->Console(device).BadFrames().empty());
     window->checkProgressCancelled();
     EXPECT_TRUE(window->openButtonWidget()->isEnabled());
+}
+
+TEST_F(FirmwareWindowTest, TheUpdateClosesTheTimeCodeInputOnlyWhenItIsNoConsoles)
+{
+    const struct
+    {
+        bool consoleInput;
+        bool openAfter;
+    } cases[] = {{true, true}, {false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.consoleInput);
+        window.reset();
+        updater.reset();
+        harness.reset();
+        harness = std::make_unique<CManagerHarness>();
+        Start();
+        CMidiManager& midi = harness->Midi();
+        const tToken console = harness->Registry().GetMixerTokens().front();
+        const int mtc = c.consoleInput ? harness->Registry().InputDeviceOf(console) : mtcA;
+        ASSERT_GE(mtc, 0);
+        if (!midi.IsInputPortOpen(mtc)) {
+            ASSERT_EQ(midi.OpenInputPort(mtc), 0);
+        }
+        harness->Registry().SetMtcInPort(mtc);
+        Open(Write(FittingFixture(), "fits.ofi"));
+        window->updateButton()->click();
+        ASSERT_TRUE(updater->IsBusy());
+        EXPECT_EQ(midi.IsInputPortOpen(mtc), c.openAfter);
+        EXPECT_TRUE(RunUntilDone(120'000));
+    }
 }
 
 TEST_F(FirmwareWindowTest, CloseButtonHidesEvenWhileBusy)
