@@ -68,6 +68,16 @@ protected:
         window.reset();
         updater.reset();
     }
+    // A fresh console, window and updater, for a table of cases.
+    void Restart()
+    {
+        window.reset();
+        updater.reset();
+        // One fake clock at a time: the old harness gives its clock back first.
+        harness.reset();
+        harness = std::make_unique<CManagerHarness>();
+        Start();
+    }
 
     QString Write(const OFIFixture& fixture, const char* name)
     {
@@ -396,11 +406,7 @@ TEST_F(FirmwareWindowTest, TheUpdateClosesTheTimeCodeInputOnlyWhenItIsNoConsoles
     } cases[] = {{true, true}, {false, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.consoleInput);
-        window.reset();
-        updater.reset();
-        harness.reset();
-        harness = std::make_unique<CManagerHarness>();
-        Start();
+        Restart();
         CMidiManager& midi = harness->Midi();
         const tToken console = harness->Registry().GetMixerTokens().front();
         const int mtc = c.consoleInput ? harness->Registry().InputDeviceOf(console) : mtcA;
@@ -449,12 +455,7 @@ TEST_F(FirmwareWindowTest, FaultsEndWithinTheirTimeOut)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        window.reset();
-        updater.reset();
-        // One fake clock at a time: the old harness gives its clock back first.
-        harness.reset();
-        harness = std::make_unique<CManagerHarness>();
-        Start();
+        Restart();
         harness->Console(device).AddFault(c.rule);
         Open(Write(FittingFixture(), "fits.ofi"));
         window->updateButton()->click();
