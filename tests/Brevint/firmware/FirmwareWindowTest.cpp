@@ -54,7 +54,7 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         device = harness->AddConsole(std::move(config));
-        harness->AddEmptyPort("MTC A");
+        mtcA = harness->AddEmptyPort("MTC A");
         harness->Start();
         ASSERT_EQ(harness->Registry().GetMixerCount(), 1);
         updater = std::make_unique<CFirmwareUpdater>(harness->Registry(), harness->QueueId());
@@ -67,6 +67,16 @@ protected:
     {
         window.reset();
         updater.reset();
+    }
+    // A fresh console, window and updater, for a table of cases.
+    void Restart()
+    {
+        window.reset();
+        updater.reset();
+        // One fake clock at a time: the old harness gives its clock back first.
+        harness.reset();
+        harness = std::make_unique<CManagerHarness>();
+        Start();
     }
 
     QString Write(const OFIFixture& fixture, const char* name)
@@ -145,6 +155,7 @@ protected:
     QTemporaryDir dir;
     std::unique_ptr<CManagerHarness> harness = std::make_unique<CManagerHarness>();
     int device = 0;
+    int mtcA = -1;
     RecordingPrompt prompt;
     std::unique_ptr<CFirmwareUpdater> updater;
     std::unique_ptr<CFirmwareWindow> window;
@@ -386,6 +397,32 @@ TEST_F(FirmwareWindowTest, UpdateRunsToSuccessAndTheWindowHoldsWhileBusy)
     EXPECT_TRUE(window->openButtonWidget()->isEnabled());
 }
 
+TEST_F(FirmwareWindowTest, TheUpdateClosesTheTimeCodeInputOnlyWhenItIsNoConsoles)
+{
+    const struct
+    {
+        bool consoleInput;
+        bool openAfter;
+    } cases[] = {{true, true}, {false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.consoleInput);
+        Restart();
+        CMidiManager& midi = harness->Midi();
+        const tToken console = harness->Registry().GetMixerTokens().front();
+        const int mtc = c.consoleInput ? harness->Registry().InputDeviceOf(console) : mtcA;
+        ASSERT_GE(mtc, 0);
+        if (!midi.IsInputPortOpen(mtc)) {
+            ASSERT_EQ(midi.OpenInputPort(mtc), 0);
+        }
+        harness->Registry().SetMtcInPort(mtc);
+        Open(Write(FittingFixture(), "fits.ofi"));
+        window->updateButton()->click();
+        ASSERT_TRUE(updater->IsBusy());
+        EXPECT_EQ(midi.IsInputPortOpen(mtc), c.openAfter);
+        EXPECT_TRUE(RunUntilDone(120'000));
+    }
+}
+
 TEST_F(FirmwareWindowTest, CloseButtonHidesEvenWhileBusy)
 {
     Start();
@@ -418,12 +455,7 @@ TEST_F(FirmwareWindowTest, FaultsEndWithinTheirTimeOut)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        window.reset();
-        updater.reset();
-        // One fake clock at a time: the old harness gives its clock back first.
-        harness.reset();
-        harness = std::make_unique<CManagerHarness>();
-        Start();
+        Restart();
         harness->Console(device).AddFault(c.rule);
         Open(Write(FittingFixture(), "fits.ofi"));
         window->updateButton()->click();
