@@ -195,6 +195,7 @@ void CApplication::startApplication()
 {
     setStyle(new CBVTStyle);
     setActiveWindow(m_mainWindow);
+    m_mainWindow->loadSettings();
     m_mainWindow->hide();
 
     m_startupWindow = new CStartupWindow(m_mainWindow, Qt::Dialog);

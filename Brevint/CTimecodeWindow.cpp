@@ -162,9 +162,11 @@ void CTimecodeWindow::TimecodeDisplayModeChange(bool big)
             adjustSize();
         else
             resize(remembered);
-
     } else {
-        m_bigSize = size();
+        // Only a big window has a big size to remember: restoring the normal
+        // mode at start must keep the stored one.
+        if (m_boxLayout->direction() == QBoxLayout::TopToBottom)
+            m_bigSize = size();
         m_boxLayout->setDirection(QBoxLayout::LeftToRight);
         adjustSize();
         setFixedSize(sizeHint());

@@ -271,4 +271,18 @@ TEST_F(TimecodeWindowTest, BigModeKeepsItsSize)
     ASSERT_TRUE(display->IsBigMode());
     EXPECT_EQ(window->size(), QSize(700, 300));
 }
+
+// As the main window restores the stored settings: a big size, then the mode.
+TEST_F(TimecodeWindowTest, RestoringNormalModeKeepsTheStoredBigSize)
+{
+    const QSize normal = window->size();
+    window->SetBigSize(QSize(700, 300));
+    window->SetDisplayMode(false);
+    EXPECT_EQ(window->size(), normal);
+    EXPECT_EQ(window->BigSize(), QSize(700, 300));
+
+    window->show();
+    window->SetDisplayMode(true);
+    EXPECT_EQ(window->size(), QSize(700, 300));
+}
 } // namespace
