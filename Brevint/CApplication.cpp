@@ -9,6 +9,7 @@
 #include "Brevint/CMeterBridgeWindow.h"
 #include "Brevint/CSettings.h"
 #include "Brevint/CStartupWindow.h"
+#include "Brevint/CTimecodeWindow.h"
 #include "core/CBlockingEventQueue.h"
 #include "link/CFirmwareUpdater.h"
 #include "link/CMIDIEventConsumer.h"
@@ -194,6 +195,7 @@ void CApplication::startApplication()
 {
     setStyle(new CBVTStyle);
     setActiveWindow(m_mainWindow);
+    m_mainWindow->loadSettings();
     m_mainWindow->hide();
 
     m_startupWindow = new CStartupWindow(m_mainWindow, Qt::Dialog);
@@ -201,6 +203,10 @@ void CApplication::startApplication()
 
     m_midiConsumer = new CMIDIEventConsumer;
     attachConsumer();
+
+    // Time code that arrives while the ports are searched is ignored.
+    m_savedMtcInput = m_mainWindow->timecodeWindow()->IsMtcInputEnabled();
+    m_mainWindow->timecodeWindow()->SetMtcInputEnabled(false);
 
     CMidiManager& midi = GetMidiManager();
     midi.OpenAllPorts();
@@ -237,6 +243,7 @@ void CApplication::vrInitialSearchTimerDone()
         finishSearchWithConsoles();
     else
         finishSearchWithoutConsoles();
+    m_mainWindow->timecodeWindow()->SetMtcInputEnabled(m_savedMtcInput);
     m_searching = false;
 }
 

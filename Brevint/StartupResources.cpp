@@ -72,6 +72,8 @@ void InstallFontSubstitutions()
 {
     QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
     QFont::insertSubstitution(QStringLiteral("Monaco"), QStringLiteral("DejaVu Sans Mono"));
+    // The timecode display's LCD face ships with no font file of its own.
+    QFont::insertSubstitution(QStringLiteral("BVT_LCD"), QStringLiteral("DejaVu Sans Mono"));
 }
 
 void InstallProgramResources()

@@ -8,6 +8,7 @@
 //                    [--locked-project NAME]... [--current-project NAME]
 //                    [--date-request-after MS] [--diagnostics-after MS] [--meter-rate HZ]
 //                    [--log-received] [--report FILE]
+//                    [--transport-status N] [--ignore-transport] [--timecode HH:MM:SS:FF]
 //
 // --locked-project adds a locked project; --current-project names the
 // console's current project. --report writes, when the program ends, the
@@ -17,7 +18,9 @@
 // The two "after" options make the console ask for the date and time (0x05) or
 // send a diagnostics message (0x30) that many milliseconds after each search
 // request; --meter-rate sends moving meter frames at that rate while the meter
-// stream is on. --log-received prints each system-exclusive message the
+// stream is on; --timecode sends the full-frame time code message of that time
+// twice a second; --ignore-transport keeps the transport status whatever the
+// host commands. --log-received prints each system-exclusive message the
 // console receives, as "received F0 4E ... F7", so a run can wait for one.
 
 #include "tests/support/EmulatedConsoleServer.h"
@@ -53,7 +56,8 @@ int Usage(const char* program)
                  "          [--version TEXT] [--boot-version TEXT] [--tag 1A03-0E09-1A35] [--boot-loader]\n"
                  "          [--project NAME]... [--locked-project NAME]... [--current-project NAME]\n"
                  "          [--date-request-after MS] [--diagnostics-after MS] [--meter-rate HZ]\n"
-                 "          [--log-received] [--report FILE]\n",
+                 "          [--log-received] [--report FILE]\n"
+                 "          [--transport-status N] [--ignore-transport] [--timecode HH:MM:SS:FF]\n",
                  program);
     return 2;
 }
@@ -84,6 +88,10 @@ bool ParseOptions(int argc, char** argv, COptions& options)
         }
         if (option == "--log-received") {
             options.logReceived = true;
+            continue;
+        }
+        if (option == "--ignore-transport") {
+            options.config.streams.ignoreTransportCommands = true;
             continue;
         }
         if (i + 1 >= argc)
@@ -121,6 +129,20 @@ bool ParseOptions(int argc, char** argv, COptions& options)
                 return false;
             options.config.streams.meterIntervalMicroseconds = 1'000'000u / static_cast<unsigned>(rate);
             options.config.streams.movingLevels = true;
+        } else if (option == "--transport-status") {
+            const int status = std::atoi(value.c_str());
+            if (status < 0 || status > 0x7F)
+                return false;
+            options.config.streams.transportStatus = static_cast<std::uint8_t>(status);
+        } else if (option == "--timecode") {
+            // The full-frame message of that time, twice a second.
+            int* t = options.config.streams.timecode;
+            if (std::sscanf(value.c_str(), "%d:%d:%d:%d", &t[0], &t[1], &t[2], &t[3]) != 4)
+                return false;
+            for (int i = 0; i < 4; ++i)
+                if (t[i] < 0 || t[i] > (i == 0 ? 23 : 59))
+                    return false;
+            options.config.streams.timecodeIntervalMicroseconds = 500'000;
         } else if (option == "--project" || option == "--locked-project") {
             CEmulatedProject project;
             project.name = value;

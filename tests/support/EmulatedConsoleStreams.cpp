@@ -54,7 +54,7 @@ void CEmulatedConsoleStreams::Receive(const Bytes& frame, std::uint64_t now)
             m_transportCommands.push_back(frame[6]);
             if (frame[6] == kReportTransportStatus)
                 Send(TransportStatusFrame());
-            else
+            else if (!m_config.ignoreTransportCommands)
                 ApplyTransportCommand(frame[6]);
         }
         break;
@@ -100,6 +100,12 @@ void CEmulatedConsoleStreams::TakeDue(std::uint64_t now, std::deque<std::pair<By
             MoveLevels();
         Send(MeterFrame(), m_nextFrameDue);
         m_nextFrameDue += m_config.meterIntervalMicroseconds;
+    }
+    // One time code message per turn at most: a late turn sends no backlog.
+    if (m_config.timecodeIntervalMicroseconds > 0 && m_nextTimecodeDue <= now) {
+        const int* t = m_config.timecode;
+        SendFullFrame(t[0], t[1], t[2], t[3]);
+        m_nextTimecodeDue = now + m_config.timecodeIntervalMicroseconds;
     }
     for (auto& message : m_outgoing)
         out.push_back(std::move(message));

@@ -21,6 +21,12 @@ struct CEmulatedStreamsConfig
     // Free-running frames move every level from frame to frame.
     bool movingLevels = false;
     std::uint8_t transportStatus = 0;
+    // A console whose transport does not obey: commands are logged, the status stays.
+    bool ignoreTransportCommands = false;
+    // Free-running full-frame time code of this time (hh, mm, ss, ff), this
+    // far apart; 0 sends time code only when a test asks.
+    std::uint64_t timecodeIntervalMicroseconds = 0;
+    int timecode[4] = {0, 0, 0, 0};
 };
 
 class CEmulatedConsoleStreams
@@ -63,6 +69,7 @@ public:
     std::uint8_t TransportStatus() const { return m_transportStatus; }
     // Changes the status as the console's own controls would: reported when it changes.
     void SetTransportStatus(std::uint8_t status);
+    void SetIgnoresTransportCommands(bool ignore) { m_config.ignoreTransportCommands = ignore; }
     Bytes TransportStatusFrame() const;
 
     // MIDI time code: the full-frame message, or the eight quarter frames of
@@ -81,6 +88,7 @@ private:
     bool m_largeModel;
     bool m_meterStreamOn = false;
     std::uint64_t m_nextFrameDue = 0;
+    std::uint64_t m_nextTimecodeDue = 0;
     std::uint8_t m_levels[kLargeFrameMeters] = {};
     std::uint8_t m_meterPoints[3] = {0, 0, 0};
     unsigned m_frameCount = 0;

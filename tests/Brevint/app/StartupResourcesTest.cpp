@@ -122,6 +122,7 @@ TEST(FontSubstitutionTest, NamedFontsMapToLinuxFonts)
     // Qt keeps family names in lower case.
     EXPECT_EQ(QFont::substitute(QStringLiteral("Arial")).toStdString(), "liberation sans");
     EXPECT_EQ(QFont::substitute(QStringLiteral("Monaco")).toStdString(), "dejavu sans mono");
+    EXPECT_EQ(QFont::substitute(QStringLiteral("BVT_LCD")).toStdString(), "dejavu sans mono");
 }
 
 } // namespace

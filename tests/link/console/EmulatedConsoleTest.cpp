@@ -101,3 +101,33 @@ TEST(EmulatedConsole, VersionRequestsByProgram)
     EXPECT_EQ(replies[1][5], kProgramBootLoader);
     EXPECT_EQ(DecodeValue32(replies[0].data() + 6), 0x40u);
 }
+
+TEST(EmulatedConsole, FreeRunningTimeCodeSendsNoBacklog)
+{
+    CEmulatedConsoleConfig config;
+    config.streams.timecodeIntervalMicroseconds = 500'000;
+    const int time[4] = {1, 2, 3, 4};
+    std::copy(std::begin(time), std::end(time), config.streams.timecode);
+    CEmulatedConsole console(config);
+    const Bytes fullFrame{0xF0, 0x7F, 0x7F, 0x01, 0x01, 0x01, 0x02, 0x03, 0x04, 0xF7};
+    EXPECT_EQ(console.TakeReplies(0), std::vector<Bytes>{fullFrame});
+    EXPECT_TRUE(console.TakeReplies(400'000).empty());
+    EXPECT_EQ(console.TakeReplies(500'000), std::vector<Bytes>{fullFrame});
+    // A turn that comes late sends one message, not every one it missed.
+    EXPECT_EQ(console.TakeReplies(5'000'000), std::vector<Bytes>{fullFrame});
+}
+
+TEST(EmulatedConsole, TransportThatIgnoresCommandsStillReports)
+{
+    CEmulatedConsoleConfig config;
+    config.streams.transportStatus = 0x02;
+    config.streams.ignoreTransportCommands = true;
+    CEmulatedConsole console(config);
+    console.Receive(HostFrame({0x01, 0x1A, 0x22}), 0);
+    EXPECT_TRUE(console.TakeReplies(0).empty());
+    console.Receive(HostFrame({0x01, 0x1A, 0x1F}), 0);
+    const std::vector<Bytes> replies = console.TakeReplies(0);
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0][6], 0x02);
+    EXPECT_EQ(console.Streams().TransportCommands(), (std::vector<std::uint8_t>{0x22, 0x1F}));
+}
