@@ -15,11 +15,9 @@ public:
         (void)folder;
     }
 
-    void RestoreProjects(tToken token, const QStringList& paths, const QStringList& names) override
+    void RestoreProjects(tToken token, const QStringList& paths) override
     {
-        (void)token;
-        (void)paths;
-        (void)names;
+        GetProjectManager().RestoreProjects(token, paths);
     }
 
     bool IsMixerReady(tToken token) const override
@@ -34,19 +32,4 @@ CArchiveTransfers& CArchiveTransfers::Default()
 {
     static CManagerTransfers transfers;
     return transfers;
-}
-
-QString CArchiveTransfers::ProjectNameOfArchive(const QString& path)
-{
-    QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-    name.remove(QStringLiteral(".opi"), Qt::CaseSensitive);
-    return name;
-}
-
-QStringList CArchiveTransfers::ProjectNamesOfArchives(const QStringList& paths)
-{
-    QStringList names;
-    for (const QString& path : paths)
-        names.append(ProjectNameOfArchive(path));
-    return names;
 }

@@ -16,15 +16,9 @@ public:
 
     // The folder ends with "/"; each project becomes folder + name + ".opi".
     virtual void BackupProjects(tToken token, const QStringList& names, const QString& folder) = 0;
-    // paths[i] holds the project names[i].
-    virtual void RestoreProjects(tToken token, const QStringList& paths, const QStringList& names) = 0;
+    virtual void RestoreProjects(tToken token, const QStringList& paths) = 0;
     // Whether the console is in the registry and ready.
     virtual bool IsMixerReady(tToken token) const = 0;
 
     static CArchiveTransfers& Default();
-
-    // The project an archive holds: the part after the last "/" with every
-    // ".opi" removed, case-sensitively ("a.OPI" keeps its ending).
-    static QString ProjectNameOfArchive(const QString& path);
-    static QStringList ProjectNamesOfArchives(const QStringList& paths);
 };

@@ -4,7 +4,6 @@
 #include "Brevint/CCFListView.h"
 #include "Brevint/CEditMemoDialog.h"
 #include "Brevint/CHostListItem.h"
-#include "Brevint/CMainWindow.h"
 #include "Brevint/CRenameDelegate.h"
 #include "Brevint/CWidgetPrompt.h"
 #include "Brevint/MainWidget.h"
@@ -117,11 +116,7 @@ CCFListView* CHostListView::cardList() const
 
 tToken CHostListView::pairedConsoleToken() const
 {
-    // The card list shows the main window's current console.
-    if (!m_cardList)
-        return kNoToken;
-    const auto* mainWindow = qobject_cast<const CMainWindow*>(m_cardList->window());
-    return mainWindow ? mainWindow->currentMixer() : kNoToken;
+    return m_cardList ? m_cardList->mixerToken() : kNoToken;
 }
 
 CPrompt& CHostListView::prompt() const
@@ -367,8 +362,7 @@ void CHostListView::slotFolderDoubleClicked(QTreeWidgetItem* clicked)
         const tToken token = pairedConsoleToken();
         if (!m_transfers->IsMixerReady(token))
             return;
-        const QStringList paths{row->fullPath()};
-        m_transfers->RestoreProjects(token, paths, CArchiveTransfers::ProjectNamesOfArchives(paths));
+        m_transfers->RestoreProjects(token, {row->fullPath()});
     }
 }
 
@@ -384,7 +378,7 @@ void CHostListView::sendProjectRequested()
     for (const CHostListItem* row : selectedRows())
         paths.append(row->textPath());
     if (!paths.isEmpty())
-        m_transfers->RestoreProjects(pairedConsoleToken(), paths, CArchiveTransfers::ProjectNamesOfArchives(paths));
+        m_transfers->RestoreProjects(pairedConsoleToken(), paths);
 }
 
 void CHostListView::setDir(const QString& path)

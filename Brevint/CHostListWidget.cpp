@@ -256,14 +256,6 @@ void CHostListWidget::editSelectedMemo() { m_list->editSelectedMemo(); }
 void CHostListWidget::setListDisabled(bool disabled) { m_list->setDisabled(disabled); }
 void CHostListWidget::saveFavoritesOfMenu() { m_browserMenu->saveFavorites(); }
 
-QStringList CHostListWidget::selectedItemTexts() const
-{
-    QStringList texts;
-    for (const CHostListItem* row : m_list->selectedRows())
-        texts.append(row->text(0));
-    return texts;
-}
-
 QStringList CHostListWidget::selectedFullPaths() const
 {
     QStringList paths;

@@ -57,8 +57,6 @@ public:
     void renameSelectedItem();
     void deleteSelectedFiles();
     void editSelectedMemo();
-    // The selected rows' column-0 texts, in list order.
-    QStringList selectedItemTexts() const;
     // The selected rows' full paths, in list order.
     QStringList selectedFullPaths() const;
     void setListDisabled(bool disabled);

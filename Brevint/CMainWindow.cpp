@@ -599,7 +599,7 @@ void CMainWindow::restoreProject()
         if (const QString path = row->fullPath(); path.endsWith(QStringLiteral(".opi"), Qt::CaseInsensitive))
             paths.append(path);
     if (!paths.isEmpty())
-        transfers.RestoreProjects(m_currentMixer, paths, CArchiveTransfers::ProjectNamesOfArchives(paths));
+        transfers.RestoreProjects(m_currentMixer, paths);
 }
 
 void CMainWindow::backupAllProject() {}

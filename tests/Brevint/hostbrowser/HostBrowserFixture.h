@@ -49,17 +49,13 @@ public:
     {
         tToken token;
         QStringList paths;
-        QStringList names;
     };
 
     void BackupProjects(tToken token, const QStringList& names, const QString& folder) override
     {
         backups.push_back({token, names, folder});
     }
-    void RestoreProjects(tToken token, const QStringList& paths, const QStringList& names) override
-    {
-        restores.push_back({token, paths, names});
-    }
+    void RestoreProjects(tToken token, const QStringList& paths) override { restores.push_back({token, paths}); }
     bool IsMixerReady(tToken token) const override { return ready && token == readyToken; }
 
     bool ready = true;

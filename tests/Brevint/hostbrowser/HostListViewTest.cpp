@@ -362,7 +362,6 @@ TEST_F(HostListViewTest, DoubleClickOnAnArchiveRestoresToAReadyConsole)
     ASSERT_EQ(m_transfers.restores.size(), 1u);
     EXPECT_EQ(m_transfers.restores[0].token, kNoToken);
     EXPECT_EQ(m_transfers.restores[0].paths, QStringList{PathOf(QStringLiteral("Song.OPI"))});
-    EXPECT_EQ(m_transfers.restores[0].names, QStringList{QStringLiteral("Song.OPI")});
 }
 
 TEST_F(HostListViewTest, HoverTimerRunsOverAFolderRowUntilTheDragLeaves)
