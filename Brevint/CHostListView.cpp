@@ -6,6 +6,7 @@
 #include "Brevint/CHostListItem.h"
 #include "Brevint/CRenameDelegate.h"
 #include "Brevint/CWidgetPrompt.h"
+#include "Brevint/ListMouse.h"
 #include "Brevint/MainWidget.h"
 #include "core/CStorageOPIFile.h"
 #include "link/CProjectEvent.h"
@@ -15,7 +16,6 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -24,13 +24,13 @@
 #include <QTreeWidgetItemIterator>
 #include <QUrl>
 
+#include <utility>
+
 namespace
 {
 const QString kArchiveSuffix = QStringLiteral(".opi");
 const QString kMemoMember = QStringLiteral("memo.txt");
 const QString kMemoTitle = QStringLiteral("Edit Memo");
-// Q3ListView's margin between the tree's indentation and a row's text.
-constexpr int kItemMargin = 1;
 
 bool IsArchiveName(const QString& name) { return name.endsWith(kArchiveSuffix, Qt::CaseInsensitive); }
 
@@ -414,23 +414,13 @@ void CHostListView::keyPressEvent(QKeyEvent* event)
 
 // Mouse and drags ---------------------------------------------------------
 
-bool CHostListView::pressArmsDrag(const QTreeWidgetItem* row, const QPoint& position) const
-{
-    int depth = 0;
-    for (const QTreeWidgetItem* up = row->parent(); up; up = up->parent())
-        ++depth;
-    const int columnLeft = header()->sectionViewportPosition(0);
-    const int textLeft = columnLeft + (depth + (rootIsDecorated() ? 1 : 0)) * indentation() + kItemMargin;
-    return position.x() > textLeft || position.x() < columnLeft;
-}
-
 void CHostListView::mousePressEvent(QMouseEvent* event)
 {
     m_doubleClicked = false;
     QTreeWidget::mousePressEvent(event);
     const QPoint position = event->position().toPoint();
     const CHostListItem* row = HostRow(itemAt(position));
-    if (!row || !pressArmsDrag(row, position))
+    if (!row || !PressArmsDrag(*this, *row, position))
         return;
     m_pressPosition = position;
     m_dragArmed = true;
@@ -442,12 +432,10 @@ void CHostListView::mouseReleaseEvent(QMouseEvent* event)
 {
     m_dragArmed = false;
     QTreeWidget::mouseReleaseEvent(event);
-    if (m_doubleClicked) {
-        m_doubleClicked = false;
+    if (std::exchange(m_doubleClicked, false))
         return;
-    }
-    const QPoint position = event->position().toPoint();
-    itemSelected(event->button(), itemAt(position), event->globalPosition().toPoint(), columnAt(position.x()));
+    const CListClick click = ClickOfRelease(*this, *event);
+    itemSelected(click.button, click.row, click.globalPosition, click.column);
 }
 
 void CHostListView::mouseDoubleClickEvent(QMouseEvent* event)

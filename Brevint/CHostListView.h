@@ -121,7 +121,6 @@ protected:
 
 private:
     bool isCardListSource(const QObject* source) const;
-    bool pressArmsDrag(const QTreeWidgetItem* row, const QPoint& position) const;
     void startOwnDrag();
     void hoverOver(QTreeWidgetItem* row);
     void showPopup(QTreeWidgetItem* row, const QPoint& globalPosition);

@@ -1,4 +1,4 @@
-#include "HostBrowserFixture.h"
+#include "tests/Brevint/HostBrowserFixture.h"
 
 #include "Brevint/CHostBrowserMenu.h"
 
