@@ -3,6 +3,7 @@
 #include "Brevint/CCFListViewItem.h"
 #include "Brevint/CMainWindow.h"
 #include "Brevint/CRenameDelegate.h"
+#include "Brevint/ListMouse.h"
 #include "core/CPrompt.h"
 #include "link/CMixerRegistry.h"
 #include "link/CVRCommunicator.h"
@@ -18,6 +19,8 @@
 #include <QMouseEvent>
 #include <QTemporaryFile>
 #include <QTreeWidgetItemIterator>
+
+#include <utility>
 
 namespace
 {
@@ -364,25 +367,18 @@ bool CCFListView::pressArmsDrag(const QTreeWidgetItem* row, const QPoint& positi
 {
     if (!row || !topLevelItem(0) || row->text(0) == topLevelItem(0)->text(0))
         return false;
-    int depth = 0;
-    for (const QTreeWidgetItem* parent = row->parent(); parent; parent = parent->parent())
-        ++depth;
-    const int firstColumnLeft = header()->sectionViewportPosition(0);
-    const int treeEnd = firstColumnLeft + indentation() * (depth + (rootIsDecorated() ? 1 : 0)) +
-                        style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this);
-    return position.x() > treeEnd || position.x() < firstColumnLeft;
+    return PressArmsDrag(*this, *row, position);
 }
 
 void CCFListView::mouseReleaseEvent(QMouseEvent* event)
 {
     m_dragArmed = false;
     QTreeWidget::mouseReleaseEvent(event);
-    if (m_doubleClicked) {
-        m_doubleClicked = false;
+    // The release that ends a double click is no click.
+    if (std::exchange(m_doubleClicked, false))
         return;
-    }
-    const QPoint position = event->position().toPoint();
-    itemSelected(event->button(), itemAt(position), event->globalPosition().toPoint(), columnAt(position.x()));
+    const CListClick click = ClickOfRelease(*this, *event);
+    itemSelected(click.button, click.row, click.globalPosition, click.column);
 }
 
 void CCFListView::mouseDoubleClickEvent(QMouseEvent* event)

@@ -30,7 +30,7 @@ constexpr qint64 kMemoHeaderBytes = static_cast<qint64>(CTarHeader::BlockSize);
 constexpr unsigned kMemoModeFlags = 164;
 
 // Nothing starts the job on the card yet.
-void StartRestore(tToken, const QStringList&) {}
+void StartRestore(tToken token, const QStringList& paths) { GetProjectManager().RestoreProjects(token, paths); }
 QString MimeType() { return QString::fromLatin1(CCFListView::kProjectNamesMimeType); }
 
 // A new, empty file of our own in the temporary folder; null when none can be made.
@@ -91,8 +91,7 @@ QStringList CCFListView::droppedArchives(const QMimeData* data) const
             if (url.isLocalFile())
                 paths.append(url.toLocalFile());
     } else if (m_mainWindow) {
-        for (const QString& name : m_mainWindow->hostBrowser()->selectedItemTexts())
-            paths.append(m_mainWindow->hostFolder() + name);
+        paths = m_mainWindow->hostBrowser()->selectedFullPaths();
     }
     QStringList archives;
     for (const QString& path : paths)

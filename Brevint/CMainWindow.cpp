@@ -1,7 +1,11 @@
 #include "Brevint/CMainWindow.h"
 
 #include "Brevint/CCFListView.h"
+#include "Brevint/CArchiveTransfers.h"
 #include "Brevint/CFirmwareWindow.h"
+#include "Brevint/CHostBrowserMenu.h"
+#include "Brevint/CHostListItem.h"
+#include "Brevint/CHostListView.h"
 #include "Brevint/CHostListWidget.h"
 #include "Brevint/CMenu.h"
 #include "Brevint/CMixerPopup.h"
@@ -158,6 +162,9 @@ void CMainWindow::createCentralWidgets()
     m_middleColumn->addWidget(createButtonColumn());
     createHostBrowser();
     m_rightColumn->addWidget(m_hostBrowser);
+    // The host list takes drops of card projects from this card list.
+    m_hostBrowser->listView()->setCardList(m_cardList);
+    m_hostBrowser->setPrompt(m_prompt);
 }
 
 void CMainWindow::createMixerInfoBox()
@@ -265,6 +272,7 @@ int CMainWindow::confirmQuit()
 void CMainWindow::setPrompt(CPrompt* prompt)
 {
     m_prompt = prompt ? prompt : m_ownPrompt.get();
+    m_hostBrowser->setPrompt(m_prompt);
 }
 
 // exit, not quit: quit would first ask every window to close, and the main
@@ -325,7 +333,8 @@ void CMainWindow::saveSettings()
     const tToken target = m_timecodeWindow->TargetMixer();
     settings.SetTransportTarget(registry.IndexOfToken(target) >= 0 ? registry.IdTagOf(target) : tIdTag{});
 
-    settings.SetLastFolder(hostFolder());
+    settings.SetLastFolder(m_hostBrowser->currentDir());
+    m_hostBrowser->browserMenu()->saveFavorites();
     settings.SetDecayRate(Parm(kParmMeterDecayRate)->GetInt(CIndex(0)));
     settings.SetPeakHoldTime(Parm(kParmPeakHoldTime)->GetDouble(CIndex(0)));
 }
@@ -370,7 +379,7 @@ void CMainWindow::setCurrentMixer(tToken token)
 
 QString CMainWindow::hostFolder() const
 {
-    return m_hostBrowser->currentDir();
+    return m_hostBrowser->listView()->currentPath();
 }
 
 void CMainWindow::warnMidiDevicesChanged()
@@ -579,7 +588,19 @@ void CMainWindow::doNothing() {}
 
 void CMainWindow::backupProject() {}
 
-void CMainWindow::restoreProject() {}
+void CMainWindow::restoreProject()
+{
+    CArchiveTransfers& transfers = m_hostBrowser->listView()->transfers();
+    if (!transfers.IsMixerReady(m_currentMixer))
+        return;
+    // Each row's own path: the list's current path also follows pressed folder rows.
+    QStringList paths;
+    for (const CHostListItem* row : m_hostBrowser->listView()->selectedRows())
+        if (const QString path = row->fullPath(); path.endsWith(QStringLiteral(".opi"), Qt::CaseInsensitive))
+            paths.append(path);
+    if (!paths.isEmpty())
+        transfers.RestoreProjects(m_currentMixer, paths);
+}
 
 void CMainWindow::backupAllProject() {}
 

@@ -14,6 +14,7 @@
 #include "core/CEventQueueList.h"
 
 #include <QDir>
+#include <QTemporaryDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -149,12 +150,17 @@ TEST_F(MainWindowTest, HostBrowserStartFolder)
         EXPECT_EQ(window.hostBrowser()->minimumSize(), QSize(320, 200));
         EXPECT_EQ(window.hostBrowser()->maximumSize(), QSize(820, 1000));
     }
-    CSettings().SetLastFolder(QStringLiteral("/srv/projects/"));
-    EXPECT_EQ(CMainWindow().hostBrowser()->currentDir(), QStringLiteral("/srv/projects/"));
+    QTemporaryDir stored;
+    const QString folder = stored.path() + QStringLiteral("/");
+    CSettings().SetLastFolder(folder);
+    EXPECT_EQ(CMainWindow().hostBrowser()->currentDir(), folder);
+    // A stored empty text reaches the panel unchanged, which shows the home folder for it.
     CSettings().SetLastFolder(QString(""));
     const CMainWindow window;
-    EXPECT_FALSE(window.hostBrowser()->currentDir().isNull());
-    EXPECT_TRUE(window.hostBrowser()->currentDir().isEmpty());
+    ASSERT_EQ(window.hostBrowser()->history().size(), 1);
+    EXPECT_FALSE(window.hostBrowser()->history().front().isNull());
+    EXPECT_TRUE(window.hostBrowser()->history().front().isEmpty());
+    EXPECT_EQ(window.hostBrowser()->currentDir(), QDir::homePath() + QStringLiteral("/"));
 }
 
 TEST_F(MainWindowTest, SplashLabelWaitsHidden)
