@@ -82,8 +82,10 @@ void CEmulatedConsole::AnswerDelete(const Bytes& frame, std::uint64_t now)
 
 void CEmulatedConsole::AnswerRestoreRequest(const Bytes& frame, std::uint64_t now)
 {
+    if (frame.size() <= kSequenceOffset + 2 || StartUploadReception(frame, now))
+        return;
     // A restore comes inside a transfer session (mode 1).
-    if (frame.size() <= kSequenceOffset + 2 || m_transferMode != kTransferSession)
+    if (m_transferMode != kTransferSession)
         return;
     m_fileReceiver.onReceived = [this](const Bytes& stream) { StoreRestoredArchive(stream); };
     const CEmulatedCardFileReceiver::CReply ready = m_fileReceiver.Start(frame[kSequenceOffset]);
