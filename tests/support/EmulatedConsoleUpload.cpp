@@ -5,6 +5,7 @@
 
 #include "core/CTarHeader.h"
 #include "tests/support/EmulatedConsole.h"
+#include "tests/support/EmulatedFrameText.h"
 
 namespace {
 
@@ -12,14 +13,6 @@ namespace {
 constexpr std::size_t kSequenceOffset = 6;
 constexpr std::size_t kPathOffset = 10;
 constexpr std::size_t kBlock = CTarHeader::BlockSize;
-
-std::string PathAt(const Bytes& frame, std::size_t at)
-{
-    std::string text;
-    for (std::size_t i = at; i + 2 < frame.size() && frame[i] != 0; ++i)
-        text.push_back(static_cast<char>(frame[i]));
-    return text;
-}
 
 // The data of the one member the bytes hold; none when they are no member.
 std::optional<Bytes> MemberData(const Bytes& bytes)
@@ -38,7 +31,7 @@ std::optional<Bytes> MemberData(const Bytes& bytes)
 void CEmulatedConsole::AnswerFileWrite(const Bytes& frame, std::uint64_t now)
 {
     if (m_upload.receives && m_upload.refusal == 0)
-        m_uploadPath = PathAt(frame, kPathOffset);
+        m_uploadPath = FrameTextAt(frame, kPathOffset);
     Reply(StatusReply(0, 0, m_upload.receives ? m_upload.refusal : 0), 'S', now);
 }
 
