@@ -53,6 +53,8 @@ protected:
         CEmulatedConsoleConfig config;
         config.projects = {{"SONG A"}};
         StartWith(config);
+        // These tests play the console's side of an upload themselves.
+        Console().UploadSettings().receives = false;
         projects.ReadCard(0);
         ASSERT_EQ(Data().State(), CProjectManagerData::kIdle);
         Console().ClearLog();

@@ -88,3 +88,13 @@ struct CEmulatedRestoreSettings
     bool noticeBeforeStatus = false;
     bool sendNotice = true;
 };
+
+// How the console takes a single-file upload (0x13, then 0x12 and the
+// packets): the request is answered with 'S' 0, or with the refusal code
+// when it is not 0. Tests that play the console's side of an upload
+// themselves turn the reception off: the request is then only answered.
+struct CEmulatedUploadSettings
+{
+    bool receives = true;
+    std::int8_t refusal = 0;
+};

@@ -140,7 +140,7 @@ void CEmulatedConsole::AnswerCardCommand(const Bytes& frame, std::uint64_t now)
         break;
     }
     case 0x13:
-        Reply(ok(), 'S', now);
+        AnswerFileWrite(frame, now);
         break;
     case 0x14:
         if (n == 9) {

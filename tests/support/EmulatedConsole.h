@@ -143,6 +143,10 @@ public:
     const std::map<std::string, Bytes>& RestoredArchives() const { return m_restoredArchives; }
     // Restored streams that were no sound archive.
     int RejectedArchives() const { return m_rejectedArchives; }
+    // Single-file uploads (EmulatedConsoleUpload.cpp): each completed one's
+    // file by its card path.
+    CEmulatedUploadSettings& UploadSettings() { return m_upload; }
+    const std::map<std::string, Bytes>& UploadedFiles() const { return m_uploadedFiles; }
 
     const std::vector<CLoggedFrame>& Log() const { return m_log; }
     // Frames that arrived unframed or with a wrong checksum.
@@ -194,6 +198,11 @@ private:
     void AnswerReceivedFrame(const Bytes& frame, std::uint64_t now);
     void AnswerDelete(const Bytes& frame, std::uint64_t now);
     void StoreRestoredArchive(const Bytes& stream);
+    // EmulatedConsoleUpload.cpp
+    void AnswerFileWrite(const Bytes& frame, std::uint64_t now);
+    // True when the 0x12 opened the reception of an upload.
+    bool StartUploadReception(const Bytes& frame, std::uint64_t now);
+    void StoreUploadedFile(const std::string& cardPath, const Bytes& bytes);
 
     CEmulatedConsoleConfig m_config;
     std::vector<CFaultRule> m_faults;
@@ -211,4 +220,7 @@ private:
     std::map<std::string, Bytes> m_restoredArchives;
     int m_rejectedArchives = 0;
     bool m_archiveStored = false;
+    CEmulatedUploadSettings m_upload;
+    std::string m_uploadPath; // of the accepted 0x13 whose data are awaited
+    std::map<std::string, Bytes> m_uploadedFiles;
 };

@@ -6,6 +6,7 @@
 
 #include "core/CTarHeader.h"
 #include "tests/support/EmulatedConsole.h"
+#include "tests/support/EmulatedFrameText.h"
 
 namespace {
 
@@ -17,14 +18,6 @@ constexpr std::int8_t kFileNotFound = 3;
 constexpr std::int8_t kFailed = 12;
 
 constexpr std::size_t kBlock = CTarHeader::BlockSize;
-
-std::string NameAt(const Bytes& frame, std::size_t at)
-{
-    std::string text;
-    for (std::size_t i = at; i + 2 < frame.size() && frame[i] != 0; ++i)
-        text.push_back(static_cast<char>(frame[i]));
-    return text;
-}
 
 // The project of a member path ".../bankNNN/NAME/...": empty without a bank folder.
 std::string ProjectOfPath(const std::string& path)
@@ -66,7 +59,7 @@ std::string ProjectOfArchive(const Bytes& stream)
 
 void CEmulatedConsole::AnswerDelete(const Bytes& frame, std::uint64_t now)
 {
-    const std::string name = NameAt(frame, kDeleteNameOffset);
+    const std::string name = FrameTextAt(frame, kDeleteNameOffset);
     auto it = std::find_if(m_config.projects.begin(), m_config.projects.end(),
                            [&](const CEmulatedProject& p) { return p.name == name; });
     if (it == m_config.projects.end()) {
@@ -82,8 +75,10 @@ void CEmulatedConsole::AnswerDelete(const Bytes& frame, std::uint64_t now)
 
 void CEmulatedConsole::AnswerRestoreRequest(const Bytes& frame, std::uint64_t now)
 {
+    if (frame.size() <= kSequenceOffset + 2 || StartUploadReception(frame, now))
+        return;
     // A restore comes inside a transfer session (mode 1).
-    if (frame.size() <= kSequenceOffset + 2 || m_transferMode != kTransferSession)
+    if (m_transferMode != kTransferSession)
         return;
     m_fileReceiver.onReceived = [this](const Bytes& stream) { StoreRestoredArchive(stream); };
     const CEmulatedCardFileReceiver::CReply ready = m_fileReceiver.Start(frame[kSequenceOffset]);

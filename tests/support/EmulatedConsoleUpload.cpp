@@ -1,0 +1,52 @@
+// The console's side of a single-file upload: the write request (0x13) is
+// accepted or refused; the restore request that follows opens the reception
+// of the packets; the file is stored only when the end of data has been
+// taken: a tar member's data when the bytes are one, else the bytes.
+
+#include "core/CTarHeader.h"
+#include "tests/support/EmulatedConsole.h"
+#include "tests/support/EmulatedFrameText.h"
+
+namespace {
+
+// 00 13 seq 'A' b1 b2 path 00
+constexpr std::size_t kSequenceOffset = 6;
+constexpr std::size_t kPathOffset = 10;
+constexpr std::size_t kBlock = CTarHeader::BlockSize;
+
+// The data of the one member the bytes hold; none when they are no member.
+std::optional<Bytes> MemberData(const Bytes& bytes)
+{
+    if (bytes.size() < kBlock)
+        return std::nullopt;
+    const CTarHeader header(std::span<const char, kBlock>(reinterpret_cast<const char*>(bytes.data()), kBlock));
+    const std::optional<std::uint64_t> size = header.GetSize();
+    if (!header.IsValid() || !size || *size > bytes.size() - kBlock)
+        return std::nullopt;
+    return Bytes(bytes.begin() + kBlock, bytes.begin() + static_cast<std::ptrdiff_t>(kBlock + *size));
+}
+
+} // namespace
+
+void CEmulatedConsole::AnswerFileWrite(const Bytes& frame, std::uint64_t now)
+{
+    if (m_upload.receives && m_upload.refusal == 0)
+        m_uploadPath = FrameTextAt(frame, kPathOffset);
+    Reply(StatusReply(0, 0, m_upload.receives ? m_upload.refusal : 0), 'S', now);
+}
+
+bool CEmulatedConsole::StartUploadReception(const Bytes& frame, std::uint64_t now)
+{
+    if (!m_upload.receives || m_uploadPath.empty())
+        return false;
+    const std::string path = std::exchange(m_uploadPath, {});
+    m_fileReceiver.onReceived = [this, path](const Bytes& bytes) { StoreUploadedFile(path, bytes); };
+    const CEmulatedCardFileReceiver::CReply ready = m_fileReceiver.Start(frame[kSequenceOffset]);
+    Reply(CardReply(ready.letter, ready.data), ready.letter, now);
+    return true;
+}
+
+void CEmulatedConsole::StoreUploadedFile(const std::string& cardPath, const Bytes& bytes)
+{
+    m_uploadedFiles[cardPath] = MemberData(bytes).value_or(bytes);
+}
