@@ -2,6 +2,8 @@
 
 #include "Brevint/CApplication.h"
 #include "Brevint/CMainWindow.h"
+#include "Brevint/CTimecodeWindow.h"
+#include "OWidgets/TimeUnit/CMTCTimeUnit.h"
 #include "core/CEventQueue.h"
 #include "core/CEventQueueList.h"
 #include "core/CParmRegistry.h"
@@ -13,6 +15,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+
+#include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -134,4 +139,28 @@ TEST_F(CApplicationFixture, QuittingEndsTheEventQueueThreadAndRetiresTheMidiMana
     // The main window outlives the application; its queue's thread does not.
     EXPECT_EQ(GetEventQueueList().FindQueue(kMainEventQueueId), nullptr);
     EXPECT_EQ(GetMidiManager().GetInputDeviceCount(), 0) << "no manager is made again after quit";
+}
+
+TEST_F(CApplicationFixture, TimeCodeIsIgnoredWhileTheConsolesAreSearchedAndShownAfter)
+{
+    CEmulatedConsoleConfig config;
+    config.streams.timecodeIntervalMicroseconds = 100'000;
+    const int time[4] = {1, 2, 3, 4};
+    std::copy(std::begin(time), std::end(time), config.streams.timecode);
+    AddConsole("VR-2200 A", config);
+    CApplication& application = Application();
+    bool searchSeen = false;
+    bool ignoredWhileSearching = true;
+    ASSERT_TRUE(Run([&] {
+        const CTimecodeWindow* window = application.mainWindow()->timecodeWindow();
+        const std::u16string shown = window->mtcUnit()->ToString(false);
+        if (application.isSearching()) {
+            searchSeen = true;
+            ignoredWhileSearching = ignoredWhileSearching && !window->IsMtcInputEnabled() && shown == u"00:00:00:00";
+            return false;
+        }
+        return window->IsMtcInputEnabled() && shown == u"01:02:03:04";
+    }));
+    EXPECT_TRUE(searchSeen);
+    EXPECT_TRUE(ignoredWhileSearching);
 }
