@@ -12,6 +12,11 @@
 #include <QPixmap>
 #include <QPushButton>
 
+namespace
+{
+constexpr int kMargin = 10;
+} // namespace
+
 CMixerInfoBox::CMixerInfoBox(QWidget* parent, CMainWindow* mainWindow)
     : QGroupBox(parent)
     , m_mainWindow(mainWindow)
@@ -35,6 +40,9 @@ void CMixerInfoBox::setupMixerInfoBox()
     m_moreInfoButton->setGeometry(10, m_consoleList->y() + 30, 240, 25);
     connect(m_moreInfoButton, &QPushButton::clicked, this, &CMixerInfoBox::buttonClicked);
     m_moreInfoButton->hide();
+    // The children are placed by hand: the box keeps room for the label and
+    // the console list in the main window's column.
+    setMinimumSize(m_consoleList->geometry().right() + kMargin, m_consoleList->geometry().bottom() + kMargin);
 
     refreshConnectionStatus();
 }

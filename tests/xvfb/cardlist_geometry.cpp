@@ -36,6 +36,8 @@ int main(int argc, char* argv[])
     CFontLoader fonts;
 
     CMainWindow window;
+    // The menu bar the program adds once its search found the console.
+    window.createMixerWindows();
     window.resize(width, height);
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
@@ -43,8 +45,13 @@ int main(int argc, char* argv[])
     CCFListView* list = window.cardList();
     auto* root = new CCFListViewItem(list);
     root->setText(0, QStringLiteral("VR-2200 [VRCARD]"));
-    for (int n = 0; n < rows; ++n)
-        (new CCFListViewItem(root))->setText(0, QStringLiteral("Song %1").arg(n, 3, 10, QLatin1Char('0')));
+    root->setIcon(0, QIcon(QStringLiteral(":/Brevint/images/folder16.png")));
+    for (int n = 0; n < rows; ++n) {
+        auto* row = new CCFListViewItem(root);
+        row->setText(0, QStringLiteral("Song %1").arg(n, 3, 10, QLatin1Char('0')));
+        row->setText(1, QStringLiteral("2026/1/01, 00:00"));
+        row->setIcon(0, QIcon(QStringLiteral(":/Brevint/images/proj_normal16.png")));
+    }
     root->setExpanded(true);
     QCoreApplication::processEvents();
     for (QTreeWidgetItem* row : list->selectedProjectItems(true)) {

@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# The card project list of the unmodified program on its own Xvfb display,
+# against an emulated console behind a loopback socket, driven with the real
+# mouse and keys:
+#   run_card_list.sh BREVINT EMULATED_CONSOLE CARDLIST_GEOMETRY
+# The console holds "Alpha", "Beta" and "Gamma". A click on Beta and F2 with a
+# typed name renames it on the console; a click on Alpha, Delete and OK
+# deletes it. The program is then quit from its File menu; the console's
+# report of its card and its count of bad frames are checked.
+set -euo pipefail
+brevint=$1
+console=$2
+geometry=$3
+
+. "$(dirname "$0")/xvfb_session.sh"
+start_xvfb 1280x1024
+mkdir -p "$work/midi" "$work/empty" "$work/backups"
+export BREVINT_MIDI_LOOPBACK="$work/midi"
+settings="$work/config/orvant.example/ORVANT Deskhand.conf"
+mkdir -p "$(dirname "$settings")"
+printf '[window]\nbrconf=true\nsplash=false\n[hbrowser]\nlast=%s/\n' "$work/backups" >"$settings"
+
+"$console" --folder "$work/midi" --name "VR-2200 A" --project Alpha --project Beta --project Gamma \
+  --report "$work/card.txt" --log-received >"$work/console.log" 2>&1 &
+console_pid=$!
+wait_for '[ -S "$work/midi/VR-2200 A" ]' 100
+
+"$brevint" >"$work/brevint.log" 2>&1 &
+program_pid=$!
+main_window=
+find_main_window() {
+  main_window=$(xdotool search --onlyvisible --name '^ORVANT Deskhand$' 2>/dev/null | head -1)
+  [ -n "$main_window" ]
+}
+wait_for find_main_window 300 || fail "no main window"
+# The window shows once the card has been read: its list is filled.
+wait_for 'grep -q "^received F0 4E 7F 21 00 05 " "$work/console.log"' 300 || fail "the card was never read"
+sleep 0.5
+eval "$(xdotool getwindowgeometry --shell "$main_window")"
+# The same window laid out by the same code, on a display of its own in
+# this run; its rows: the root, then Alpha, Beta and Gamma.
+BREVINT_MIDI_LOOPBACK="$work/empty" "$geometry" "$WIDTH" "$HEIGHT" 3 >"$work/rows" || fail "no row geometry"
+if [ -n "${CARDLIST_DEBUG:-}" ]; then cat "$work/rows" >&2; echo "$WIDTH $HEIGHT" >&2; fi
+row() { sed -n "$(($1 + 1))p" "$work/rows"; }
+
+click_row() {
+  local xy
+  xy=$(row "$1")
+  timeout 5 xdotool windowfocus --sync "$main_window" 2>/dev/null || true
+  # shellcheck disable=SC2086
+  timeout 5 xdotool mousemove --window "$main_window" $xy click 1
+}
+
+# Rename: the first click selects Beta, F2 opens its editor.
+click_row 2
+sleep 0.3
+press_on "$main_window" F2
+sleep 0.3
+if [ -n "${CARDLIST_DEBUG:-}" ]; then "$CARDLIST_DEBUG" "$work/after_f2.png" "$main_window"; cp "$work/after_f2.png" /tmp/after_f2.png; fi
+timeout 5 xdotool key --clearmodifiers ctrl+a
+timeout 10 xdotool type --delay 20 "Bravo"
+timeout 5 xdotool key --clearmodifiers Return
+# 0x15 with "Beta" and "Bravo", then the card is read again.
+wait_for 'grep -q "^received F0 4E 7F 21 00 15 00 00 42 65 74 61 00 42 72 61 76 6F 00 " "$work/console.log"' 100 ||
+  fail "no rename of Beta to Bravo"
+wait_for '[ "$(grep -c "^received F0 4E 7F 21 00 05 " "$work/console.log")" -ge 2 ]' 100 ||
+  fail "the card was not read again after the rename"
+sleep 0.5
+
+# Delete: Alpha, then OK in the question (Cancel is its default).
+click_row 1
+sleep 0.3
+press_on "$main_window" Delete
+question=
+find_question() {
+  question=$(xdotool search --onlyvisible --name '^Delete project$' 2>/dev/null | head -1)
+  [ -n "$question" ]
+}
+wait_for find_question 100 || fail "no delete question"
+# Shift+Tab moves from Cancel to OK; space presses the button with the focus.
+press_on "$question" shift+Tab
+timeout 5 xdotool key --clearmodifiers space
+wait_for 'grep -q "^received F0 4E 7F 21 00 16 00 00 41 6C 70 68 61 00 " "$work/console.log"' 100 ||
+  fail "no delete of Alpha"
+
+# Quit from the File menu; a key may come before the menu is up.
+gone() { ! kill -0 "$program_pid" 2>/dev/null; }
+for _ in 1 2 3 4 5; do
+  press_on "$main_window" alt+f || true
+  timeout 5 xdotool key q || true
+  if wait_for gone 50 2>/dev/null; then break; fi
+done
+gone || fail "the program did not quit from its menu"
+status=0
+wait "$program_pid" || status=$?
+program_pid=
+[ "$status" -eq 0 ] || fail "brevint exited with $status"
+
+kill "$console_pid"
+wait "$console_pid" || true
+console_pid=
+grep -q ' 0 bad frames$' "$work/console.log" || fail "the console logged bad frames"
+[ "$(cat "$work/card.txt")" = "$(printf 'Bravo\nGamma')" ] || fail "the card holds: $(cat "$work/card.txt")"
