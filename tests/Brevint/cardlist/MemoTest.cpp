@@ -1,0 +1,146 @@
+#include "tests/Brevint/cardlist/CardListFixture.h"
+
+#include "Brevint/CEditMemoDialog.h"
+#include "core/CTarHeader.h"
+#include "link/FrameCodec.h"
+#include "projects/CProjectManager.h"
+#include "projects/CProjectManagerData.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryFile>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace
+{
+const std::string kMemoPath = "/ORVANT_VR-2200/bank001/Live 2007/memo.txt";
+
+// What the memo dialog showed when it ran, answered with a text and OK, or
+// with Cancel when there is none.
+struct CMemoAnswer
+{
+    bool shown = false;
+    QString seen;
+};
+
+void AnswerMemoDialog(CMemoAnswer& answer, std::optional<QString> typed, int triesLeft = 200)
+{
+    QTimer::singleShot(10, [&answer, typed, triesLeft] {
+        auto* dialog = qobject_cast<CEditMemoDialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            if (triesLeft > 0)
+                AnswerMemoDialog(answer, typed, triesLeft - 1);
+            return;
+        }
+        answer.shown = true;
+        answer.seen = dialog->MemoText();
+        if (typed) {
+            dialog->SetMemoText(*typed);
+            dialog->accept();
+        } else {
+            dialog->reject();
+        }
+    });
+}
+
+QStringList MemoFilesLeft() { return QDir(QDir::tempPath()).entryList({QStringLiteral("memo-*")}, QDir::Files); }
+
+class Memo : public CardListFixture
+{
+protected:
+    void SetUp() override
+    {
+        CEmulatedConsoleConfig config;
+        config.projects = {Project("Live 2007", 2007, 5, 3, 9, 5)};
+        Start({config});
+        Select({"Live 2007"});
+    }
+
+    // The memo edit from the list's row to its end, on the fake clock.
+    void EditMemo(CMemoAnswer& answer, std::optional<QString> typed)
+    {
+        AnswerMemoDialog(answer, std::move(typed));
+        List().fetchProjectMemo();
+        for (int step = 0; step < 100 && List().isMemoBusy(); ++step)
+            m_consoles->AdvanceMilliseconds(100);
+    }
+};
+} // namespace
+
+TEST_F(Memo, NoMemoOpensEmptyAndA512CharacterMemoGoesWithAWholeZeroBlock)
+{
+    CMemoAnswer answer;
+    const QString text(512, QLatin1Char('m'));
+    EditMemo(answer, text);
+    EXPECT_TRUE(answer.shown);
+    EXPECT_TRUE(answer.seen.isEmpty());
+    EXPECT_FALSE(List().isMemoBusy());
+
+    const Bytes& sent = Console().FileReceiver().Received();
+    ASSERT_EQ(sent.size(), 3u * CTarHeader::BlockSize);
+    const CTarHeader header(std::span<const char, CTarHeader::BlockSize>(reinterpret_cast<const char*>(sent.data()),
+                                                                          CTarHeader::BlockSize));
+    EXPECT_EQ(header.GetPath(), kMemoPath.substr(1));
+    EXPECT_EQ(header.GetSize(), std::optional<std::uint64_t>(512));
+    EXPECT_EQ(Bytes(sent.begin() + 512, sent.begin() + 1024), Bytes(512, 'm'));
+    EXPECT_EQ(Bytes(sent.begin() + 1024, sent.end()), Bytes(512, 0));
+
+    ASSERT_EQ(Console().UploadedFiles().count(kMemoPath), 1u);
+    EXPECT_EQ(Console().UploadedFiles().at(kMemoPath), Bytes(512, 'm'));
+    EXPECT_TRUE(Prompt().Requests().empty());
+    EXPECT_TRUE(MemoFilesLeft().isEmpty());
+    EXPECT_TRUE(Console().BadFrames().empty());
+    EXPECT_EQ(m_consoles->Data(0).State(), CProjectManagerData::kIdle);
+}
+
+TEST_F(Memo, CancelledEditSendsNothingAndLeavesNoFile)
+{
+    CMemoAnswer answer;
+    EditMemo(answer, std::nullopt);
+    EXPECT_TRUE(answer.shown);
+    EXPECT_FALSE(List().isMemoBusy());
+    EXPECT_TRUE(Console().FramesOf(FrameByte::kSubGroupCard, 0x13).empty());
+    EXPECT_TRUE(MemoFilesLeft().isEmpty());
+}
+
+TEST_F(Memo, AConsoleSilentInMidUploadEndsTheEditWithAMessage)
+{
+    CFaultRule silent;
+    silent.kind = CFaultRule::EKind::kSilent;
+    silent.reply = 'S';
+    silent.nth = 3; // after the first data packet's acknowledgement
+    Console().AddFault(silent);
+    CMemoAnswer answer;
+    EditMemo(answer, QString(700, QLatin1Char('x')));
+    EXPECT_FALSE(List().isMemoBusy());
+    const auto told = Prompt().RequestsOf(RecordingPrompt::EKind::kAsk);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].message.title, QStringLiteral("Edit Project Memo"));
+    EXPECT_EQ(told[0].message.text, QStringLiteral("Could not store the project memo on the mixer."));
+    EXPECT_TRUE(MemoFilesLeft().isEmpty());
+    EXPECT_TRUE(Console().UploadedFiles().empty());
+    EXPECT_EQ(m_consoles->Data(0).State(), CProjectManagerData::kIdle);
+}
+
+TEST_F(Memo, TheConsoleTakesAMemberPaddedAsTarPadsItToo)
+{
+    // A member of exactly one block of data, with no zero block after it.
+    CTarHeader header;
+    ASSERT_TRUE(header.SetPath(kMemoPath.substr(1)));
+    header.SetSize(512);
+    header.UpdateChecksum();
+    QTemporaryFile file;
+    ASSERT_TRUE(file.open());
+    file.write(header.GetBlock().data(), CTarHeader::BlockSize);
+    file.write(QByteArray(512, 't'));
+    file.close();
+    GetProjectManager().UploadFile(m_consoles->Token(0), QString::fromStdString(kMemoPath), file.fileName());
+    m_consoles->AdvanceMilliseconds(500);
+    ASSERT_EQ(Console().UploadedFiles().count(kMemoPath), 1u);
+    EXPECT_EQ(Console().UploadedFiles().at(kMemoPath), Bytes(512, 't'));
+}
