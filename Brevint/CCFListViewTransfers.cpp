@@ -29,8 +29,6 @@ constexpr qint64 kMemoHeaderBytes = static_cast<qint64>(CTarHeader::BlockSize);
 // "0666" through the mode helper.
 constexpr unsigned kMemoModeFlags = 164;
 
-// Nothing starts the job on the card yet.
-void StartRestore(tToken token, const QStringList& paths) { GetProjectManager().RestoreProjects(token, paths); }
 QString MimeType() { return QString::fromLatin1(CCFListView::kProjectNamesMimeType); }
 
 // A new, empty file of our own in the temporary folder; null when none can be made.
@@ -106,7 +104,7 @@ bool CCFListView::dropArchives(const QMimeData* data)
         return false;
     const QStringList archives = droppedArchives(data);
     if (!archives.isEmpty() && isConsoleIdle())
-        StartRestore(m_token, archives);
+        GetProjectManager().RestoreProjects(m_token, archives);
     return true;
 }
 

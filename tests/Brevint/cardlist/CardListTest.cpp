@@ -383,6 +383,15 @@ TEST_F(CardList, ADropTakesOnlyArchivesAndOnlyForAReadyConsole)
     none.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/c.txt"))});
     EXPECT_TRUE(List().dropArchives(&none));
     EXPECT_TRUE(List().droppedArchives(&none).isEmpty());
+    EXPECT_TRUE(Prompt().Requests().empty());
+
+    // The archive goes to the restore, which finds it is no archive.
+    QMimeData mixed;
+    mixed.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/c.txt")), QUrl::fromLocalFile(QStringLiteral("/tmp/none.opi"))});
+    EXPECT_TRUE(List().dropArchives(&mixed));
+    const auto told = Prompt().RequestsOf(RecordingPrompt::EKind::kAsk);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].message.text, QStringLiteral("illegal OPI header"));
 
     QMimeData text;
     text.setText(QStringLiteral("/tmp/a.opi"));
