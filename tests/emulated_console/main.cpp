@@ -13,7 +13,8 @@
 // --locked-project adds a locked project; --current-project names the
 // console's current project. --report writes, when the program ends, the
 // card as the program left it: one line per project, its name, then
-// " locked" when it is locked.
+// " locked" when it is locked; then "uploaded PATH: TEXT" for each file
+// written onto the card.
 //
 // The two "after" options make the console ask for the date and time (0x05) or
 // send a diagnostics message (0x30) that many milliseconds after each search
@@ -175,13 +176,16 @@ void LogReceived(const CEmulatedConsoleServer& server, std::size_t& logged)
     std::fflush(stdout);
 }
 
-bool WriteReport(const std::string& path, const CEmulatedConsoleConfig& card)
+bool WriteReport(const std::string& path, const CEmulatedConsoleServer& server)
 {
     std::FILE* file = std::fopen(path.c_str(), "w");
     if (!file)
         return false;
-    for (const CEmulatedProject& project : card.projects)
+    for (const CEmulatedProject& project : server.LastCard().projects)
         std::fprintf(file, "%s%s\n", project.name.c_str(), project.locked ? " locked" : "");
+    for (const auto& [cardPath, data] : server.LastUploads())
+        std::fprintf(file, "uploaded %s: %.*s\n", cardPath.c_str(), static_cast<int>(data.size()),
+                     reinterpret_cast<const char*>(data.data()));
     return std::fclose(file) == 0;
 }
 
@@ -213,7 +217,7 @@ int main(int argc, char** argv)
             LogReceived(server, logged);
     }
     server.Stop();
-    if (!options.report.empty() && !WriteReport(options.report, server.LastCard()))
+    if (!options.report.empty() && !WriteReport(options.report, server))
         std::fprintf(stderr, "cannot write %s\n", options.report.c_str());
     std::printf("%d connections, %zu messages received, %d bad frames\n", server.ConnectionCount(),
                 server.Received().size(), server.BadFrameCount());

@@ -166,6 +166,7 @@ void CEmulatedConsoleServer::Serve(int connection)
     }
     std::lock_guard hold(m_mutex);
     m_lastCard = console.Config();
+    m_lastUploads = console.UploadedFiles();
 }
 
 CEmulatedConsoleServer::CFlashed CEmulatedConsoleServer::Flashed() const
@@ -178,4 +179,10 @@ CEmulatedConsoleConfig CEmulatedConsoleServer::LastCard() const
 {
     std::lock_guard hold(m_mutex);
     return m_lastCard;
+}
+
+std::map<std::string, Bytes> CEmulatedConsoleServer::LastUploads() const
+{
+    std::lock_guard hold(m_mutex);
+    return m_lastUploads;
 }

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -49,6 +50,8 @@ public:
     CFlashed Flashed() const;
     // The card as the last connection left it (the configuration before any).
     CEmulatedConsoleConfig LastCard() const;
+    // The single files the last connection uploaded, by card path.
+    std::map<std::string, Bytes> LastUploads() const;
 
     static std::uint64_t NowMicroseconds();
 
@@ -70,4 +73,5 @@ private:
     std::vector<CReceived> m_received;
     CFlashed m_flashed;
     CEmulatedConsoleConfig m_lastCard;
+    std::map<std::string, Bytes> m_lastUploads;
 };

@@ -5,7 +5,8 @@
 #   run_card_list.sh BREVINT EMULATED_CONSOLE CARDLIST_GEOMETRY
 # The console holds "Alpha", "Beta" and "Gamma". A click on Beta and F2 with a
 # typed name renames it on the console; a click on Alpha, Delete and OK
-# deletes it. The program is then quit from its File menu; the console's
+# deletes it; a click on Gamma, Ctrl+E, a typed memo and OK store the memo
+# on the card. The program is then quit from its File menu; the console's
 # report of its card and its count of bad frames are checked.
 set -euo pipefail
 brevint=$1
@@ -83,6 +84,28 @@ timeout 5 xdotool key --clearmodifiers space
 wait_for 'grep -q "^received F0 4E 7F 21 00 16 00 00 41 6C 70 68 61 00 " "$work/console.log"' 100 ||
   fail "no delete of Alpha"
 
+# Memo: Gamma, now the second project row, has none; Ctrl+E opens the
+# editor empty, the typed memo goes onto the card with OK.
+wait_for '[ "$(grep -c "^received F0 4E 7F 21 00 05 " "$work/console.log")" -ge 3 ]' 100 ||
+  fail "the card was not read again after the delete"
+sleep 0.5
+click_row 2
+sleep 0.3
+press_on "$main_window" ctrl+e
+editor=
+find_editor() {
+  editor=$(xdotool search --onlyvisible --name '^Edit Project Memo$' 2>/dev/null | head -1)
+  [ -n "$editor" ]
+}
+wait_for find_editor 100 || fail "no memo editor"
+timeout 5 xdotool windowfocus --sync "$editor" 2>/dev/null || true
+timeout 10 xdotool type --delay 20 "Mix on Friday"
+# Back from the text to the buttons: Cancel, then OK; space presses it.
+timeout 5 xdotool key --clearmodifiers shift+Tab shift+Tab space
+wait_for 'grep -q "^received F0 4E 7F 21 00 55 " "$work/console.log"' 100 || fail "the memo was not sent"
+wait_for '! xdotool search --onlyvisible --name "^Edit Project Memo$" >/dev/null 2>&1' 50 || fail "the editor stayed"
+sleep 0.5
+
 # Quit from the File menu; a key may come before the menu is up.
 gone() { ! kill -0 "$program_pid" 2>/dev/null; }
 for _ in 1 2 3 4 5; do
@@ -100,4 +123,5 @@ kill "$console_pid"
 wait "$console_pid" || true
 console_pid=
 grep -q ' 0 bad frames$' "$work/console.log" || fail "the console logged bad frames"
-[ "$(cat "$work/card.txt")" = "$(printf 'Bravo\nGamma')" ] || fail "the card holds: $(cat "$work/card.txt")"
+expected=$(printf 'Bravo\nGamma\nuploaded /ORVANT_VR-2200/bank001/Gamma/memo.txt: Mix on Friday')
+[ "$(cat "$work/card.txt")" = "$expected" ] || fail "the card holds: $(cat "$work/card.txt")"
