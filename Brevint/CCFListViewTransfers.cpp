@@ -181,9 +181,11 @@ void CCFListView::fetchProjectMemo()
     m_memoFile = NewMemoFile();
     if (!m_memoFile)
         return;
-    // Made on the first memo: a list that never edits one leaves the manager alone.
+    // Made on the first memo: a list that never edits one leaves the manager
+    // alone. Queued, as from the event-queue thread: the editor never runs
+    // inside the manager's reply handling.
     connect(&GetProjectManager(), &CProjectManager::commandFinished, this, &CCFListView::ProcessTransferredFile,
-            Qt::UniqueConnection);
+            static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::UniqueConnection));
     m_memoCardPath = cardPath;
     m_memoPhase = EMemoPhase::kDownloading;
     m_memoDownloadId = GetProjectManager().DownloadFile(m_token, m_memoCardPath, m_memoFile->fileName());
