@@ -7,14 +7,18 @@
 //                    [--tag 1A03-0E09-1A35] [--boot-loader] [--project NAME]...
 //                    [--locked-project NAME]... [--current-project NAME]
 //                    [--date-request-after MS] [--diagnostics-after MS] [--meter-rate HZ]
-//                    [--log-received] [--report FILE]
+//                    [--log-received] [--report FILE] [--restored DIR]
 //                    [--transport-status N] [--ignore-transport] [--timecode HH:MM:SS:FF]
+//                    [--silent-at LETTER:N]
 //
 // --locked-project adds a locked project; --current-project names the
 // console's current project. --report writes, when the program ends, the
 // card as the program left it: one line per project, its name, then
 // " locked" when it is locked; then "uploaded PATH: TEXT" for each file
-// written onto the card.
+// written onto the card. --restored writes, when the program ends, the
+// archive stream of each project restored to the card as DIR/NAME.tar.
+// --silent-at makes the console fall silent at its N-th reply of that card
+// reply letter ("R:1": at the first ready of a restore).
 //
 // The two "after" options make the console ask for the date and time (0x05) or
 // send a diagnostics message (0x30) that many milliseconds after each search
@@ -46,6 +50,8 @@ struct COptions
     std::string folder;
     std::string name = "VR-2200";
     std::string report;
+    std::string restored;
+    std::vector<CFaultRule> faults;
     CEmulatedConsoleConfig config;
     bool logReceived = false;
 };
@@ -57,8 +63,9 @@ int Usage(const char* program)
                  "          [--version TEXT] [--boot-version TEXT] [--tag 1A03-0E09-1A35] [--boot-loader]\n"
                  "          [--project NAME]... [--locked-project NAME]... [--current-project NAME]\n"
                  "          [--date-request-after MS] [--diagnostics-after MS] [--meter-rate HZ]\n"
-                 "          [--log-received] [--report FILE]\n"
-                 "          [--transport-status N] [--ignore-transport] [--timecode HH:MM:SS:FF]\n",
+                 "          [--log-received] [--report FILE] [--restored DIR]\n"
+                 "          [--transport-status N] [--ignore-transport] [--timecode HH:MM:SS:FF]\n"
+                 "          [--silent-at LETTER:N]\n",
                  program);
     return 2;
 }
@@ -153,6 +160,13 @@ bool ParseOptions(int argc, char** argv, COptions& options)
             options.config.currentProject = value;
         } else if (option == "--report") {
             options.report = value;
+        } else if (option == "--restored") {
+            options.restored = value;
+        } else if (option == "--silent-at") {
+            const int nth = value.size() > 2 && value[1] == ':' ? std::atoi(value.c_str() + 2) : 0;
+            if (nth <= 0)
+                return false;
+            options.faults.push_back({CFaultRule::EKind::kSilent, static_cast<unsigned char>(value[0]), nth});
         } else {
             return false;
         }
@@ -189,6 +203,22 @@ bool WriteReport(const std::string& path, const CEmulatedConsoleServer& server)
     return std::fclose(file) == 0;
 }
 
+bool WriteRestored(const std::string& folder, const std::map<std::string, Bytes>& archives)
+{
+    bool written = true;
+    for (const auto& [name, stream] : archives) {
+        // The project name came over the wire: one file name only.
+        if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
+            continue;
+        std::FILE* file = std::fopen((folder + "/" + name + ".tar").c_str(), "wb");
+        if (!file)
+            return false;
+        written = std::fwrite(stream.data(), 1, stream.size(), file) == stream.size() && written;
+        written = std::fclose(file) == 0 && written;
+    }
+    return written;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -201,7 +231,7 @@ int main(int argc, char** argv)
     std::signal(SIGTERM, OnSignal);
 
     // The program connects once when it starts; a new start connects again.
-    CEmulatedConsoleServer server(options.folder + "/" + options.name, options.config);
+    CEmulatedConsoleServer server(options.folder + "/" + options.name, options.config, options.faults);
     if (!server.IsListening()) {
         std::fprintf(stderr, "cannot listen on %s\n", server.Path().c_str());
         return 1;
@@ -219,6 +249,8 @@ int main(int argc, char** argv)
     server.Stop();
     if (!options.report.empty() && !WriteReport(options.report, server))
         std::fprintf(stderr, "cannot write %s\n", options.report.c_str());
+    if (!options.restored.empty() && !WriteRestored(options.restored, server.RestoredArchives()))
+        std::fprintf(stderr, "cannot write the restored archives into %s\n", options.restored.c_str());
     std::printf("%d connections, %zu messages received, %d bad frames\n", server.ConnectionCount(),
                 server.Received().size(), server.BadFrameCount());
     // So a run can tell that a firmware update reached the flash.

@@ -167,6 +167,14 @@ void CEmulatedConsoleServer::Serve(int connection)
     std::lock_guard hold(m_mutex);
     m_lastCard = console.Config();
     m_lastUploads = console.UploadedFiles();
+    for (const auto& [name, stream] : console.RestoredArchives())
+        m_restored[name] = stream;
+}
+
+std::map<std::string, Bytes> CEmulatedConsoleServer::RestoredArchives() const
+{
+    std::lock_guard hold(m_mutex);
+    return m_restored;
 }
 
 CEmulatedConsoleServer::CFlashed CEmulatedConsoleServer::Flashed() const

@@ -52,6 +52,8 @@ public:
     CEmulatedConsoleConfig LastCard() const;
     // The single files the last connection uploaded, by card path.
     std::map<std::string, Bytes> LastUploads() const;
+    // The archive stream of each project restored over any connection so far, by name.
+    std::map<std::string, Bytes> RestoredArchives() const;
 
     static std::uint64_t NowMicroseconds();
 
@@ -74,4 +76,5 @@ private:
     CFlashed m_flashed;
     CEmulatedConsoleConfig m_lastCard;
     std::map<std::string, Bytes> m_lastUploads;
+    std::map<std::string, Bytes> m_restored;
 };

@@ -1,0 +1,72 @@
+// Where the computer-side browser's rows and buttons lie in the main window on
+// a real X display, so a run against the unmodified program can click them as
+// a user would:
+//
+//   hostlist_geometry WIDTH HEIGHT
+//
+// builds the main window as the program does (with its menu bar), at that
+// size, over the same settings (so the same folder is shown), and prints
+// "row NAME x y" for each row of the list, in list order, then
+// "button TEXT x y" for the Restore and Browse buttons and "list CFListView x y"
+// for the card list, relative to the main window.
+
+#include "Brevint/CBVTParmFactory.h"
+#include "Brevint/CBVTStyle.h"
+#include "Brevint/CCFListView.h"
+#include "Brevint/CHostListView.h"
+#include "Brevint/CHostListWidget.h"
+#include "Brevint/CMainWindow.h"
+#include "Brevint/CMenu.h"
+#include "Brevint/StartupResources.h"
+#include "core/CParmRegistry.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidgetItemIterator>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace
+{
+void PrintCentre(const char* kind, const QString& name, const QWidget& window, const QWidget& widget, const QRect& rect)
+{
+    const QPoint centre = widget.mapTo(&window, rect.center());
+    std::printf("%s %s %d %d\n", kind, name.toUtf8().constData(), centre.x(), centre.y());
+}
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (argc != 3)
+        return 2;
+    const int width = std::atoi(argv[1]);
+    const int height = std::atoi(argv[2]);
+    InstallProgramResources();
+    GetParmRegistry().InstallFactory(std::make_unique<CBVTParmFactory>());
+    QApplication app(argc, argv);
+    QApplication::setStyle(new CBVTStyle);
+    InstallFontSubstitutions();
+    CFontLoader fonts;
+
+    CMainWindow window;
+    window.setMenuBar(new CMenu(&window));
+    window.resize(width, height);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return 1;
+    QCoreApplication::processEvents();
+    CHostListView* list = window.hostBrowser()->listView();
+    for (QTreeWidgetItemIterator it(list); *it; ++it)
+        PrintCentre("row", (*it)->text(0), window, *list->viewport(), list->visualItemRect(*it));
+    for (const QPushButton* button : window.findChildren<QPushButton*>())
+        if (button->text() == QStringLiteral("Restore"))
+            PrintCentre("button", button->text(), window, *button, button->rect());
+    const QWidget* cards = window.cardList()->viewport();
+    PrintCentre("list", QStringLiteral("CFListView"), window, *cards, cards->rect());
+    const QToolButton* browse = window.hostBrowser()->browseButton();
+    PrintCentre("button", browse->text(), window, *browse, browse->rect());
+    return 0;
+}

@@ -1,0 +1,161 @@
+#!/usr/bin/env bash
+# The computer-side browser of the unmodified program on its own Xvfb display
+# against an emulated console behind a loopback socket, driven with real
+# clicks and keys:
+#   run_host_browser.sh BREVINT EMULATED_CONSOLE HOSTLIST_GEOMETRY restore|drag|silent|favorites
+# restore: a click on an archive in the shown folder and on Restore puts the
+#   project on the console's card, every file byte for byte.
+# drag: the same by dragging the archive onto the card list.
+# silent: the same against a console that falls silent at its ready: the
+#   restore ends within its time-out, nothing reaches the card and the
+#   archive on the computer is unchanged.
+# favorites: a double click on a folder row shows it, Browse and "Add Current
+#   folder" make it a favourite; quit from the File menu, both the folder and
+#   the favourites are stored, and they are still there after a second run.
+set -euo pipefail
+brevint=$1
+console=$2
+geometry=$3
+mode=$4
+
+. "$(dirname "$0")/xvfb_session.sh"
+start_xvfb 1280x1024
+mkdir -p "$work/midi" "$work/archives/sub" "$work/restored" "$work/fav0"
+export BREVINT_MIDI_LOOPBACK="$work/midi"
+settings="$work/config/orvant.example/ORVANT Deskhand.conf"
+mkdir -p "$(dirname "$settings")"
+project=ORVANT_VR-2200/bank001/Song2
+{
+  printf '[hbrowser]\nlast=%s/archives/\nfav\\0=%s/fav0/\n' "$work" "$work"
+  # No question before the restore: the clicks are the point here.
+  printf '[window]\nbrconf=true\n'
+} >"$settings"
+
+# A project archive as a backup writes it: the files under the card's folders.
+mkdir -p "$work/src/$project"
+printf 'live take  ' >"$work/src/$project/memo.txt"
+head -c 5000 /dev/urandom >"$work/src/$project/song.dat"
+tar -cf "$work/archives/Song2.opi" -C "$work/src" "$project/memo.txt" "$project/song.dat"
+cp "$work/archives/Song2.opi" "$work/Song2.before"
+
+faults=()
+[ "$mode" = silent ] && faults=(--silent-at R:1)
+"$console" --folder "$work/midi" --name "VR-2200 A" --project "Song 1" --restored "$work/restored" "${faults[@]}" \
+  >"$work/console.log" 2>&1 &
+console_pid=$!
+wait_for '[ -S "$work/midi/VR-2200 A" ]' 100
+
+main_window=
+find_main_window() {
+  main_window=$(xdotool search --onlyvisible --name '^ORVANT Deskhand$' 2>/dev/null | head -1)
+  [ -n "$main_window" ]
+}
+start_program() {
+  "$brevint" >>"$work/brevint.log" 2>&1 &
+  program_pid=$!
+  wait_for find_main_window 300 || fail "no main window"
+}
+quit_program() {
+  gone() { ! kill -0 "$program_pid" 2>/dev/null; }
+  for _ in 1 2 3 4 5; do
+    press_on "$main_window" alt+f || true
+    timeout 5 xdotool key q || true
+    if wait_for gone 50 2>/dev/null; then break; fi
+  done
+  gone || fail "the program did not quit from its menu"
+  local status=0
+  wait "$program_pid" || status=$?
+  program_pid=
+  [ "$status" -eq 0 ] || fail "brevint exited with $status"
+}
+# "KIND NAME x y" lines of the browser's rows and buttons in the main window.
+layout() {
+  eval "$(xdotool getwindowgeometry --shell "$main_window")"
+  "$geometry" "$WIDTH" "$HEIGHT" >"$work/layout" 2>>"$work/brevint.log" || fail "no layout"
+}
+point_of() { grep -F "$1 " "$work/layout" | head -1 | awk '{print $(NF-1), $NF}'; }
+click_at() {
+  local point
+  point=$(point_of "$1")
+  [ -n "$point" ] || fail "no $1 in the layout"
+  # shellcheck disable=SC2086
+  timeout 5 xdotool mousemove --window "$main_window" $point click ${2:-} 1
+}
+stored() { grep -qxF "$1" "$settings"; }
+# A menu is a window of its own, without a name.
+visible_windows() { xdotool search --onlyvisible --classname '.' 2>/dev/null | wc -l; }
+
+start_program
+layout
+# Presses on FROM, moves in steps to TO and lets go there.
+drag_to() {
+  local from to
+  from=($(point_of "$1"))
+  to=($(point_of "$2"))
+  timeout 5 xdotool mousemove --window "$main_window" "${from[0]}" "${from[1]}" mousedown 1
+  local step
+  for step in 1 2 3 4 5 6 7 8 9 10; do
+    timeout 5 xdotool mousemove --window "$main_window" \
+      $((from[0] + (to[0] - from[0]) * step / 10)) $((from[1] + (to[1] - from[1]) * step / 10)) sleep 0.05
+  done
+  timeout 5 xdotool mouseup 1
+}
+
+case "$mode" in
+restore | silent | drag)
+  if [ "$mode" = drag ]; then
+    click_at "row Song2.opi"
+    drag_to "row Song2.opi" "list CFListView"
+  else
+    click_at "row Song2.opi"
+    click_at "button Restore"
+  fi
+  progress=
+  find_progress() {
+    progress=$(xdotool search --onlyvisible --name '^Restore Project$' 2>/dev/null | head -1)
+    [ -n "$progress" ]
+  }
+  wait_for find_progress 300 || fail "no restore progress window"
+  # Return ends the progress window only once it is complete.
+  acknowledge_progress() {
+    timeout 5 xdotool windowfocus --sync "$progress" key --window "$progress" Return 2>/dev/null || true
+    ! xdotool search --onlyvisible --name '^Restore Project$' >/dev/null 2>&1
+  }
+  # A silent console is given up after half a second without a reply.
+  wait_for acknowledge_progress 600 || fail "the restore did not end"
+  quit_program
+  kill -TERM "$console_pid"
+  wait "$console_pid" || true
+  console_pid=
+  cmp "$work/archives/Song2.opi" "$work/Song2.before" || fail "the archive on the computer changed"
+  if [ "$mode" = silent ]; then
+    [ ! -e "$work/restored/Song2.tar" ] || fail "a silent console got the project"
+  else
+    [ -s "$work/restored/Song2.tar" ] || fail "the console holds no restored Song2"
+    for file in memo.txt song.dat; do
+      tar -xOf "$work/restored/Song2.tar" "$project/$file" | cmp - "$work/src/$project/$file" ||
+        fail "$file differs on the console"
+    done
+  fi
+  ;;
+favorites)
+  click_at "row sub" "--repeat 2 --delay 100"
+  windows_before=$(visible_windows)
+  click_at "button Browse"
+  wait_for '[ "$(visible_windows)" -gt "$windows_before" ]' 100 || fail "the browser menu did not open"
+  # The last entries of the menu: "Add Current folder", "Remove All Favorites".
+  timeout 5 xdotool key Up Up Return
+  quit_program
+  stored "last=$work/archives/sub/" || fail "the shown folder was not stored"
+  stored "fav\\0=$work/fav0/" || fail "the stored favourite was lost"
+  stored "fav\\1=$work/archives/sub/" || fail "the added favourite was not stored"
+  start_program
+  quit_program
+  stored "last=$work/archives/sub/" || fail "the folder did not survive a restart"
+  stored "fav\\0=$work/fav0/" || fail "the favourite did not survive a restart"
+  stored "fav\\1=$work/archives/sub/" || fail "the added favourite did not survive a restart"
+  ;;
+*)
+  fail "unknown mode $mode"
+  ;;
+esac
