@@ -34,7 +34,7 @@ struct CEmulatedProject
     int second = 0;
     bool locked = false;
     std::uint32_t value = 0; // the console's own 32-bit value of the entry
-    std::vector<CEmulatedCardFile> files; // in the project's folder, in listing order
+    std::vector<CEmulatedCardFile> files{}; // in the project's folder, in listing order
 };
 
 struct CEmulatedConsoleConfig
