@@ -149,11 +149,12 @@ CEmulatedCardFileSender::CReply CEmulatedCardFileSender::Packet(int index)
             break;
         }
     }
-    reply.data = {sequence, Number(index)};
-    std::uint8_t length[5];
-    EncodeValue32(declared, length);
-    reply.data.insert(reply.data.end(), length, length + 5);
-    reply.data.insert(reply.data.end(), packed.begin(), packed.end());
+    // Sequence, packet number, the 5-byte length, then the packed data.
+    reply.data.assign(7 + packed.size(), 0);
+    reply.data[0] = sequence;
+    reply.data[1] = Number(index);
+    EncodeValue32(declared, reply.data.data() + 2);
+    std::copy(packed.begin(), packed.end(), reply.data.begin() + 7);
     return reply;
 }
 
