@@ -16,16 +16,10 @@
 
 namespace {
 
+using namespace CardReplyField;
+
 constexpr std::uint8_t kTransferModeStart = 1;
 constexpr std::uint8_t kTransferModeEnd = 0;
-
-constexpr int kSequenceOffset = 6;
-constexpr int kPacketOffset = 7;
-constexpr int kLengthOffset = 8;
-constexpr int kDataOffset = 13;
-constexpr int kFrameOverhead = 15; // a 'T' of L packed bytes is L + 15 long
-constexpr int kStatusPacketOffset = 7;
-constexpr int kStatusCodeOffset = 8;
 
 constexpr std::uint64_t kBlock = 512;
 constexpr float kFirstProjectPercent = 10;
@@ -176,8 +170,8 @@ void CBackupJob::OnFileData(const CCardReply& reply)
     if (reply.Byte(kSequenceOffset) != m_manager.Communicator().CurrentSequence(Token()))
         return;
     const std::uint8_t packet = reply.Byte(kPacketOffset);
-    const std::uint32_t packedLength = reply.Value32(kLengthOffset);
-    if (static_cast<std::uint64_t>(reply.Length()) != packedLength + std::uint64_t{kFrameOverhead}) {
+    const std::uint32_t packedLength = reply.Value32(kDataLengthOffset);
+    if (static_cast<std::uint64_t>(reply.Length()) != packedLength + std::uint64_t{kDataPacketOverhead}) {
         SendStatus(packet, CardStatus::kResend, HostStatusText::kShortPacket);
         m_lastPacket = packet;
         m_data.ArmDeadline(kDataDeadlineMilliseconds);
@@ -189,7 +183,7 @@ void CBackupJob::OnFileData(const CCardReply& reply)
         m_data.ArmDeadline(kDataDeadlineMilliseconds);
         return;
     }
-    const std::uint8_t* packed = reply.Data(kDataOffset, static_cast<int>(packedLength));
+    const std::uint8_t* packed = reply.Data(kPackedDataOffset, static_cast<int>(packedLength));
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(Unpacked7BitSize(static_cast<int>(packedLength))) + 1);
     const int count = packed ? Unpack7Bit(packed, bytes.data(), static_cast<int>(packedLength)) : 0;
     m_bytesOfFile += static_cast<std::uint64_t>(count);

@@ -14,7 +14,8 @@
 
 namespace {
 
-constexpr int kSequenceOffset = 6;
+using namespace CardReplyField;
+
 constexpr int kPartCounterOffset = 7;
 constexpr int kListingTextOffset = 8;
 constexpr std::uint8_t kLastPartCounter = 127;

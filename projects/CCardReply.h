@@ -46,3 +46,15 @@ private:
     const std::uint8_t* m_message;
     int m_length;
 };
+
+// Fields of the status and transfer replies ('S', 'T', 'U', 'R', 'P', 'Q').
+namespace CardReplyField {
+inline constexpr int kSequenceOffset = 6;
+inline constexpr int kPacketOffset = 7;
+inline constexpr int kStatusCodeOffset = 8;
+// A 'T' carries the 5-byte length L of its packed data, then the data; the
+// whole frame is L + 15 bytes long.
+inline constexpr int kDataLengthOffset = 8;
+inline constexpr int kPackedDataOffset = 13;
+inline constexpr int kDataPacketOverhead = 15;
+} // namespace CardReplyField

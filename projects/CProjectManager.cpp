@@ -21,6 +21,8 @@
 
 namespace {
 
+using namespace CardReplyField;
+
 const char* const kErrorOutText = "Error out";
 
 // Transfer modes of command 0x14.
@@ -37,9 +39,6 @@ constexpr int kNoticeListChangedToo = 3;
 constexpr int kNoticeOperationEnded = 4;
 constexpr int kOperationEndedNormally = 0;
 constexpr int kOperationCancelledOnConsole = 1;
-
-// Status replies 'S': byte 8 the code.
-constexpr int kStatusCodeOffset = 8;
 
 // More retries than this end the exchange with "Error out".
 constexpr int kMaxCardInfoRetries = 1;
