@@ -14,6 +14,7 @@
 #include "core/CTarHeader.h"
 #include "link/CProjectEvent.h"
 #include "projects/CBackupJob.h"
+#include "tests/projects/GnuTarCheck.h"
 #include "tests/projects/OneConsoleFixture.h"
 
 namespace {
@@ -191,6 +192,8 @@ TEST_F(Backup, GoldenBackupOfOneProject)
     EXPECT_EQ(members[2].data, AsBytes(Console().Config().projects[0].files[1].data));
     EXPECT_EQ(archive.right(1024), QByteArray(1024, 0));
     EXPECT_EQ(FolderFiles(), QStringList{"MYSONG.opi"});
+    QTemporaryDir scratch;
+    ExpectGnuTarReadsTheCard(Archive("MYSONG"), Console().Config().projects[0], scratch.path());
 
     EXPECT_EQ(PostedKinds(), (std::vector<int>{CProjectEvent::kMtcInput, CProjectEvent::kArchiveListChanged,
                                                CProjectEvent::kMtcInput}));
@@ -234,6 +237,8 @@ TEST_F(Backup, TwoProjectsInOneSessionAndSubFoldersBreadthFirst)
     // Listing order, a sub-folder's contents after its parent's, X.PRJ in its place, the project file last.
     EXPECT_EQ(paths, (std::vector<std::string>{"SECOND/", "SECOND/memo.txt", "SECOND/X.PRJ", "SECOND/Audio/",
                                                "SECOND/Audio/T01.wav", "SECOND/SECOND.prj"}));
+    QTemporaryDir scratch;
+    ExpectGnuTarReadsTheCard(Archive("SECOND"), Console().Config().projects[1], scratch.path());
     EXPECT_EQ(Contents(Archive("MYSONG")).size(), 4096);
     const std::vector<float> percents = Progress().Percentages();
     ASSERT_FALSE(percents.empty());
@@ -261,13 +266,14 @@ struct CFaultCase
 {
     const char* name;
     std::function<void(CEmulatedConsole&)> inject;
+    std::size_t listingRequests = 1;
 };
 
 const CFaultCase kTransientFaults[] = {
     {"ShortPacketThenGoodResend",
      [](CEmulatedConsole& c) { c.FileSender().SetFaults({{CFileSendFault::EKind::kWrongLength, 4, 0}}); }},
     {"RepeatedPacket", [](CEmulatedConsole& c) { c.AddFault({CFaultRule::EKind::kRepeat, 'T', 4}); }},
-    {"LostEndOfListing", [](CEmulatedConsole& c) { c.AddFault({CFaultRule::EKind::kDrop, 'Q', 1}); }},
+    {"LostEndOfListing", [](CEmulatedConsole& c) { c.AddFault({CFaultRule::EKind::kDrop, 'Q', 1}); }, 2},
     {"LostPacket", [](CEmulatedConsole& c) { c.AddFault({CFaultRule::EKind::kDrop, 'T', 5}); }},
     {"PacketOfAnotherSequence",
      [](CEmulatedConsole& c) { c.FileSender().SetFaults({{CFileSendFault::EKind::kWrongSequence, 3, 0}}); }},
@@ -291,6 +297,11 @@ TEST_P(BackupTransientFault, StillGivesTheGoldenArchive)
     EXPECT_EQ(members[1].data, AsBytes(Console().Config().projects[0].files[0].data));
     EXPECT_EQ(members[2].data, AsBytes(Console().Config().projects[0].files[1].data));
     EXPECT_EQ(FolderFiles(), QStringList{"MYSONG.opi"});
+    // A listing asked for again carries the next sequence.
+    const std::vector<Bytes> listings = Sent(0x10);
+    ASSERT_EQ(listings.size(), kTransientFaults[GetParam()].listingRequests);
+    for (std::size_t i = 1; i < listings.size(); ++i)
+        EXPECT_EQ(listings[i][6], listings[i - 1][6] + 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, BackupTransientFault, testing::Range(0, static_cast<int>(std::size(kTransientFaults))),
