@@ -6,43 +6,20 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QTemporaryDir>
 
-#include <chrono>
 #include <functional>
 #include <memory>
-#include <thread>
 
-#include "core/CBlockingEventQueue.h"
-#include "link/CMIDIEventConsumer.h"
-#include "link/CMidiManager.h"
 #include "link/CMixerRegistry.h"
 #include "link/CVRCommunicator.h"
-#include "platform/midi/CLoopbackMidiDriver.h"
 #include "projects/CProjectManager.h"
 #include "projects/CProjectManagerData.h"
 #include "tests/projects/GnuTarCheck.h"
-#include "tests/support/EmulatedConsoleServer.h"
 #include "tests/support/RecordingProjectHost.h"
+#include "tests/support/SocketConsoleLink.h"
 
 namespace {
-
-// Generous enough for the sanitizer builds; the wait ends as soon as it holds.
-constexpr auto kBound = std::chrono::seconds(120);
-
-// Runs this thread's Qt events (the records' timers) while it waits.
-bool WaitFor(const std::function<bool()>& condition)
-{
-    const auto end = std::chrono::steady_clock::now() + kBound;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        QCoreApplication::processEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
 
 CEmulatedCardFile File(const std::string& path, std::size_t size, std::uint8_t seed)
 {
@@ -86,27 +63,13 @@ TEST(BackupThreaded, TwoProjectsFromAConsoleBehindASocketAreReadByGnuTar)
     static RecordingProjectHost host;
     std::unique_ptr<CProjectManager> manager;
 
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
     QTemporaryDir archives;
     ASSERT_TRUE(archives.isValid());
     const CEmulatedConsoleConfig card = TwoSongCard();
-    CEmulatedConsoleServer server(dir.filePath(QStringLiteral("VR-2200 Studio A")).toStdString(), card);
-    ASSERT_TRUE(server.IsListening());
-    server.Start();
-
-    auto driver = std::make_shared<CLoopbackMidiDriver>(CLoopbackMidiDriver::Mode::kThreaded);
-    driver->SetSocketFolder(dir.path().toStdString());
-    InstallMidiDriver(driver);
+    CSocketConsoleLink link(card);
+    ASSERT_TRUE(link.Start());
+    const auto WaitFor = [](const std::function<bool()>& condition) { return CSocketConsoleLink::WaitFor(condition); };
     {
-        CBlockingEventQueue queue(kMainEventQueueId);
-        queue.SetTimerRate(10);
-
-        CMidiManager& midi = GetMidiManager();
-        ASSERT_EQ(midi.GetOutputDeviceCount(), 1);
-        ASSERT_EQ(midi.OpenAllPorts(), 0);
-        midi.AddConsumerPort(0, new CMIDIEventConsumer);
-
         CMixerRegistry& registry = GetMixerRegistry();
         // Made on this thread, as the application makes it before the event-queue thread.
         manager = std::make_unique<CProjectManager>(registry, registry.GetCommunicator(), &host);
@@ -132,15 +95,11 @@ TEST(BackupThreaded, TwoProjectsFromAConsoleBehindASocketAreReadByGnuTar)
         })) << progress.Label();
         EXPECT_FALSE(data->IsBusy());
         EXPECT_FLOAT_EQ(progress.Percent(), 100.0f);
-
-        DeleteMidiManager();
-        queue.StopTimer();
     }
-    InstallMidiDriver(nullptr);
+    link.Stop();
     GetMixerRegistry().GetCommunicator().SetCardReplyHandler(nullptr);
     manager.reset();
-    server.Stop();
-    EXPECT_EQ(server.BadFrameCount(), 0);
+    EXPECT_EQ(link.Server().BadFrameCount(), 0);
 
     EXPECT_EQ(QDir(archives.path()).entryList(QDir::Files | QDir::Hidden),
               (QStringList{"MYSONG.opi", "SECOND.opi"}));
