@@ -65,6 +65,7 @@ void BM_BackupThroughTheHarness(benchmark::State& state)
     project.files = {BigFile()};
     config.projects = {project};
     config.currentProject = "OTHER";
+    config.noticeOnTransferEnd = true;
 
     CProjectHarness projects;
     projects.AddConsole(config);

@@ -40,6 +40,7 @@ CEmulatedConsoleConfig SongCard(CEmulatedConsoleConfig config = {})
 {
     config.projects = {Song("MYSONG")};
     config.currentProject = "OTHER";
+    config.noticeOnTransferEnd = true;
     return config;
 }
 

@@ -154,8 +154,7 @@ void CEmulatedConsole::AnswerCardCommand(const Bytes& frame, std::uint64_t now)
     case 0x14:
         if (n == 9) {
             m_transferMode = frame[6];
-            // The end of a transfer session is the console's "operation ended" notice.
-            if (m_transferMode == 0)
+            if (m_transferMode == 0 && m_config.noticeOnTransferEnd)
                 Reply(CardReply('A', {4, 0}), 'A', now);
             else
                 Reply(ok(), 'S', now);

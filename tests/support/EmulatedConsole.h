@@ -66,6 +66,9 @@ struct CEmulatedConsoleConfig
     // After its first current-project reply the console announces, once, that
     // its project list changed (notice 'A' kind 2), 100 ms later.
     bool announceListChangeOnce = false;
+    // Transfer mode 0 (the end of a transfer session) is answered by the
+    // "operation ended" notice ('A' kind 4, sub-code 0) instead of status 0.
+    bool noticeOnTransferEnd = false;
     // Directory listings (0x10) go out in 'P' parts of this many text bytes;
     // the n-th part (from 1, 0 for none) carries a wrong part counter.
     int listingPartBytes = 100;

@@ -59,7 +59,8 @@ TEST(FirmwareThreaded, UpdateRunsThroughTheEventQueueThreadToAConsoleBehindASock
         EXPECT_TRUE(WaitFor([&] { return IsFinalState(updater.GetReceiver()->GetState()); }));
         EXPECT_EQ(updater.GetReceiver()->GetState(), FirmwareState::kSucceeded);
         EXPECT_FALSE(updater.IsBusy());
-        EXPECT_EQ(progress.Label(), "Firmware update successful.");
+        // The final state comes before the last progress report.
+        EXPECT_TRUE(WaitFor([&] { return progress.Label() == "Firmware update successful."; })) << progress.Label();
         EXPECT_FLOAT_EQ(progress.Percent(), 100.0f);
 
         // The console answered the finish by running the new program.

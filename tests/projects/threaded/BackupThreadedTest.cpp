@@ -52,6 +52,7 @@ CEmulatedConsoleConfig TwoSongCard()
                     File("SECOND.prj", 3000, 5)};
     config.projects = {mysong, second};
     config.currentProject = "OTHER";
+    config.noticeOnTransferEnd = true;
     return config;
 }
 
