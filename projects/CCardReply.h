@@ -32,6 +32,8 @@ public:
     // Whether bytes offset .. offset + count - 1 all lie within the data.
     bool Has(int offset, int count = 1) const;
     std::uint8_t Byte(int offset) const;
+    // The count bytes from offset; null unless all of them are within the data.
+    const std::uint8_t* Data(int offset, int count) const { return Has(offset, count) ? m_message + offset : nullptr; }
     // The 5-byte form of a 32-bit value at offset; 0 unless all five are there.
     std::uint32_t Value32(int offset) const;
     // The text from offset up to its first zero byte, at most maxLength bytes,
@@ -44,3 +46,15 @@ private:
     const std::uint8_t* m_message;
     int m_length;
 };
+
+// Fields of the status and transfer replies ('S', 'T', 'U', 'R', 'P', 'Q').
+namespace CardReplyField {
+inline constexpr int kSequenceOffset = 6;
+inline constexpr int kPacketOffset = 7;
+inline constexpr int kStatusCodeOffset = 8;
+// A 'T' carries the 5-byte length L of its packed data, then the data; the
+// whole frame is L + 15 bytes long.
+inline constexpr int kDataLengthOffset = 8;
+inline constexpr int kPackedDataOffset = 13;
+inline constexpr int kDataPacketOverhead = 15;
+} // namespace CardReplyField

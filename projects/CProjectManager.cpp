@@ -1,12 +1,17 @@
 #include "projects/CProjectManager.h"
 
+#include <QFile>
 #include <QThread>
 
 #include "core/CJobProgress.h"
 #include "core/CPortingLock.h"
+#include "core/CPrompt.h"
+#include "core/SafeFileName.h"
 #include "link/CMixerRegistry.h"
 #include "link/CProjectEvent.h"
 #include "link/CVRCommunicator.h"
+#include "projects/BackupConfirmation.h"
+#include "projects/CBackupJob.h"
 #include "projects/CCardReply.h"
 #include "projects/CProjectHost.h"
 #include "projects/CProjectListStore.h"
@@ -15,6 +20,8 @@
 #include "projects/CardStatus.h"
 
 namespace {
+
+using namespace CardReplyField;
 
 const char* const kErrorOutText = "Error out";
 
@@ -32,9 +39,6 @@ constexpr int kNoticeListChangedToo = 3;
 constexpr int kNoticeOperationEnded = 4;
 constexpr int kOperationEndedNormally = 0;
 constexpr int kOperationCancelledOnConsole = 1;
-
-// Status replies 'S': byte 8 the code.
-constexpr int kStatusCodeOffset = 8;
 
 // More retries than this end the exchange with "Error out".
 constexpr int kMaxCardInfoRetries = 1;
@@ -215,8 +219,17 @@ void CProjectManager::ArmDeadline(tToken token, std::uint64_t milliseconds)
 
 void CProjectManager::EndOperation(tToken token)
 {
-    if (CProjectManagerData* data = DataForMixer(token))
-        data->ChangeState(CProjectManagerData::kIdle);
+    CProjectManagerData* data = DataForMixer(token);
+    if (!data)
+        return;
+    CPortingLocker hold(data->Lock());
+    if (data->State() == CProjectManagerData::kBackup && data->backupJob) {
+        // The console ended the operation under a running backup: that is a failure.
+        if (data->backupJob->IsRunning())
+            data->backupJob->Fail("Backup error");
+        data->backupJob->SetState(CBackupJob::kIdle);
+    }
+    data->ChangeState(CProjectManagerData::kIdle);
 }
 
 void CProjectManager::FailCardExchange(CProjectManagerData& data, const char* statusText)
@@ -242,6 +255,69 @@ void CProjectManager::CancelEntryResend(tToken token)
     m_communicator.Unlock();
 }
 
+// ---- backup ----
+
+void CProjectManager::BackupProjects(tToken token, const QStringList& names, const QString& folder)
+{
+    CProjectManagerData* data = DataForMixer(token);
+    CProjectHost* host = Host();
+    if (!data || !host || ConfirmBackup(token, names, folder))
+        return;
+    PostToMainWidget(new CProjectEvent(CProjectEvent::kMtcInput, QStringLiteral("StopMTCInput"), 0, token));
+    CPortingLocker hold(data->Lock());
+    if (!data->backupJob)
+        data->backupJob = std::make_unique<CBackupJob>(*this, *data);
+    if (data->backupJob->IsRunning())
+        return;
+    data->SetBusy(true);
+    data->ChangeState(CProjectManagerData::kBackup);
+    data->backupJob->Start(names, folder);
+}
+
+bool CProjectManager::ConfirmBackup(tToken token, const QStringList& names, const QString& folder)
+{
+    CProjectHost* host = Host();
+    if (!host)
+        return true;
+    CPrompt& prompt = host->Prompt();
+    const QString current = QString::fromLatin1(GetCurrentProjectName(token));
+    if (names.contains(current)) {
+        CPrompt::CMessage message;
+        message.title = QStringLiteral("Backup current project");
+        message.text = QStringLiteral("Attempting to copy current project. Copy version from CF?");
+        message.buttons = {CPrompt::EButton::kYes, CPrompt::EButton::kCancel};
+        message.defaultButton = CPrompt::EButton::kYes;
+        message.escapeButton = CPrompt::EButton::kCancel;
+        if (prompt.Ask(message) != CPrompt::EButton::kYes)
+            return true;
+    }
+    // Only names that stay inside the folder are looked for there.
+    QStringList existing;
+    for (const QString& name : names) {
+        const QString path = folder + name + QStringLiteral(".opi");
+        if (IsSafeFileName(name) && QFile::exists(path))
+            existing << path;
+    }
+    if (existing.isEmpty() && host->SkipConfirmation())
+        return false;
+    const QStringList lines = BackupConfirmationLines(existing, names, folder);
+    if (BackupConfirmationCount(existing, names) < kConfirmationListThreshold) {
+        CPrompt::CMessage message;
+        message.title = QStringLiteral("Backup project");
+        message.text = lines.join(QLatin1Char('\n'));
+        message.buttons = {CPrompt::EButton::kOk, CPrompt::EButton::kCancel};
+        message.defaultButton = CPrompt::EButton::kOk;
+        message.escapeButton = CPrompt::EButton::kCancel;
+        // Existing archives are replaced only once a backup completes.
+        return prompt.Ask(message) != CPrompt::EButton::kOk;
+    }
+    QString question = QStringLiteral("Are you sure you want to backup these projects?");
+    if (!existing.isEmpty())
+        question += QStringLiteral("\n\n") + QString::fromLatin1(kOverwriteWarning) + QStringLiteral("\n")
+                    + QString::fromLatin1(kNoUndo);
+    return prompt.ConfirmList(QStringLiteral("Backup?"), question, lines, true) != 1;
+}
+
 // ---- replies ----
 
 void CProjectManager::DispatchReply(const std::uint8_t* message, int inputDevice, int length)
@@ -262,6 +338,8 @@ void CProjectManager::DispatchReply(const std::uint8_t* message, int inputDevice
         return;
     }
     const int letter = reply.Letter();
+    if (RouteBackupReply(*data, letter, reply))
+        return;
     // A card-information reply that comes late (after "Error out", or into a
     // job that has started since) must not move that job.
     if (letter >= 'B' && letter <= 'E' && !InCardExchange(data->State()))
@@ -296,8 +374,45 @@ void CProjectManager::DispatchReply(const std::uint8_t* message, int inputDevice
     }
 }
 
+bool CProjectManager::RouteBackupReply(CProjectManagerData& data, int letter, const CCardReply& reply)
+{
+    CBackupJob* job = data.backupJob.get();
+    const int state = data.State();
+    switch (letter) {
+    case 'P':
+    case 'Q':
+        if (job && state == CProjectManagerData::kBackup)
+            letter == 'P' ? job->OnDirectoryPart(reply) : job->OnListingEnd(reply);
+        return true;
+    case 'T':
+        if (state == CProjectManagerData::kBackup && job)
+            job->OnFileData(reply);
+        else if (state != CProjectManagerData::kDownload && state != CProjectManagerData::kRestore && job)
+            job->SetState(CBackupJob::kIdle);
+        return state != CProjectManagerData::kDownload && state != CProjectManagerData::kRestore;
+    case 'U':
+        if (state == CProjectManagerData::kDownload)
+            return false;
+        if (job)
+            job->OnFileEnd(reply);
+        return true;
+    case 'S':
+        if (state != CProjectManagerData::kBackup)
+            return false;
+        if (job)
+            job->OnStatus(reply);
+        return true;
+    default:
+        return false;
+    }
+}
+
 void CProjectManager::OnBadChecksum(CProjectManagerData& data)
 {
+    if (data.State() == CProjectManagerData::kBackup && data.backupJob) {
+        data.backupJob->OnTimeout();
+        return;
+    }
     if (!InCardExchange(data.State()))
         return;
     if (data.RetryCount() <= kMaxCardInfoRetries)
@@ -326,6 +441,9 @@ void CProjectManager::OnNotice(CProjectManagerData& data, const CCardReply& repl
         break;
     case kNoticeOperationEnded: {
         const int subCode = reply.Byte(kNoticeSubCodeOffset);
+        if (subCode == kOperationCancelledOnConsole && data.State() == CProjectManagerData::kBackup
+            && data.backupJob && data.backupJob->IsRunning())
+            data.backupJob->Abort("Canceled Project Backup");
         if (subCode == kOperationEndedNormally || subCode == kOperationCancelledOnConsole)
             EndOperation(token);
         break;
@@ -381,6 +499,8 @@ void CProjectManager::CheckTimeouts(std::uint64_t now)
             data->DisarmDeadline();
             if (InCardExchange(data->State()))
                 OnCardExchangeTimeout(*data);
+            else if (data->State() == CProjectManagerData::kBackup && data->backupJob)
+                data->backupJob->OnTimeout();
             else
                 OnJobTimeout(*data);
         } else if (data->State() == CProjectManagerData::kIdle) {
@@ -428,6 +548,8 @@ void CProjectManager::PollCancel(CProjectManagerData& data)
         data.deleteJob.Abort(*this, data, "Canceled Project Backup");
         data.ChangeState(CProjectManagerData::kIdle);
     }
+    if (data.State() == CProjectManagerData::kBackup && data.backupJob)
+        data.backupJob->PollCancel();
 }
 
 // ---- events ----

@@ -103,6 +103,11 @@ public:
     // The multi-delete: confirmed, then busy, state 6 and the requests one
     // after the other. False when nothing started.
     bool DeleteProjects(tToken token, const QStringList& names);
+    // Backs the named projects up into folder + name + ".opi" once the user
+    // confirms: busy, state 3, the backup job started.
+    void BackupProjects(tToken token, const QStringList& names, const QString& folder);
+    // Asks the user (through the host's prompt); true when declined.
+    bool ConfirmBackup(tToken token, const QStringList& names, const QString& folder);
 
     // Sends archives to the card once the checks pass and the user confirms:
     // busy, state 4, the restore job started. Each refusal is told in a box.
@@ -168,6 +173,9 @@ private:
     void OnRestoreTimeout(CProjectManagerData& data);
     // Cancel polling: only a running job's window is asked.
     void PollCancel(CProjectManagerData& data);
+    // The backup's replies ('P', 'Q', 'S', 'T', 'U' of state 3), false when
+    // the letter is not one of them.
+    bool RouteBackupReply(CProjectManagerData& data, int letter, const CCardReply& reply);
 
     CMixerRegistry& m_registry;
     CVRCommunicator& m_communicator;

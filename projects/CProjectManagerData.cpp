@@ -1,5 +1,6 @@
 #include "projects/CProjectManagerData.h"
 
+#include "projects/CBackupJob.h"
 #include "projects/CRestoreJob.h"
 
 #include <QCoreApplication>

@@ -14,6 +14,7 @@
 #include "projects/CDeleteJob.h"
 #include "link/MixerToken.h"
 
+class CBackupJob;
 class CRestoreJob;
 class QTimer;
 
@@ -101,6 +102,8 @@ public:
     // What the running job's Cancel polling does (set by the manager); called
     // with the lock held, on the user-interface thread.
     std::function<void(CProjectManagerData&)> onCancelPoll;
+    // Made by the manager with the first backup.
+    std::unique_ptr<CBackupJob> backupJob;
 
     // User-interface thread only.
     void RestartPollingTimer(int milliseconds);

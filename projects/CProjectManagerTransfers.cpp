@@ -17,20 +17,13 @@
 
 namespace {
 
+using namespace CardReplyField;
+
 // The console answers a rename at once; after this the card is read again.
 constexpr std::uint64_t kRenameDeadlineMilliseconds = 5000;
 // Frame bytes of a rename besides the two names: header, sequence, option
 // byte, the names' two zero bytes, checksum, end.
 constexpr std::size_t kRenameFrameOverhead = 12;
-
-// Byte offsets of the transfer replies: 'T', 'U', 'R' and 'S'.
-constexpr int kSequenceOffset = 6;
-constexpr int kPacketOffset = 7;
-constexpr int kDataLengthOffset = 8;
-constexpr int kPackedDataOffset = 13;
-// A 'T' is its packed data and this many bytes more.
-constexpr std::int64_t kDataPacketOverhead = 15;
-constexpr int kStatusCodeOffset = 8;
 
 constexpr std::uint64_t kDownloadDeadlineMilliseconds = 100;
 constexpr std::uint64_t kUploadDeadlineMilliseconds = 500;

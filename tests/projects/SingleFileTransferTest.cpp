@@ -62,6 +62,16 @@ protected:
                          [this](int command, bool failed) { finished.push_back({command, failed}); });
     }
 
+    // The download tests feed the console's side by hand: its own answers to
+    // the file request (status 3 for these paths) are kept out.
+    void FeedDownloadsByHand()
+    {
+        CFaultRule rule;
+        rule.kind = CFaultRule::EKind::kDrop;
+        rule.reply = 'S';
+        rule.nth = 0;
+        Console().AddFault(rule);
+    }
     QString Local(const QString& name) const { return m_dir.filePath(name); }
     std::uint8_t Sequence() { return projects.Link().Communicator().CurrentSequence(Token()); }
     void Feed(const Bytes& reply)
@@ -135,6 +145,7 @@ QByteArray ReadFile(const QString& path)
 
 TEST_F(SingleFileTransfer, DownloadWritesEachPacketOverALongerFileAndAcksItsNumber)
 {
+    FeedDownloadsByHand();
     WriteFile(Local("memo.txt"), QByteArray(2000, 'x'));
     const Bytes data = Pattern(600);
     const int id = Manager().DownloadFile(Token(), "SONG A/memo.txt", Local("memo.txt"));
@@ -165,6 +176,7 @@ TEST_F(SingleFileTransfer, DownloadWritesEachPacketOverALongerFileAndAcksItsNumb
 
 TEST_F(SingleFileTransfer, ShortPacketIsAskedForAgainAndItsResendWrittenOnce)
 {
+    FeedDownloadsByHand();
     const Bytes data = Pattern(100);
     Manager().DownloadFile(Token(), "SONG A/memo.txt", Local("memo.txt"));
     Feed(DataPacket(0, data, 1));
@@ -182,6 +194,7 @@ TEST_F(SingleFileTransfer, ShortPacketIsAskedForAgainAndItsResendWrittenOnce)
 
 TEST_F(SingleFileTransfer, DownloadFailuresEndFailedWithTheConsoleIdle)
 {
+    FeedDownloadsByHand();
     // Card file missing.
     int id = Manager().DownloadFile(Token(), "SONG A/none.txt", Local("a"));
     Feed(Status(0, 3));

@@ -139,13 +139,25 @@ void CEmulatedConsole::AnswerCardCommand(const Bytes& frame, std::uint64_t now)
         AfterCurrentProjectName(now);
         break;
     }
+    case 0x10:
+        AnswerDirectory(frame, now);
+        break;
+    case 0x11:
+        AnswerFileRead(frame, now);
+        break;
+    case 0x53:
+        AnswerHostStatus(frame, now);
+        break;
     case 0x13:
         AnswerFileWrite(frame, now);
         break;
     case 0x14:
         if (n == 9) {
             m_transferMode = frame[6];
-            Reply(ok(), 'S', now);
+            if (m_transferMode == 0 && m_config.noticeOnTransferEnd)
+                Reply(CardReply('A', {4, 0}), 'A', now);
+            else
+                Reply(ok(), 'S', now);
         }
         break;
     case 0x15:

@@ -8,12 +8,14 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "link/IdTag.h"
 #include "link/VersionMessages.h"
 #include "tests/support/EmulatedCardFileReceiver.h"
+#include "tests/support/EmulatedCardFileSender.h"
 #include "tests/support/EmulatedConsoleClock.h"
 #include "tests/support/EmulatedConsoleStreams.h"
 #include "tests/support/EmulatedScreenDump.h"
@@ -32,6 +34,7 @@ struct CEmulatedProject
     int second = 0;
     bool locked = false;
     std::uint32_t value = 0; // the console's own 32-bit value of the entry
+    std::vector<CEmulatedCardFile> files{}; // in the project's folder, in listing order
 };
 
 struct CEmulatedConsoleConfig
@@ -63,6 +66,13 @@ struct CEmulatedConsoleConfig
     // After its first current-project reply the console announces, once, that
     // its project list changed (notice 'A' kind 2), 100 ms later.
     bool announceListChangeOnce = false;
+    // Transfer mode 0 (the end of a transfer session) is answered by the
+    // "operation ended" notice ('A' kind 4, sub-code 0) instead of status 0.
+    bool noticeOnTransferEnd = false;
+    // Directory listings (0x10) go out in 'P' parts of this many text bytes;
+    // the n-th part (from 1, 0 for none) carries a wrong part counter.
+    int listingPartBytes = 100;
+    int listingMiscountNth = 0;
 
     CEmulatedScreenConfig screen;
     CEmulatedClockConfig clock;
@@ -147,6 +157,13 @@ public:
     // file by its card path.
     CEmulatedUploadSettings& UploadSettings() { return m_upload; }
     const std::map<std::string, Bytes>& UploadedFiles() const { return m_uploadedFiles; }
+    // The card file reads (EmulatedConsoleCardFiles.cpp).
+    CEmulatedCardFileSender& FileSender() { return m_fileSender; }
+    // The project's folder on the card: "/ORVANT_VR-2200/bank001/NAME".
+    std::string ProjectFolder(const std::string& name) const;
+    // The listing text of a card folder as the console sends it; empty for
+    // an unknown folder.
+    std::string ListingText(const std::string& cardFolder) const;
 
     const std::vector<CLoggedFrame>& Log() const { return m_log; }
     // Frames that arrived unframed or with a wrong checksum.
@@ -203,6 +220,11 @@ private:
     // True when the 0x12 opened the reception of an upload.
     bool StartUploadReception(const Bytes& frame, std::uint64_t now);
     void StoreUploadedFile(const std::string& cardPath, const Bytes& bytes);
+    // EmulatedConsoleCardFiles.cpp
+    void AnswerFileRead(const Bytes& frame, std::uint64_t now);
+    void AnswerHostStatus(const Bytes& frame, std::uint64_t now);
+    void AnswerDirectory(const Bytes& frame, std::uint64_t now);
+    std::optional<Bytes> CardFileMember(const std::string& cardPath) const;
 
     CEmulatedConsoleConfig m_config;
     std::vector<CFaultRule> m_faults;
@@ -223,4 +245,6 @@ private:
     CEmulatedUploadSettings m_upload;
     std::string m_uploadPath; // of the accepted 0x13 whose data are awaited
     std::map<std::string, Bytes> m_uploadedFiles;
+    CEmulatedCardFileSender m_fileSender;
+    int m_listingParts = 0;
 };

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/CTarHeader.h"
+#include "tests/support/ExternalTool.h"
 
 // Builders and tools for the archive tests.
 namespace opitest {
@@ -26,15 +27,8 @@ void WriteAll(const QString& path, const QByteArray& bytes);
 // Every file name in a folder, sorted.
 QStringList FolderEntries(const QString& folder);
 
-struct ToolResult
-{
-    bool started = false;
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-bool HasTool(const QString& program);
-// Runs a program to completion in a folder, with TZ=UTC and the C locale.
-ToolResult RunTool(const QString& program, const QStringList& arguments, const QString& folder);
+using ::HasTool;
+using ::RunTool;
+using ::ToolResult;
 
 } // namespace opitest

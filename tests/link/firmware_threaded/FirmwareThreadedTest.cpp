@@ -7,38 +7,17 @@
 
 #include <QTemporaryDir>
 
-#include <chrono>
 #include <functional>
-#include <memory>
-#include <thread>
 
-#include "core/CBlockingEventQueue.h"
 #include "core/StringConversions.h"
 #include "link/CFirmwareReceiver.h"
 #include "link/CFirmwareUpdater.h"
-#include "link/CMIDIEventConsumer.h"
-#include "link/CMidiManager.h"
 #include "link/CMixerRegistry.h"
-#include "platform/midi/CLoopbackMidiDriver.h"
-#include "tests/support/EmulatedConsoleServer.h"
 #include "tests/support/OFIFixture.h"
 #include "tests/support/RecordingProgress.h"
+#include "tests/support/SocketConsoleLink.h"
 
 namespace {
-
-// Generous enough for the sanitizer builds; the wait ends as soon as it holds.
-constexpr auto kBound = std::chrono::seconds(60);
-
-bool WaitFor(const std::function<bool()>& condition)
-{
-    const auto end = std::chrono::steady_clock::now() + kBound;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
 
 bool IsFinalState(int state)
 {
@@ -52,24 +31,10 @@ TEST(FirmwareThreaded, UpdateRunsThroughTheEventQueueThreadToAConsoleBehindASock
     // Outlives the queue, which is the last to deliver to the receiver.
     static RecordingProgress progress;
 
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    CEmulatedConsoleServer server(dir.filePath(QStringLiteral("VR-2200 Studio A")).toStdString(), {});
-    ASSERT_TRUE(server.IsListening());
-    server.Start();
-
-    auto driver = std::make_shared<CLoopbackMidiDriver>(CLoopbackMidiDriver::Mode::kThreaded);
-    driver->SetSocketFolder(dir.path().toStdString());
-    InstallMidiDriver(driver);
+    CSocketConsoleLink link({});
+    ASSERT_TRUE(link.Start());
+    const auto WaitFor = [](const std::function<bool()>& condition) { return CSocketConsoleLink::WaitFor(condition); };
     {
-        CBlockingEventQueue queue(kMainEventQueueId);
-        queue.SetTimerRate(10);
-
-        CMidiManager& midi = GetMidiManager();
-        ASSERT_EQ(midi.GetOutputDeviceCount(), 1);
-        ASSERT_EQ(midi.OpenAllPorts(), 0);
-        midi.AddConsumerPort(0, new CMIDIEventConsumer);
-
         CMixerRegistry& registry = GetMixerRegistry();
         registry.RestartSearch();
         ASSERT_TRUE(WaitFor([&] {
@@ -81,6 +46,8 @@ TEST(FirmwareThreaded, UpdateRunsThroughTheEventQueueThreadToAConsoleBehindASock
 
         OFIFixture fixture;
         fixture.AddMainBlock(0x8000, 6000, OFIFixture::Pattern(6000, 3));
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
         const std::string path = dir.filePath(QStringLiteral("update.ofi")).toStdString();
         fixture.Write(path);
 
@@ -92,18 +59,16 @@ TEST(FirmwareThreaded, UpdateRunsThroughTheEventQueueThreadToAConsoleBehindASock
         EXPECT_TRUE(WaitFor([&] { return IsFinalState(updater.GetReceiver()->GetState()); }));
         EXPECT_EQ(updater.GetReceiver()->GetState(), FirmwareState::kSucceeded);
         EXPECT_FALSE(updater.IsBusy());
-        EXPECT_EQ(progress.Label(), "Firmware update successful.");
+        // The final state comes before the last progress report.
+        EXPECT_TRUE(WaitFor([&] { return progress.Label() == "Firmware update successful."; })) << progress.Label();
         EXPECT_FLOAT_EQ(progress.Percent(), 100.0f);
 
         // The console answered the finish by running the new program.
         EXPECT_TRUE(WaitFor([&] {
-            const std::vector<CEmulatedConsoleServer::CReceived> received = server.Received();
+            const std::vector<CEmulatedConsoleServer::CReceived> received = link.Server().Received();
             return !received.empty() && received.back().message == Bytes{0xF0, 0x4E, 0x7F, 0x20, 0x0B, 0xF7};
         }));
-        DeleteMidiManager();
-        queue.StopTimer();
     }
-    InstallMidiDriver(nullptr);
-    server.Stop();
-    EXPECT_EQ(server.BadFrameCount(), 0);
+    link.Stop();
+    EXPECT_EQ(link.Server().BadFrameCount(), 0);
 }

@@ -1,0 +1,27 @@
+#include "projects/BackupConfirmation.h"
+
+namespace {
+
+const QString kIndent = QStringLiteral("     ");
+
+} // namespace
+
+QStringList BackupConfirmationLines(const QStringList& existingArchives, const QStringList& names,
+                                    const QString& folder)
+{
+    QStringList lines;
+    if (!existingArchives.isEmpty()) {
+        lines << QStringLiteral("Overwrite");
+        for (const QString& archive : existingArchives)
+            lines << kIndent + archive;
+        lines << QStringLiteral("and Backup");
+    } else {
+        lines << QStringLiteral("Backup");
+    }
+    for (const QString& name : names)
+        lines << kIndent + name;
+    lines << QStringLiteral("to ") + folder;
+    if (BackupConfirmationCount(existingArchives, names) < kConfirmationListThreshold && !existingArchives.isEmpty())
+        lines << QString() << QString::fromLatin1(kOverwriteWarning) << QString::fromLatin1(kNoUndo);
+    return lines;
+}

@@ -1,0 +1,432 @@
+#include "projects/CBackupJob.h"
+
+#include <QDir>
+
+#include "core/CJobProgress.h"
+#include "core/SafeFileName.h"
+#include "link/CMixerRegistry.h"
+#include "link/CProjectEvent.h"
+#include "link/CVRCommunicator.h"
+#include "link/FrameCodec.h"
+#include "projects/CCardReply.h"
+#include "projects/CProjectHost.h"
+#include "projects/CProjectManager.h"
+#include "projects/CProjectManagerData.h"
+#include "projects/CardStatus.h"
+
+namespace {
+
+using namespace CardReplyField;
+
+constexpr std::uint8_t kTransferModeStart = 1;
+constexpr std::uint8_t kTransferModeEnd = 0;
+
+constexpr std::uint64_t kBlock = 512;
+constexpr float kFirstProjectPercent = 10;
+constexpr float kDonePercent = 100;
+// Shown again in full after the window was cancelled.
+constexpr float kNoPercentShown = 1234;
+
+const char* const kCommunicationsError = "Communications error.  Check connection with mixer.";
+const char* const kCanceled = "Canceled Project Backup";
+
+} // namespace
+
+CBackupJob::CBackupJob(CProjectManager& manager, CProjectManagerData& data)
+    : m_manager(manager)
+    , m_data(data)
+{
+}
+
+CBackupJob::~CBackupJob() = default;
+
+tToken CBackupJob::Token() const
+{
+    return m_data.Token();
+}
+
+CJobProgress* CBackupJob::Progress() const
+{
+    CProjectHost* host = m_manager.Host();
+    return host ? &host->JobProgress(CProjectHost::EJobWindow::kBackup) : nullptr;
+}
+
+std::string CBackupJob::CardFolder(int mixerModel, const std::string& name)
+{
+    std::string model;
+    if (mixerModel == kModelVR2200)
+        model = "/ORVANT_VR-2200/";
+    else if (mixerModel == kModelVR4400)
+        model = "/ORVANT_VR-4400/";
+    return model + "bank001" + "/" + name;
+}
+
+// ---- start ----
+
+void CBackupJob::Start(const QStringList& names, const QString& folder)
+{
+    if (m_state != kIdle)
+        return;
+    CProjectHost* host = m_manager.Host();
+    if (host)
+        host->SetMeterStreams(false);
+    m_state = kAwaitingMode;
+    m_resends = 0;
+    CJobProgress* progress = Progress();
+    if (progress && host)
+        progress->SetAutoHide(host->HideProgress());
+    m_folder = folder;
+    m_names = names;
+    if (m_names.isEmpty())
+        return;
+    m_progressBase = kFirstProjectPercent;
+    m_projectStep = (kDonePercent - kFirstProjectPercent) / static_cast<float>(m_names.size());
+    m_lastPercent = -1;
+    m_lastLabel.clear();
+    if (progress) {
+        progress->SetAcknowledgeMode(false);
+        progress->SetProgress(0);
+        progress->SetButtonText("Cancel");
+        progress->SetCaption("Backup Project");
+        progress->SetLabel("Requesting Project information");
+        progress->Show(true);
+    }
+    m_manager.Communicator().SendTransferMode(Token(), kTransferModeStart);
+    m_data.ArmDeadline(kListingDeadlineMilliseconds);
+}
+
+void CBackupJob::OnStatus(const CCardReply& reply)
+{
+    const int code = CardStatus::FromByte(reply.Byte(kStatusCodeOffset));
+    if (m_state == kAwaitingMode) {
+        if (code == CardStatus::kNoError)
+            BeginProject(m_names.first());
+    } else if (m_state == kReadingFiles) {
+        OnErrorStatus(code);
+    }
+}
+
+void CBackupJob::BeginProject(const QString& name)
+{
+    m_walkIndex = 0;
+    m_partCounter = 0;
+    m_fileIndex = 0;
+    m_resends = 0;
+    m_state = kListing;
+    // A name the console does not list, or one that could leave the folder,
+    // never becomes a path.
+    if (!IsSafeFileName(name) || !m_manager.ProjectNames(Token()).contains(name)) {
+        Fail("Invalid file");
+        return;
+    }
+    m_archivePath = m_folder + name + QStringLiteral(".opi");
+    m_cardFolder = CardFolder(m_manager.Registry().MixerModelOf(Token()), name.toStdString());
+    m_listingText.clear();
+    m_entries.clear();
+    m_projectFiles.clear();
+    m_requestedPath = m_cardFolder;
+    RequestDirectory(m_cardFolder);
+}
+
+// ---- files ----
+
+void CBackupJob::StartFileTransfers()
+{
+    m_state = kReadingFiles;
+    m_fileIndex = 0;
+    m_cardFilePath = EntryName(m_fileIndex);
+    m_totalBytes = 0;
+    for (std::size_t i = 0; i < m_entries.size(); ++i)
+        m_totalBytes += EntrySize(i);
+    m_bytesDone = 0;
+    m_openArchiveAtFirstData = true;
+    m_projectBase = m_progressBase;
+    UpdateProgress(m_progressBase, "Transferring");
+    RequestFile();
+}
+
+void CBackupJob::RequestFile()
+{
+    m_bytesOfFile = 0;
+    m_retryCount = 0;
+    m_lastWrittenPacket.reset();
+    if (m_manager.Communicator().RequestFileDownload(Token(), m_cardFilePath) != 0) {
+        Fail("Backup error");
+        return;
+    }
+    m_data.ArmDeadline(kDataDeadlineMilliseconds);
+}
+
+void CBackupJob::OnFileData(const CCardReply& reply)
+{
+    m_retryCount = 0;
+    if (PollCancel())
+        return;
+    if (m_state != kReadingFiles) {
+        SendStatus(0, CardStatus::kUnexpectedMessage, HostStatusText::kUnexpectedMessage);
+        Fail("Backup error");
+        return;
+    }
+    if (reply.Byte(kSequenceOffset) != m_manager.Communicator().CurrentSequence(Token()))
+        return;
+    const std::uint8_t packet = reply.Byte(kPacketOffset);
+    const std::uint32_t packedLength = reply.Value32(kDataLengthOffset);
+    if (static_cast<std::uint64_t>(reply.Length()) != packedLength + std::uint64_t{kDataPacketOverhead}) {
+        SendStatus(packet, CardStatus::kResend, HostStatusText::kShortPacket);
+        m_lastPacket = packet;
+        m_data.ArmDeadline(kDataDeadlineMilliseconds);
+        return;
+    }
+    // The packet just written, sent again after a lost acknowledge.
+    if (m_lastWrittenPacket == packet) {
+        SendStatus(packet, CardStatus::kNoError, HostStatusText::kNoError);
+        m_data.ArmDeadline(kDataDeadlineMilliseconds);
+        return;
+    }
+    const std::uint8_t* packed = reply.Data(kPackedDataOffset, static_cast<int>(packedLength));
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(Unpacked7BitSize(static_cast<int>(packedLength))) + 1);
+    const int count = packed ? Unpack7Bit(packed, bytes.data(), static_cast<int>(packedLength)) : 0;
+    m_bytesOfFile += static_cast<std::uint64_t>(count);
+
+    if (m_openArchiveAtFirstData && !OpenArchive()) {
+        Fail("Invalid file");
+        return;
+    }
+    if (!WriteArchive(reinterpret_cast<const char*>(bytes.data()), count)) {
+        SendStatus(packet, CardStatus::kMediaFull, HostStatusText::kCannotWriteData);
+        Fail("Can not write data into file!");
+        return;
+    }
+    m_lastWrittenPacket = packet;
+    m_bytesDone += static_cast<std::uint64_t>(count);
+    const double share = m_totalBytes ? static_cast<double>(m_bytesDone) / static_cast<double>(m_totalBytes) : 0;
+    UpdateProgress(m_projectBase + static_cast<float>(m_projectStep * share),
+                   "Copying " + m_names.first().toStdString());
+    SendStatus(packet, CardStatus::kNoError, HostStatusText::kNoError);
+    m_lastPacket = packet;
+    m_data.ArmDeadline(kDataDeadlineMilliseconds);
+}
+
+void CBackupJob::OnFileEnd(const CCardReply& reply)
+{
+    SendStatus(reply.Byte(kPacketOffset), CardStatus::kNoError, HostStatusText::kNoError);
+    if (reply.Byte(kSequenceOffset) != m_manager.Communicator().CurrentSequence(Token()))
+        return;
+    // A late end of data after a failure must not start the next file.
+    if (m_state != kReadingFiles || m_data.State() != CProjectManagerData::kBackup)
+        return;
+    if (!m_archive) {
+        Fail("Invalid file"); // the console sent no data for the file
+        return;
+    }
+    const std::uint64_t remainder = m_bytesOfFile % kBlock;
+    if (remainder != 0) {
+        const std::vector<char> zeros(kBlock - remainder, 0);
+        if (!WriteArchive(zeros.data(), static_cast<std::int64_t>(zeros.size()))) {
+            Fail("Can not write data into file!");
+            return;
+        }
+    }
+    ++m_fileIndex;
+    if (m_fileIndex < m_entries.size()) {
+        m_cardFilePath = EntryName(m_fileIndex);
+        RequestFile();
+        return;
+    }
+    FinishProject();
+}
+
+void CBackupJob::FinishProject()
+{
+    const std::vector<char> endBlocks(2 * kBlock, 0);
+    if (!WriteArchive(endBlocks.data(), static_cast<std::int64_t>(endBlocks.size())) || !m_archive->commit()) {
+        Fail("Can not write data into file!");
+        return;
+    }
+    m_archive.reset();
+    m_names.removeFirst();
+    if (!m_names.isEmpty()) {
+        m_progressBase += m_projectStep;
+        m_projectBase = m_progressBase;
+        BeginProject(m_names.first());
+        return;
+    }
+    FinishRun();
+}
+
+void CBackupJob::FinishRun()
+{
+    if (CJobProgress* progress = Progress())
+        progress->SetButtonText("OK");
+    UpdateProgress(kDonePercent, "Backup Project completed.");
+    m_state = kIdle;
+    PostBackupDone();
+    PostToMainWidget(new CProjectEvent(CProjectEvent::kMtcInput, QStringLiteral("RestartMTCInput"), 1, Token()));
+    if (CProjectHost* host = m_manager.Host())
+        host->SetMeterStreams(true);
+    m_manager.Communicator().SendTransferMode(Token(), kTransferModeEnd);
+    m_data.SetListRequestPending(false);
+    m_data.SetBusy(false);
+    m_data.ChangeState(CProjectManagerData::kIdle);
+}
+
+void CBackupJob::OnErrorStatus(int code)
+{
+    const std::string text = BackupStatusText(code);
+    if (!text.empty())
+        Fail(text);
+}
+
+// ---- archive ----
+
+bool CBackupJob::OpenArchive()
+{
+    m_openArchiveAtFirstData = false;
+    m_archive = std::make_unique<QSaveFile>(m_archivePath);
+    m_archive->setDirectWriteFallback(false);
+    if (!m_archive->open(QIODevice::WriteOnly)) {
+        m_archive.reset();
+        return false;
+    }
+    return true;
+}
+
+bool CBackupJob::WriteArchive(const char* data, std::int64_t count)
+{
+    if (!m_archive)
+        return false;
+    if (count == 0)
+        return true;
+    return m_archive->write(data, count) == count && m_archive->error() == QFileDevice::NoError;
+}
+
+void CBackupJob::DiscardArchive()
+{
+    if (m_archive)
+        m_archive->cancelWriting();
+    m_archive.reset(); // the temporary file goes with it
+}
+
+// ---- ends ----
+
+void CBackupJob::Abort(const std::string& message)
+{
+    m_state = kIdle;
+    SendStatus(0, CardStatus::kCancelled, HostStatusText::kAbort);
+    Fail(message);
+}
+
+void CBackupJob::Fail(const std::string& message)
+{
+    if (CJobProgress* progress = Progress()) {
+        progress->SetAcknowledgeMode(true);
+        progress->SetLabel(message);
+        progress->SetButtonText("OK");
+    }
+    DiscardArchive();
+    PostToMainWidget(new CProjectEvent(CProjectEvent::kMtcInput, QStringLiteral("RestartMTCInput"), 1, Token()));
+    if (CProjectHost* host = m_manager.Host())
+        host->SetMeterStreams(true);
+    m_manager.Communicator().SendTransferMode(Token(), kTransferModeEnd);
+    m_state = kIdle;
+    m_openArchiveAtFirstData = false;
+    m_resends = 0;
+    PostBackupDone();
+    // The console ends the operation with its notice; until then the last
+    // frame is sent again on each time-out.
+    m_data.ArmDeadline(kListingDeadlineMilliseconds);
+}
+
+bool CBackupJob::PollCancel()
+{
+    if (m_state == kIdle)
+        return false;
+    CJobProgress* progress = Progress();
+    if (!progress || !progress->IsCancelled())
+        return false;
+    Abort(kCanceled);
+    m_data.ChangeState(CProjectManagerData::kIdle);
+    return true;
+}
+
+void CBackupJob::OnOperationEnded(int subCode)
+{
+    if (m_state == kIdle)
+        return;
+    if (subCode == 1)
+        Abort(kCanceled);
+    else
+        Fail("Backup error");
+}
+
+void CBackupJob::OnTimeout()
+{
+    switch (m_state) {
+    case kListing:
+    case kListingSubFolders:
+        m_listingText.clear();
+        if (++m_resends > kResendLimit) {
+            SendStatus(0, CardStatus::kReceiveTimeout, HostStatusText::kTimeout);
+            Abort(kCommunicationsError);
+            m_data.ChangeState(CProjectManagerData::kIdle);
+            return;
+        }
+        ResendDirectoryRequest();
+        break;
+    case kReadingFiles:
+        if (++m_retryCount <= kDataRetries) {
+            SendStatus(m_lastPacket, CardStatus::kResend, HostStatusText::kNoError);
+            m_data.ArmDeadline(kDataDeadlineMilliseconds);
+            return;
+        }
+        m_retryCount = 0;
+        SendStatus(0, CardStatus::kReceiveTimeout, HostStatusText::kTimeout);
+        Abort(kCommunicationsError);
+        m_data.ChangeState(CProjectManagerData::kIdle);
+        break;
+    default:
+        if (++m_resends > kResendLimit) {
+            // The console never ended the operation: give up waiting.
+            if (m_state == kAwaitingMode)
+                Fail(kCommunicationsError);
+            m_resends = 0;
+            m_data.ChangeState(CProjectManagerData::kIdle);
+            return;
+        }
+        m_manager.Communicator().ResendLastFrame(Token());
+        m_data.ArmDeadline(kListingDeadlineMilliseconds);
+        break;
+    }
+}
+
+// ---- progress and events ----
+
+void CBackupJob::UpdateProgress(float percent, const std::string& label)
+{
+    CJobProgress* progress = Progress();
+    if (!progress)
+        return;
+    if (progress->IsCancelled()) {
+        m_lastLabel.clear();
+        m_lastPercent = kNoPercentShown;
+        return;
+    }
+    if (label != m_lastLabel) {
+        progress->SetLabel(label);
+        m_lastLabel = label;
+    }
+    if (percent != m_lastPercent) {
+        progress->SetProgress(percent);
+        m_lastPercent = percent;
+    }
+}
+
+void CBackupJob::PostBackupDone()
+{
+    PostToMainWidget(new CProjectEvent(CProjectEvent::kArchiveListChanged, QStringLiteral("Backupdone"), 0, Token()));
+}
+
+void CBackupJob::SendStatus(std::uint8_t packet, int code, const char* text)
+{
+    m_manager.Communicator().SendStatusReply(Token(), packet, static_cast<std::uint8_t>(code), text);
+}

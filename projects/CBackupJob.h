@@ -1,0 +1,144 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QSaveFile>
+#include <QString>
+#include <QStringList>
+
+#include "link/MixerToken.h"
+#include "projects/CProjectDirEntry.h"
+
+class CCardReply;
+class CJobProgress;
+class CProjectManager;
+class CProjectManagerData;
+
+// Copies projects from a console's card into OPI archives, one per project
+// ("folder + name + .opi"), in one transfer session: transfer mode 1, then
+// per project the listing of its folder and sub-folders (tag text in 'P'
+// parts and 'Q'), then every listed file read as a tar member in 'T' packets
+// ended by 'U', written as it comes, each member padded to whole blocks and
+// the archive ended by two zero blocks; transfer mode 0 at the end.
+//
+// An archive is written to a temporary file beside it and renamed over
+// "name.opi" only once complete and flushed, so a failure, Cancel or
+// time-out leaves any earlier archive as it was; archives finished earlier
+// in the run stay. Every way out goes through Fail, which gives back the
+// console's mode and the meter streams.
+//
+// One job per console record; the record's lock is held by every caller.
+// Start runs on the user-interface thread, the replies and time-outs on the
+// event-queue thread, Cancel polling on the user-interface thread.
+class CBackupJob
+{
+public:
+    enum EState : int { kIdle = 0, kAwaitingMode = 1, kListing = 2, kListingSubFolders = 3, kReadingFiles = 4 };
+
+    static constexpr std::uint64_t kListingDeadlineMilliseconds = 500;
+    static constexpr std::uint64_t kDataDeadlineMilliseconds = 100;
+    // Data time-outs in a row that ask the console to send again; the next gives up.
+    static constexpr int kDataRetries = 4;
+    // Listing requests and frames sent again on time-outs before giving up.
+    static constexpr int kResendLimit = 10;
+    // A listing longer than this is not a listing.
+    static constexpr std::size_t kMaxListingText = 4 * 1024 * 1024;
+
+    CBackupJob(CProjectManager& manager, CProjectManagerData& data);
+    ~CBackupJob();
+    CBackupJob(const CBackupJob&) = delete;
+    CBackupJob& operator=(const CBackupJob&) = delete;
+
+    int State() const { return m_state; }
+    void SetState(int state) { m_state = state; }
+    bool IsRunning() const { return m_state != kIdle; }
+
+    void Start(const QStringList& names, const QString& folder);
+    void OnStatus(const CCardReply& reply);
+    void OnFileData(const CCardReply& reply);
+    void OnFileEnd(const CCardReply& reply);
+    void OnDirectoryPart(const CCardReply& reply);
+    void OnListingEnd(const CCardReply& reply);
+    void OnTimeout();
+    // The progress window's Cancel, polled: aborts a running job (true).
+    bool PollCancel();
+    // The console ended the operation (notice 'A' kind 4).
+    void OnOperationEnded(int subCode);
+    void Abort(const std::string& message);
+    void Fail(const std::string& message);
+
+    // File list (listing side).
+    std::string EntryName(std::size_t i) const;
+    std::uint64_t EntrySize(std::size_t i) const;
+    std::size_t EntryCount() const { return m_entries.size(); }
+    const std::vector<CProjectDirEntry>& Entries() const { return m_entries; }
+    void SetListingText(std::string text) { m_listingText = std::move(text); }
+    void SetRequestedPath(std::string path) { m_requestedPath = std::move(path); }
+    void ParseDirectoryListing();
+    void AppendListingText(std::string text);
+    void AddDirEntry(const CProjectDirEntry& entry);
+    // From the walk index, the next sub-folder to list; none when the
+    // entries ran out (the project files are then appended last).
+    std::optional<CProjectDirEntry> FindProjectFile();
+
+    // The card folder of a project: "/ORVANT_VR-2200/bank001/NAME" (VR-4400
+    // likewise, nothing before "bank001" for another model).
+    static std::string CardFolder(int mixerModel, const std::string& name);
+
+private:
+    tToken Token() const;
+    CJobProgress* Progress() const;
+    void BeginProject(const QString& name);
+    void RequestDirectory(const std::string& path);
+    void ResendDirectoryRequest();
+    void StartFileTransfers();
+    void RequestFile();
+    void OnErrorStatus(int code);
+    void FinishFile();
+    void FinishProject();
+    void FinishRun();
+    bool WriteArchive(const char* data, std::int64_t count);
+    bool OpenArchive();
+    void DiscardArchive();
+    void UpdateProgress(float percent, const std::string& label);
+    void PostBackupDone();
+    void SendStatus(std::uint8_t packet, int code, const char* text);
+
+    CProjectManager& m_manager;
+    CProjectManagerData& m_data;
+
+    // Listing.
+    std::vector<CProjectDirEntry> m_entries;
+    std::string m_listingText;
+    std::string m_requestedPath;
+    std::vector<CProjectDirEntry> m_projectFiles; // ".prj" entries, listed last
+    std::uint8_t m_partCounter = 0;
+    std::size_t m_walkIndex = 0;
+    int m_resends = 0;
+
+    // Transfers.
+    std::string m_cardFolder;
+    std::string m_cardFilePath;
+    QString m_archivePath;
+    bool m_openArchiveAtFirstData = false;
+    std::size_t m_fileIndex = 0;
+    std::uint64_t m_bytesOfFile = 0;
+    std::unique_ptr<QSaveFile> m_archive;
+    QString m_folder;
+    std::uint64_t m_totalBytes = 0;
+    std::uint64_t m_bytesDone = 0;
+    QStringList m_names;
+    float m_progressBase = 10;
+    float m_lastPercent = -1;
+    float m_projectStep = 0;
+    float m_projectBase = 0;
+    std::string m_lastLabel;
+    int m_state = kIdle;
+    std::uint8_t m_lastPacket = 0;
+    std::optional<std::uint8_t> m_lastWrittenPacket; // of the current file
+    int m_retryCount = 0;
+};

@@ -1,0 +1,201 @@
+// The backup's listing side: the directory parts and their end, the tag text
+// read into the file list, and the sub-folder walk.
+
+#include "projects/CBackupJob.h"
+
+#include <charconv>
+
+#include "link/CVRCommunicator.h"
+#include "projects/CCardReply.h"
+#include "projects/CProjectManager.h"
+#include "projects/CProjectManagerData.h"
+#include "projects/CTagParser.h"
+#include "projects/CardStatus.h"
+
+namespace {
+
+using namespace CardReplyField;
+
+constexpr int kPartCounterOffset = 7;
+constexpr int kListingTextOffset = 8;
+constexpr std::uint8_t kLastPartCounter = 127;
+constexpr std::uint64_t kMemberHeaderBytes = 512;
+
+void InsertBlankBeforeFirst(std::string& text, const char* tag)
+{
+    const std::size_t at = text.find(tag);
+    if (at != std::string::npos)
+        text.insert(text.begin() + static_cast<std::ptrdiff_t>(at), ' ');
+}
+
+bool IsProjectFile(const std::string& path, bool anyCase)
+{
+    return path.find(".prj") != std::string::npos || (anyCase && path.find(".PRJ") != std::string::npos);
+}
+
+// "." and ".." as the console lists them inside a folder.
+bool IsDotFolder(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    const std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
+    return last == "." || last == "..";
+}
+
+} // namespace
+
+void CBackupJob::OnDirectoryPart(const CCardReply& reply)
+{
+    m_data.ArmDeadline(kListingDeadlineMilliseconds);
+    if (m_data.State() != CProjectManagerData::kBackup || (m_state != kListing && m_state != kListingSubFolders))
+        return;
+    if (reply.Byte(kSequenceOffset) != m_manager.Communicator().CurrentSequence(Token()))
+        return;
+    const std::uint8_t counter = reply.Byte(kPartCounterOffset);
+    if (counter != m_partCounter) {
+        SendStatus(counter, CardStatus::kUnexpectedMessage, HostStatusText::kDirectoryCounterUnmatched);
+        m_state = kIdle;
+        Fail("Directory reply counter unmatched error");
+        return;
+    }
+    m_state = kListing;
+    m_partCounter = m_partCounter == kLastPartCounter ? 0 : m_partCounter + 1;
+
+    std::string text;
+    for (int i = kListingTextOffset; i < reply.Length() - 2; ++i) {
+        const char c = static_cast<char>(reply.Byte(i));
+        if (c == '\n')
+            continue;
+        text.push_back(c == '\\' ? '_' : c);
+    }
+    if (m_listingText.size() + text.size() > kMaxListingText) {
+        Fail("Backup error");
+        return;
+    }
+    AppendListingText(std::move(text));
+}
+
+void CBackupJob::OnListingEnd(const CCardReply& reply)
+{
+    if (m_data.State() != CProjectManagerData::kBackup || (m_state != kListing && m_state != kListingSubFolders))
+        return;
+    if (reply.Byte(kSequenceOffset) != m_manager.Communicator().CurrentSequence(Token()))
+        return;
+    ParseDirectoryListing();
+    m_resends = 0;
+    ++m_walkIndex;
+    if (m_walkIndex < m_entries.size()) {
+        m_state = kListingSubFolders;
+        m_listingText.clear();
+        if (const std::optional<CProjectDirEntry> folder = FindProjectFile()) {
+            RequestDirectory(folder->name);
+            return;
+        }
+    } else {
+        m_entries.insert(m_entries.end(), m_projectFiles.begin(), m_projectFiles.end());
+    }
+    StartFileTransfers();
+}
+
+void CBackupJob::AppendListingText(std::string text)
+{
+    InsertBlankBeforeFirst(text, "<directory>");
+    InsertBlankBeforeFirst(text, "</directory>");
+    m_listingText += text;
+}
+
+void CBackupJob::ParseDirectoryListing()
+{
+    CTagParser parser(m_listingText);
+    parser.Parse();
+    std::string folder;
+    std::string fullPath;
+    std::string name;
+    std::string date;
+    bool inDirectory = false;
+    bool inFiles = false;
+    for (std::size_t i = 0; i < parser.Count(); ++i) {
+        const CTagRecord record = parser.Record(i);
+        if (record.Kind() == CTagRecord::kTag) {
+            inDirectory = record.Tag() == "directory";
+            continue;
+        }
+        const std::string& tag = record.Tag();
+        if (tag == "dir" && !inFiles) {
+            folder = record.Value() + "/";
+        } else if (tag == "name") {
+            if (inFiles) {
+                name = record.Value();
+            } else {
+                folder += record.Value();
+                fullPath = folder;
+                folder += "/";
+            }
+        } else if (tag == "date") {
+            date = record.Value();
+        } else if (tag == "size") {
+            if (inFiles)
+                AddDirEntry({folder + name, inDirectory, date, record.Value()});
+            else if (fullPath == m_requestedPath)
+                AddDirEntry({fullPath, true, date, record.Value()});
+            inFiles = true;
+        }
+    }
+}
+
+void CBackupJob::AddDirEntry(const CProjectDirEntry& entry)
+{
+    if (IsProjectFile(entry.name, false))
+        m_projectFiles.push_back(entry);
+    else
+        m_entries.push_back(entry);
+}
+
+std::optional<CProjectDirEntry> CBackupJob::FindProjectFile()
+{
+    m_partCounter = 0;
+    for (; m_walkIndex < m_entries.size(); ++m_walkIndex) {
+        const CProjectDirEntry& entry = m_entries[m_walkIndex];
+        const bool skipped = entry.name == m_requestedPath + "/" || IsDotFolder(entry.name)
+                             || IsProjectFile(entry.name, true) || !entry.directory;
+        if (!skipped)
+            return entry;
+    }
+    m_entries.insert(m_entries.end(), m_projectFiles.begin(), m_projectFiles.end());
+    return std::nullopt;
+}
+
+std::string CBackupJob::EntryName(std::size_t i) const
+{
+    return i < m_entries.size() ? m_entries[i].name : std::string("Invalid");
+}
+
+std::uint64_t CBackupJob::EntrySize(std::size_t i) const
+{
+    if (i >= m_entries.size())
+        return 0;
+    const std::string& text = m_entries[i].size;
+    std::uint64_t size = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), size);
+    if (error != std::errc() || end != text.data() + text.size())
+        size = 0;
+    return size + kMemberHeaderBytes;
+}
+
+void CBackupJob::RequestDirectory(const std::string& path)
+{
+    if (m_manager.Communicator().RequestDirectory(Token(), path) != 0) {
+        Fail("Backup error");
+        return;
+    }
+    m_data.ArmDeadline(kListingDeadlineMilliseconds);
+}
+
+void CBackupJob::ResendDirectoryRequest()
+{
+    m_partCounter = 0;
+    if (m_manager.Communicator().ResendDirectoryRequest(Token()) != 0) {
+        Fail("Backup error");
+        return;
+    }
+    m_data.ArmDeadline(kListingDeadlineMilliseconds);
+}

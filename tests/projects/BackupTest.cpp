@@ -1,0 +1,475 @@
+// The backup job on the link harness: the real manager against an emulated
+// console, on the fake clock, writing archives into a temporary folder.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <tuple>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "core/CStorageOPIFile.h"
+#include "core/CTarHeader.h"
+#include "link/CProjectEvent.h"
+#include "projects/CBackupJob.h"
+#include "tests/projects/GnuTarCheck.h"
+#include "tests/projects/OneConsoleFixture.h"
+
+namespace {
+
+CEmulatedCardFile File(const std::string& path, std::size_t size, std::uint8_t seed)
+{
+    CEmulatedCardFile file;
+    file.path = path;
+    for (std::size_t i = 0; i < size; ++i)
+        file.data.push_back(static_cast<std::uint8_t>(seed + i * 13));
+    return file;
+}
+
+CEmulatedProject Song(const std::string& name)
+{
+    CEmulatedProject song;
+    song.name = name;
+    song.files = {File("memo.txt", 5, 'a'), File(name + ".prj", 1000, 3)};
+    return song;
+}
+
+CEmulatedConsoleConfig SongCard(CEmulatedConsoleConfig config = {})
+{
+    config.projects = {Song("MYSONG")};
+    config.currentProject = "OTHER";
+    config.noticeOnTransferEnd = true;
+    return config;
+}
+
+Bytes ModeFrame(std::uint8_t mode)
+{
+    Bytes frame{0xF0, 0x4E, 0x7F, 0x21, 0x00, 0x14, mode, 0, 0xF7};
+    std::uint8_t sum = 0;
+    for (std::size_t i = 1; i < 7; ++i)
+        sum ^= frame[i];
+    frame[7] = sum & 0x7F;
+    return frame;
+}
+
+class Backup : public OneConsoleFixture
+{
+protected:
+    void Start(CEmulatedConsoleConfig config = SongCard())
+    {
+        ASSERT_TRUE(folder.isValid());
+        StartWith(std::move(config));
+        projects.ReadCard(0);
+        ASSERT_EQ(Manager().ProjectNames(Token()).size(), static_cast<qsizetype>(Console().Config().projects.size()));
+        SetMainWidgetReceiver(&mainWidget);
+        Console().ClearLog();
+        projects.Posted().Clear();
+    }
+    void TearDown() override
+    {
+        SetMainWidgetReceiver(nullptr);
+        OneConsoleFixture::TearDown();
+    }
+    QString Folder() const { return folder.path() + "/"; }
+    QString Archive(const QString& name) const { return Folder() + name + ".opi"; }
+    RecordingProgress& Progress() { return projects.Host().Progress(CProjectHost::EJobWindow::kBackup); }
+
+    // Confirmed, and run until the console is idle again (bounded).
+    void Run(const QStringList& names)
+    {
+        projects.Host().prompt.AnswerAsk(CPrompt::EButton::kOk);
+        Manager().BackupProjects(Token(), names, Folder());
+        Settle();
+    }
+    void Settle()
+    {
+        projects.Pump();
+        for (int i = 0; i < 3000 && Data().State() != CProjectManagerData::kIdle; ++i)
+            projects.AdvanceMilliseconds(10);
+        projects.AdvanceMilliseconds(10);
+    }
+    std::vector<int> ModesSent()
+    {
+        std::vector<int> modes;
+        for (const Bytes& f : Sent(0x14))
+            modes.push_back(f[6]);
+        return modes;
+    }
+    // Status frames the host sent: (packet, code, text).
+    std::vector<std::tuple<int, int, std::string>> StatusesSent()
+    {
+        std::vector<std::tuple<int, int, std::string>> statuses;
+        for (const Bytes& f : Sent(0x53))
+            statuses.emplace_back(f[7], f[8], std::string(f.begin() + 10, f.begin() + 10 + f[9]));
+        return statuses;
+    }
+    // Nothing but archives in the folder.
+    QStringList FolderFiles() const { return QDir(folder.path()).entryList(QDir::Files | QDir::Hidden); }
+    QByteArray Contents(const QString& path) const
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    std::vector<int> PostedKinds() const { return mainWidget.kinds; }
+
+    // Stands for the main widget: records the project events it is sent.
+    class CMainWidget : public QObject
+    {
+    public:
+        std::vector<int> kinds;
+        bool event(QEvent* e) override
+        {
+            if (const auto* project = dynamic_cast<const CProjectEvent*>(e))
+                kinds.push_back(project->GetKind());
+            return QObject::event(e);
+        }
+    };
+
+    QTemporaryDir folder;
+    CMainWidget mainWidget;
+};
+
+// The members of an archive: (path, size, data).
+struct CMember
+{
+    std::string path;
+    std::uint64_t size;
+    QByteArray data;
+};
+
+std::vector<CMember> Members(const QByteArray& archive)
+{
+    std::vector<CMember> members;
+    qsizetype at = 0;
+    while (at + 512 <= archive.size()) {
+        CTarHeader header(std::span<const char, 512>(archive.constData() + at, 512));
+        if (!header.IsValid())
+            break;
+        const std::uint64_t size = header.GetSize().value_or(0);
+        members.push_back({header.GetPath(), size, archive.mid(at + 512, static_cast<qsizetype>(size))});
+        at += 512 + static_cast<qsizetype>((size + 511) / 512 * 512);
+    }
+    return members;
+}
+
+QByteArray AsBytes(const Bytes& b)
+{
+    return QByteArray(reinterpret_cast<const char*>(b.data()), static_cast<qsizetype>(b.size()));
+}
+
+} // namespace
+
+TEST_F(Backup, GoldenBackupOfOneProject)
+{
+    Start();
+    Run({"MYSONG"});
+
+    const std::vector<Bytes> modes = Sent(0x14);
+    ASSERT_EQ(modes.size(), 2u);
+    EXPECT_EQ(modes[0], (Bytes{0xF0, 0x4E, 0x7F, 0x21, 0x00, 0x14, 0x01, 0x05, 0xF7}));
+    EXPECT_EQ(modes[1], ModeFrame(0));
+    const std::vector<Bytes> listings = Sent(0x10);
+    ASSERT_EQ(listings.size(), 1u);
+    EXPECT_EQ(listings[0].size(), 41u);
+    EXPECT_EQ(listings[0][6], 1);
+    std::vector<std::string> read;
+    for (const Bytes& f : Sent(0x11))
+        read.emplace_back(f.begin() + 8, f.end() - 3);
+    EXPECT_EQ(read, (std::vector<std::string>{"/ORVANT_VR-2200/bank001/MYSONG", "/ORVANT_VR-2200/bank001/MYSONG/memo.txt",
+                                              "/ORVANT_VR-2200/bank001/MYSONG/MYSONG.prj"}));
+    // One acknowledge per 'T' and per 'U': 3 + 3 + 7 packets, three ends.
+    EXPECT_EQ(Sent(0x53).size(), 13u + 3u);
+
+    const QByteArray archive = Contents(Archive("MYSONG"));
+    EXPECT_EQ(archive.size(), 4096);
+    const std::vector<CMember> members = Members(archive);
+    ASSERT_EQ(members.size(), 3u);
+    EXPECT_EQ(members[0].path, "MYSONG/");
+    EXPECT_EQ(members[1].path, "MYSONG/memo.txt");
+    EXPECT_EQ(members[1].data, AsBytes(Console().Config().projects[0].files[0].data));
+    EXPECT_EQ(members[2].path, "MYSONG/MYSONG.prj");
+    EXPECT_EQ(members[2].data, AsBytes(Console().Config().projects[0].files[1].data));
+    EXPECT_EQ(archive.right(1024), QByteArray(1024, 0));
+    EXPECT_EQ(FolderFiles(), QStringList{"MYSONG.opi"});
+    QTemporaryDir scratch;
+    ExpectGnuTarReadsTheCard(Archive("MYSONG"), Console().Config().projects[0], scratch.path());
+
+    EXPECT_EQ(PostedKinds(), (std::vector<int>{CProjectEvent::kMtcInput, CProjectEvent::kArchiveListChanged,
+                                               CProjectEvent::kMtcInput}));
+    EXPECT_EQ(Data().State(), CProjectManagerData::kIdle);
+    EXPECT_FALSE(Data().IsBusy());
+    EXPECT_EQ(Progress().Label(), "Backup Project completed.");
+    EXPECT_EQ(Progress().Percent(), 100.0f);
+    EXPECT_EQ(projects.Host().MeterStreamCalls(), (std::vector<bool>{false, true}));
+}
+
+TEST_F(Backup, VR4400ReadsItsOwnModelFolder)
+{
+    Start(SongCard(CEmulatedConsoleConfig::VR4400()));
+    Run({"MYSONG"});
+    const std::vector<Bytes> listings = Sent(0x10);
+    ASSERT_FALSE(listings.empty());
+    EXPECT_EQ(std::string(listings[0].begin() + 8, listings[0].end() - 3), "/ORVANT_VR-4400/bank001/MYSONG");
+    EXPECT_EQ(Contents(Archive("MYSONG")).size(), 4096);
+}
+
+TEST_F(Backup, TwoProjectsInOneSessionAndSubFoldersBreadthFirst)
+{
+    CEmulatedConsoleConfig config = SongCard();
+    CEmulatedProject second = Song("SECOND");
+    CEmulatedCardFile audio;
+    audio.path = "Audio";
+    audio.directory = true;
+    second.files.insert(second.files.begin(), audio);
+    second.files.push_back(File("Audio/T01.wav", 700, 9));
+    second.files.push_back(File("X.PRJ", 3, 1));
+    config.projects.push_back(second);
+    config.listingPartBytes = 60;
+    Start(config);
+    Run({"MYSONG", "SECOND"});
+
+    EXPECT_EQ(ModesSent(), (std::vector<int>{1, 0}));
+    EXPECT_EQ(Progress().Label(), "Backup Project completed.");
+    std::vector<std::string> paths;
+    for (const CMember& m : Members(Contents(Archive("SECOND"))))
+        paths.push_back(m.path);
+    // Listing order, a sub-folder's contents after its parent's, X.PRJ in its place, the project file last.
+    EXPECT_EQ(paths, (std::vector<std::string>{"SECOND/", "SECOND/memo.txt", "SECOND/X.PRJ", "SECOND/Audio/",
+                                               "SECOND/Audio/T01.wav", "SECOND/SECOND.prj"}));
+    QTemporaryDir scratch;
+    ExpectGnuTarReadsTheCard(Archive("SECOND"), Console().Config().projects[1], scratch.path());
+    EXPECT_EQ(Contents(Archive("MYSONG")).size(), 4096);
+    const std::vector<float> percents = Progress().Percentages();
+    ASSERT_FALSE(percents.empty());
+    EXPECT_NE(std::find(percents.begin(), percents.end(), 10.0f), percents.end());
+    EXPECT_NE(std::find(percents.begin(), percents.end(), 55.0f), percents.end());
+    EXPECT_EQ(percents.back(), 100.0f);
+}
+
+TEST_F(Backup, MiscountedListingPartEndsTheBackup)
+{
+    CEmulatedConsoleConfig config = SongCard();
+    config.listingPartBytes = 20;
+    config.listingMiscountNth = 2;
+    Start(config);
+    Run({"MYSONG"});
+    EXPECT_EQ(Progress().Label(), "Directory reply counter unmatched error");
+    ASSERT_FALSE(StatusesSent().empty());
+    EXPECT_EQ(StatusesSent()[0], std::make_tuple(2, 4, std::string("Dir counter unmatched")));
+    EXPECT_EQ(ModesSent(), (std::vector<int>{1, 0}));
+    EXPECT_EQ(Data().State(), CProjectManagerData::kIdle);
+    EXPECT_TRUE(FolderFiles().isEmpty());
+}
+
+struct CFaultCase
+{
+    const char* name;
+    std::function<void(CEmulatedConsole&)> inject;
+    std::size_t listingRequests = 1;
+};
+
+const CFaultCase kTransientFaults[] = {
+    {"ShortPacketThenGoodResend",
+     [](CEmulatedConsole& c) { c.FileSender().SetFaults({{CFileSendFault::EKind::kWrongLength, 4, 0}}); }},
+    {"RepeatedPacket", [](CEmulatedConsole& c) { c.AddFault({CFaultRule::EKind::kRepeat, 'T', 4}); }},
+    {"LostEndOfListing", [](CEmulatedConsole& c) { c.AddFault({CFaultRule::EKind::kDrop, 'Q', 1}); }, 2},
+    {"LostPacket", [](CEmulatedConsole& c) { c.AddFault({CFaultRule::EKind::kDrop, 'T', 5}); }},
+    {"PacketOfAnotherSequence",
+     [](CEmulatedConsole& c) { c.FileSender().SetFaults({{CFileSendFault::EKind::kWrongSequence, 3, 0}}); }},
+    {"SlowConsole", [](CEmulatedConsole& c) { c.AddFault({CFaultRule::EKind::kDelay, 'T', 0, 60'000}); }},
+};
+
+class BackupTransientFault : public Backup, public testing::WithParamInterface<int>
+{
+};
+
+TEST_P(BackupTransientFault, StillGivesTheGoldenArchive)
+{
+    Start();
+    kTransientFaults[GetParam()].inject(Console());
+    Run({"MYSONG"});
+    EXPECT_EQ(Progress().Label(), "Backup Project completed.");
+    const QByteArray archive = Contents(Archive("MYSONG"));
+    EXPECT_EQ(archive.size(), 4096);
+    const std::vector<CMember> members = Members(archive);
+    ASSERT_EQ(members.size(), 3u);
+    EXPECT_EQ(members[1].data, AsBytes(Console().Config().projects[0].files[0].data));
+    EXPECT_EQ(members[2].data, AsBytes(Console().Config().projects[0].files[1].data));
+    EXPECT_EQ(FolderFiles(), QStringList{"MYSONG.opi"});
+    // A listing asked for again carries the next sequence.
+    const std::vector<Bytes> listings = Sent(0x10);
+    ASSERT_EQ(listings.size(), kTransientFaults[GetParam()].listingRequests);
+    for (std::size_t i = 1; i < listings.size(); ++i)
+        EXPECT_EQ(listings[i][6], listings[i - 1][6] + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, BackupTransientFault, testing::Range(0, static_cast<int>(std::size(kTransientFaults))),
+                         [](const testing::TestParamInfo<int>& info) { return std::string(kTransientFaults[info.param].name); });
+
+struct CFatalCase
+{
+    const char* name;
+    std::function<void(CEmulatedConsole&)> inject;
+    const char* text;
+};
+
+const CFatalCase kFatalFaults[] = {
+    {"SilenceAfterAPacket", [](CEmulatedConsole& c) { c.AddFault({CFaultRule::EKind::kSilent, 'T', 4}); },
+     "Communications error.  Check connection with mixer."},
+    {"MediaFullMidFile",
+     [](CEmulatedConsole& c) { c.FileSender().SetFaults({{CFileSendFault::EKind::kStatusInstead, 4, 5}}); },
+     "Backup error: Media full!"},
+    {"CancelledOnTheConsole",
+     [](CEmulatedConsole& c) { c.FileSender().SetFaults({{CFileSendFault::EKind::kNoticeInstead, 4, 1}}); },
+     "Canceled Project Backup"},
+    {"OperationEndedMidFile",
+     [](CEmulatedConsole& c) { c.FileSender().SetFaults({{CFileSendFault::EKind::kNoticeInstead, 4, 0}}); },
+     "Backup error"},
+    {"FileNotFound",
+     [](CEmulatedConsole& c) { c.FileSender().SetFaults({{CFileSendFault::EKind::kStatusInstead, 4, 3}}); },
+     "Backup error: File not found"},
+    {"ConsoleVanishes", [](CEmulatedConsole& c) { c.AddFault({CFaultRule::EKind::kVanish, 'T', 4}); },
+     "Communications error.  Check connection with mixer."},
+    {"ListingNeverEnds", [](CEmulatedConsole& c) { c.AddFault({CFaultRule::EKind::kDrop, 'Q', 0}); },
+     "Communications error.  Check connection with mixer."},
+};
+
+class BackupFatalFault : public Backup, public testing::WithParamInterface<int>
+{
+};
+
+TEST_P(BackupFatalFault, EndsWithItsTextAndLeavesTheEarlierArchive)
+{
+    const CFatalCase& fault = kFatalFaults[GetParam()];
+    Start();
+    {
+        QFile earlier(Archive("MYSONG"));
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("earlier archive");
+    }
+    fault.inject(Console());
+    Run({"MYSONG"});
+    EXPECT_EQ(Progress().Label(), fault.text);
+    EXPECT_TRUE(Progress().IsAcknowledgeMode());
+    if (!Console().HasVanished()) {
+        EXPECT_EQ(ModesSent().back(), 0);
+    }
+    EXPECT_EQ(Data().State(), CProjectManagerData::kIdle);
+    EXPECT_EQ(Data().backupJob->State(), CBackupJob::kIdle);
+    EXPECT_EQ(FolderFiles(), QStringList{"MYSONG.opi"});
+    EXPECT_EQ(Contents(Archive("MYSONG")), QByteArray("earlier archive"));
+    EXPECT_EQ(projects.Host().MeterStreamCalls(), (std::vector<bool>{false, true}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, BackupFatalFault, testing::Range(0, static_cast<int>(std::size(kFatalFaults))),
+                         [](const testing::TestParamInfo<int>& info) { return std::string(kFatalFaults[info.param].name); });
+
+TEST_F(Backup, SilenceAfterAPacketAsksFourTimesThenGivesUp)
+{
+    Start();
+    Console().AddFault({CFaultRule::EKind::kSilent, 'T', 4});
+    Run({"MYSONG"});
+    std::vector<std::tuple<int, int, std::string>> tail = StatusesSent();
+    ASSERT_GE(tail.size(), 6u);
+    tail.erase(tail.begin(), tail.end() - 6);
+    // The fourth packet is the memo's first; the last acknowledged, the folder's third.
+    const std::tuple<int, int, std::string> again{2, 1, "no error"};
+    EXPECT_EQ(tail, (std::vector<std::tuple<int, int, std::string>>{again, again, again, again, {0, 8, "Timeout"},
+                                                                     {0, 11, "Abort"}}));
+}
+
+TEST_F(Backup, CancelInTheSecondProjectKeepsTheFirstArchive)
+{
+    CEmulatedConsoleConfig config = SongCard();
+    config.projects.push_back(Song("SECOND"));
+    Start(config);
+    Console().AddFault({CFaultRule::EKind::kDelay, 'T', 0, 1000});
+    projects.Host().prompt.AnswerAsk(CPrompt::EButton::kOk);
+    Manager().BackupProjects(Token(), {"MYSONG", "SECOND"}, Folder());
+    for (int i = 0; i < 1000 && Sent(0x11).size() < 4; ++i)
+        projects.AdvanceMilliseconds(1);
+    ASSERT_EQ(Sent(0x10).size(), 2u);
+    Progress().SetCancelled(true);
+    Settle();
+    EXPECT_EQ(Progress().Label(), "Canceled Project Backup");
+    EXPECT_EQ(std::get<1>(StatusesSent().back()), 11);
+    EXPECT_EQ(FolderFiles(), QStringList{"MYSONG.opi"});
+    EXPECT_EQ(Contents(Archive("MYSONG")).size(), 4096);
+    EXPECT_EQ(Data().State(), CProjectManagerData::kIdle);
+}
+
+TEST_F(Backup, ConfirmationLinesAndBoxes)
+{
+    Start();
+    QStringList nineteen;
+    for (int i = 0; i < 19; ++i)
+        nineteen << QString("P%1").arg(i);
+    RecordingPrompt& prompt = projects.Host().prompt;
+
+    prompt.AnswerAsk(CPrompt::EButton::kCancel);
+    EXPECT_TRUE(Manager().ConfirmBackup(Token(), nineteen, Folder()));
+    ASSERT_EQ(prompt.Requests().size(), 1u);
+    const QStringList lines = prompt.Requests()[0].message.text.split('\n');
+    EXPECT_EQ(lines.size(), 21);
+    EXPECT_EQ(lines.first(), "Backup");
+    EXPECT_EQ(lines[1], "     P0");
+    EXPECT_EQ(lines.last(), "to " + Folder());
+    EXPECT_EQ(prompt.Requests()[0].message.title, "Backup project");
+
+    prompt.Clear();
+    prompt.AnswerConfirmList(1);
+    EXPECT_FALSE(Manager().ConfirmBackup(Token(), nineteen + QStringList{"P19"}, Folder()));
+    ASSERT_EQ(prompt.RequestsOf(RecordingPrompt::EKind::kConfirmList).size(), 1u);
+    EXPECT_EQ(prompt.Requests()[0].caption, "Backup?");
+    EXPECT_EQ(prompt.Requests()[0].lines.size(), 22);
+
+    // "/window/brconf" skips the box only when nothing would be overwritten.
+    projects.Host().skipConfirmation = true;
+    prompt.Clear();
+    EXPECT_FALSE(Manager().ConfirmBackup(Token(), {"MYSONG"}, Folder()));
+    EXPECT_TRUE(prompt.Requests().empty());
+    {
+        QFile existing(Archive("MYSONG"));
+        ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+        existing.write("kept");
+    }
+    prompt.AnswerAsk(CPrompt::EButton::kOk);
+    EXPECT_FALSE(Manager().ConfirmBackup(Token(), {"MYSONG"}, Folder()));
+    ASSERT_EQ(prompt.Requests().size(), 1u);
+    EXPECT_EQ(prompt.Requests()[0].message.text.split('\n'),
+              (QStringList{"Overwrite", "     " + Archive("MYSONG"), "and Backup", "     MYSONG", "to " + Folder(), "",
+                           "WARNING: The overwritten files will be erased.", "There is no undo for this operation."}));
+    // Confirming deletes nothing: the archive is replaced only by a complete backup.
+    EXPECT_EQ(Contents(Archive("MYSONG")), QByteArray("kept"));
+
+    // A name that would leave the folder is never looked for outside it, and never backed up.
+    projects.Host().skipConfirmation = false;
+    prompt.Clear();
+    prompt.AnswerAsk(CPrompt::EButton::kOk);
+    Manager().BackupProjects(Token(), {"../MYSONG"}, Folder());
+    Settle();
+    EXPECT_EQ(Progress().Label(), "Invalid file");
+    EXPECT_TRUE(Sent(0x10).empty());
+    EXPECT_EQ(Data().State(), CProjectManagerData::kIdle);
+}
+
+TEST_F(Backup, CurrentProjectIsBackedUpOnlyAfterYes)
+{
+    CEmulatedConsoleConfig config = SongCard();
+    config.currentProject = "MYSONG";
+    Start(config);
+    projects.Host().prompt.AnswerAsk(CPrompt::EButton::kCancel);
+    EXPECT_TRUE(Manager().ConfirmBackup(Token(), {"MYSONG"}, Folder()));
+    EXPECT_EQ(projects.Host().prompt.Requests()[0].message.title, "Backup current project");
+}
+
+TEST_F(Backup, HideProgressSettingHidesTheWindowAtTheEnd)
+{
+    Start();
+    projects.Host().hideProgress = true;
+    Run({"MYSONG"});
+    EXPECT_TRUE(Progress().IsAutoHide());
+    EXPECT_EQ(Progress().Percent(), 100.0f);
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+#include "tests/support/EmulatedConsole.h"
+#include "tests/support/ExternalTool.h"
+
+// GNU tar lists a project's archive with every folder and file of the
+// console's project, and extracts each file byte-identical to the card, into
+// `scratch` (a folder of the test's own).
+inline void ExpectGnuTarReadsTheCard(const QString& archive, const CEmulatedProject& project, const QString& scratch)
+{
+    ASSERT_TRUE(HasTool("tar")) << "GNU tar is needed";
+    const QString name = QString::fromLatin1(project.name.c_str());
+    QStringList expected{name + "/"};
+    for (const CEmulatedCardFile& file : project.files)
+        expected << name + "/" + QString::fromLatin1(file.path.c_str()) + (file.directory ? "/" : "");
+    const ToolResult listing = RunTool("tar", {"-tvf", archive}, scratch);
+    ASSERT_EQ(listing.exitCode, 0) << listing.err.toStdString();
+    QStringList listed;
+    for (const QByteArray& line : listing.out.split('\n'))
+        if (!line.isEmpty())
+            listed << QString::fromLatin1(line).section(' ', -1);
+    std::sort(expected.begin(), expected.end());
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, expected);
+
+    ASSERT_TRUE(QDir(scratch).mkpath("out"));
+    const ToolResult extract = RunTool("tar", {"--no-same-owner", "-xf", archive, "-C", "out"}, scratch);
+    ASSERT_EQ(extract.exitCode, 0) << extract.err.toStdString();
+    for (const CEmulatedCardFile& file : project.files) {
+        const QString path = scratch + "/out/" + name + "/" + QString::fromLatin1(file.path.c_str());
+        if (file.directory) {
+            EXPECT_TRUE(QFileInfo(path).isDir()) << path.toStdString();
+            continue;
+        }
+        QFile extracted(path);
+        ASSERT_TRUE(extracted.open(QIODevice::ReadOnly)) << path.toStdString();
+        const QByteArray data = extracted.readAll();
+        EXPECT_EQ(data, QByteArray(reinterpret_cast<const char*>(file.data.data()), qsizetype(file.data.size())))
+            << path.toStdString();
+    }
+}

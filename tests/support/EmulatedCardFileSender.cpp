@@ -1,0 +1,164 @@
+#include "tests/support/EmulatedCardFileSender.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "link/FrameCodec.h"
+
+namespace {
+
+constexpr std::size_t kBlock = 512;
+constexpr std::uint8_t kStatusAck = 0;
+constexpr std::uint8_t kStatusResend = 1;
+
+// Octal digits right-aligned in a field of `width`, ended by a NUL, as GNU
+// tar writes them.
+void PutOctal(std::uint8_t* field, std::size_t width, std::uint64_t value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%0*llo", static_cast<int>(width - 1), static_cast<unsigned long long>(value));
+    std::memcpy(field, text, width - 1);
+    field[width - 1] = 0;
+}
+
+void PutText(std::uint8_t* field, std::size_t width, const std::string& text)
+{
+    std::memcpy(field, text.data(), std::min(width, text.size()));
+}
+
+Bytes UstarHeader(const std::string& path, const CEmulatedCardFile& file)
+{
+    Bytes h(kBlock, 0);
+    std::string name = path;
+    std::string prefix;
+    if (name.size() > 100) {
+        const std::size_t cut = name.rfind('/', 155);
+        if (cut != std::string::npos) {
+            prefix = name.substr(0, cut);
+            name = name.substr(cut + 1);
+        }
+    }
+    PutText(&h[0], 100, name);
+    PutOctal(&h[100], 8, file.directory ? 0755 : 0644);
+    PutOctal(&h[108], 8, 0);
+    PutOctal(&h[116], 8, 0);
+    PutOctal(&h[124], 12, file.directory ? 0 : file.data.size());
+    PutOctal(&h[136], 12, file.mtime);
+    std::memset(&h[148], ' ', 8);
+    h[156] = file.directory ? '5' : '0';
+    PutText(&h[257], 6, std::string("ustar\0", 6));
+    PutText(&h[263], 2, "00");
+    PutText(&h[265], 32, "vr");
+    PutText(&h[297], 32, "orvant");
+    PutText(&h[345], 155, prefix);
+    unsigned sum = 0;
+    for (std::uint8_t b : h)
+        sum += b;
+    char text[8];
+    std::snprintf(text, sizeof text, "%06o", sum);
+    std::memcpy(&h[148], text, 6);
+    h[154] = 0;
+    h[155] = ' ';
+    return h;
+}
+
+} // namespace
+
+Bytes CEmulatedCardFileSender::TarMember(const std::string& memberPath, const CEmulatedCardFile& file)
+{
+    std::string path = memberPath;
+    if (file.directory && (path.empty() || path.back() != '/'))
+        path += '/';
+    Bytes member = UstarHeader(path, file);
+    if (!file.directory)
+        member.insert(member.end(), file.data.begin(), file.data.end());
+    return member;
+}
+
+CEmulatedCardFileSender::CReply CEmulatedCardFileSender::Start(std::uint8_t sequence, Bytes member)
+{
+    m_member = std::move(member);
+    m_sequence = sequence;
+    m_current = 0;
+    m_active = true;
+    return Packet(0);
+}
+
+int CEmulatedCardFileSender::PacketCount() const
+{
+    return static_cast<int>((m_member.size() + kPacketBytes - 1) / kPacketBytes);
+}
+
+std::optional<CEmulatedCardFileSender::CReply> CEmulatedCardFileSender::OnHostStatus(std::uint8_t packet,
+                                                                                   std::uint8_t code)
+{
+    if (!m_active)
+        return std::nullopt;
+    if (code == kStatusResend) {
+        // The packet asked for is the one awaiting its ack or the one before.
+        for (int index : {m_current, m_current - 1})
+            if (index >= 0 && Number(index) == packet) {
+                m_current = index;
+                return index < PacketCount() ? Packet(index) : EndOfData();
+            }
+        return std::nullopt;
+    }
+    if (code != kStatusAck) {
+        m_active = false; // the host gave up
+        return std::nullopt;
+    }
+    if (packet != Number(m_current))
+        return std::nullopt;
+    ++m_current;
+    if (m_current < PacketCount())
+        return Packet(m_current);
+    if (m_current == PacketCount())
+        return EndOfData();
+    m_active = false; // the 'U' was acknowledged
+    return std::nullopt;
+}
+
+CEmulatedCardFileSender::CReply CEmulatedCardFileSender::Packet(int index)
+{
+    ++m_packetsSent;
+    const std::size_t from = static_cast<std::size_t>(index) * kPacketBytes;
+    const int count = static_cast<int>(std::min<std::size_t>(kPacketBytes, m_member.size() - from));
+    Bytes packed(static_cast<std::size_t>(Packed7BitSize(count)));
+    const int packedLength = Pack7Bit(m_member.data() + from, packed.data(), count);
+    packed.resize(static_cast<std::size_t>(packedLength));
+
+    CReply reply{'T', {}};
+    std::uint8_t sequence = m_sequence;
+    std::uint32_t declared = static_cast<std::uint32_t>(packedLength);
+    for (const CFileSendFault& fault : m_faults) {
+        if (fault.nth != m_packetsSent)
+            continue;
+        switch (fault.kind) {
+        case CFileSendFault::EKind::kStatusInstead:
+            m_active = false;
+            return {'S', {m_sequence, Number(index), static_cast<std::uint8_t>(fault.code)}};
+        case CFileSendFault::EKind::kNoticeInstead:
+            m_active = false;
+            return {'A', {4, static_cast<std::uint8_t>(fault.code)}};
+        case CFileSendFault::EKind::kWrongLength:
+            ++declared;
+            break;
+        case CFileSendFault::EKind::kWrongSequence:
+            sequence = static_cast<std::uint8_t>((sequence + 1) % 127);
+            break;
+        }
+    }
+    // Sequence, packet number, the 5-byte length, then the packed data.
+    reply.data.assign(7 + packed.size(), 0);
+    reply.data[0] = sequence;
+    reply.data[1] = Number(index);
+    EncodeValue32(declared, reply.data.data() + 2);
+    std::copy(packed.begin(), packed.end(), reply.data.begin() + 7);
+    return reply;
+}
+
+CEmulatedCardFileSender::CReply CEmulatedCardFileSender::EndOfData() const
+{
+    return {'U', {m_sequence, Number(m_current)}};
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+// The console's side of a card file read (host command 0x11): the file goes
+// out as one tar member (a ustar header block and the data, unpadded) cut
+// into 'T' packets of 224 bytes (256 bytes packed), numbered from 0 and
+// wrapping from 127 to 0. Each packet waits for the host's status 0 with its
+// number; the last is followed by 'U', which waits likewise. Host status 1
+// with packet p sends p again; any other code ends the transfer. The sender
+// builds the reply data (from byte 6 on); the console frames and sends it.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A file or folder of a project on the emulated card, relative to the
+// project's folder ("memo.txt", "Audio", "Audio/T01.wav").
+struct CEmulatedCardFile
+{
+    std::string path;
+    bool directory = false;
+    Bytes data;
+    std::string date = "2026/01/01 00:00:00";
+    std::uint32_t mtime = 1767225600; // 2026-01-01 00:00:00 UTC
+};
+
+// A fault of the file transfer, at the n-th packet of the session (from 1,
+// counting every 'T' sent, resends included).
+struct CFileSendFault
+{
+    enum class EKind {
+        kStatusInstead, // status `code` ('S') in place of the packet; the transfer ends
+        kNoticeInstead, // notice 'A' kind 4 with sub-code `code` in place of it; the transfer ends
+        kWrongLength,   // its length field says one byte more than it carries
+        kWrongSequence, // its sequence byte is off by one
+    };
+    EKind kind = EKind::kStatusInstead;
+    int nth = 1;
+    int code = 0;
+};
+
+class CEmulatedCardFileSender
+{
+public:
+    static constexpr int kPacketBytes = 224;
+
+    // The member the console sends for a file: header, then the data.
+    static Bytes TarMember(const std::string& memberPath, const CEmulatedCardFile& file);
+
+    // One reply: its letter and the data from byte 6 on.
+    struct CReply
+    {
+        std::uint8_t letter = 0;
+        Bytes data;
+    };
+
+    void SetFaults(std::vector<CFileSendFault> faults) { m_faults = std::move(faults); }
+    // Starts sending a member; returns its first packet.
+    CReply Start(std::uint8_t sequence, Bytes member);
+    // The host's status frame (packet number, code); the next reply, if any.
+    std::optional<CReply> OnHostStatus(std::uint8_t packet, std::uint8_t code);
+    bool Active() const { return m_active; }
+    // 'T' frames sent in this session, resends included.
+    int PacketsSent() const { return m_packetsSent; }
+
+private:
+    int PacketCount() const;
+    CReply Packet(int index);
+    CReply EndOfData() const;
+    static std::uint8_t Number(int index) { return static_cast<std::uint8_t>(index % 128); }
+
+    Bytes m_member;
+    std::uint8_t m_sequence = 0;
+    int m_current = 0; // index of the packet (or, at PacketCount, the 'U') awaiting its ack
+    bool m_active = false;
+    int m_packetsSent = 0;
+    std::vector<CFileSendFault> m_faults;
+};

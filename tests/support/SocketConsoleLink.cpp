@@ -1,0 +1,73 @@
+#include "tests/support/SocketConsoleLink.h"
+
+#include <QCoreApplication>
+
+#include <thread>
+
+#include "core/CBlockingEventQueue.h"
+#include "link/CMIDIEventConsumer.h"
+#include "link/CMidiManager.h"
+#include "link/CMixerRegistry.h"
+#include "platform/midi/CLoopbackMidiDriver.h"
+
+namespace {
+
+constexpr int kTickMilliseconds = 10;
+
+} // namespace
+
+CSocketConsoleLink::CSocketConsoleLink(CEmulatedConsoleConfig config, std::vector<CFaultRule> faults)
+    : m_server(std::make_unique<CEmulatedConsoleServer>(m_folder.filePath(QStringLiteral("VR-2200 Studio A")).toStdString(),
+                                                        std::move(config), std::move(faults)))
+{
+}
+
+CSocketConsoleLink::~CSocketConsoleLink() { Stop(); }
+
+bool CSocketConsoleLink::Start()
+{
+    if (!m_folder.isValid() || !m_server->IsListening())
+        return false;
+    m_started = true;
+    m_server->Start();
+    auto driver = std::make_shared<CLoopbackMidiDriver>(CLoopbackMidiDriver::Mode::kThreaded);
+    driver->SetSocketFolder(m_folder.path().toStdString());
+    InstallMidiDriver(driver);
+    m_queue = std::make_unique<CBlockingEventQueue>(kMainEventQueueId);
+    m_queue->SetTimerRate(kTickMilliseconds);
+
+    CMidiManager& midi = GetMidiManager();
+    if (midi.GetOutputDeviceCount() != 1 || midi.OpenAllPorts() != 0)
+        return false;
+    midi.AddConsumerPort(0, new CMIDIEventConsumer);
+    return true;
+}
+
+void CSocketConsoleLink::Stop()
+{
+    if (!m_started)
+        return;
+    m_started = false;
+    if (m_queue) {
+        DeleteMidiManager();
+        m_queue->StopTimer();
+        m_queue.reset();
+    }
+    InstallMidiDriver(nullptr);
+    m_server->Stop();
+}
+
+CMixerRegistry& CSocketConsoleLink::Registry() { return GetMixerRegistry(); }
+
+bool CSocketConsoleLink::WaitFor(const std::function<bool()>& condition, std::chrono::seconds bound)
+{
+    const auto end = std::chrono::steady_clock::now() + bound;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        if (QCoreApplication::instance())
+            QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}

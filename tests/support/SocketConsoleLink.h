@@ -1,0 +1,50 @@
+#pragma once
+
+// The program's console link as it runs for real, for threaded tests: an
+// emulated console served behind a loopback socket on its own thread, the
+// threaded loopback driver, the main event-queue thread ticking every 10 ms,
+// and the process-wide MIDI manager with every port open. Once per process
+// (the process-wide objects are made once).
+
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+#include "tests/support/EmulatedConsoleServer.h"
+
+class CBlockingEventQueue;
+class CMixerRegistry;
+
+class CSocketConsoleLink
+{
+public:
+    // Generous enough for the sanitizer builds; waits end as soon as they hold.
+    static constexpr std::chrono::seconds kBound{60};
+
+    explicit CSocketConsoleLink(CEmulatedConsoleConfig config, std::vector<CFaultRule> faults = {});
+    ~CSocketConsoleLink();
+    CSocketConsoleLink(const CSocketConsoleLink&) = delete;
+    CSocketConsoleLink& operator=(const CSocketConsoleLink&) = delete;
+
+    // Serves the console, starts the queue and opens the ports; false when
+    // any of it fails.
+    bool Start();
+    // Stops it in the program's order: the MIDI manager, the queue's thread,
+    // the driver, then the console. Also on destruction.
+    void Stop();
+
+    CEmulatedConsoleServer& Server() { return *m_server; }
+    CMixerRegistry& Registry();
+
+    // Polls until the condition holds (false after `bound`), running this
+    // thread's Qt events meanwhile when a Qt application exists.
+    static bool WaitFor(const std::function<bool()>& condition, std::chrono::seconds bound = kBound);
+
+private:
+    QTemporaryDir m_folder;
+    std::unique_ptr<CEmulatedConsoleServer> m_server;
+    std::unique_ptr<CBlockingEventQueue> m_queue;
+    bool m_started = false;
+};
