@@ -362,6 +362,8 @@ std::string CRestoreJob::WithUnrestoredNames(const std::string& message) const
 
 void CRestoreJob::Fail(const std::string& message)
 {
+    // No half-restored project stays on the card, whatever ended the restore.
+    DeleteHalfRestored();
     const std::string text = WithUnrestoredNames(message);
     if (CJobProgress* window = Progress()) {
         window->SetAcknowledgeMode(true);
@@ -382,20 +384,25 @@ void CRestoreJob::Fail(const std::string& message)
     ArmDeadline(kReplyDeadlineMilliseconds);
 }
 
+bool CRestoreJob::DeleteHalfRestored()
+{
+    // Only a project whose restore had begun and was not sent whole is half
+    // there; one that was on the card before is never touched here.
+    if (!m_ready || m_endSent || m_paths.isEmpty())
+        return false;
+    m_ready = false;
+    DeleteOnMixer(m_name);
+    return true;
+}
+
 void CRestoreJob::Abort(const std::string& message)
 {
-    const bool running = IsRunning();
-    // Only a project whose restore had begun and was not sent whole is
-    // half there; one that was on the card before is never touched here.
-    const bool halfRestored = m_ready && !m_endSent && !m_paths.isEmpty();
-    if (halfRestored)
-        DeleteOnMixer(m_name);
-    m_paths.clear();
-    m_ready = false;
-    CloseArchive();
     // A job that failed already keeps its message.
-    if (running)
+    if (IsRunning())
         Fail(message);
+    else
+        DeleteHalfRestored();
+    m_paths.clear();
     m_state = kIdle;
     SendStatus(0, CardStatus::kCancelled, HostStatusText::kAbort);
 }

@@ -24,8 +24,9 @@ class CProjectManagerData;
 // replaces is deleted, the archive is read through to its end blocks; when
 // its member paths name another project (or carry a "Master/" or "Slave/"
 // prefix) a rewritten copy is made in a temporary file and sent instead. An
-// archive that fails sends nothing and leaves the card as it was. An abort
-// deletes on the card only a project whose restore had begun ('R' came).
+// archive that fails sends nothing and leaves the card as it was. A failure
+// or an abort deletes on the card only a project whose restore had begun
+// ('R' came) and was not sent whole.
 //
 // One job per console record; every caller holds the record's lock. Start
 // runs on the user-interface thread, the replies and time-outs on the
@@ -69,9 +70,10 @@ public:
     void OnReady(const CCardReply& reply);
     // Notice 'A' kind 1 in console state 4.
     void OnStepDone();
-    // Cancel, a time-out or the console's cancel. Deletes the project whose
-    // restore had begun, gives the console back its mode.
+    // Cancel, a time-out or the console's cancel: Fail, and status 11.
     void Abort(const std::string& message);
+    // Every failure: the message, the console's mode and the meter streams
+    // given back, the project whose restore had begun deleted.
     void Fail(const std::string& message);
     // The progress window reports Cancel: aborts a running job (true).
     bool PollCancel();
@@ -94,6 +96,9 @@ private:
     void Complete();
     void CloseArchive();
     void DeleteOnMixer(const QString& name);
+    // Asks the console to delete the current archive's project when its
+    // restore had begun and was not sent whole; true when it asked.
+    bool DeleteHalfRestored();
     void UpdateProgress(float percent, const std::string& label);
     void SendStatus(std::uint8_t packet, int code, const char* text);
     void ArmDeadline(std::uint64_t milliseconds);
