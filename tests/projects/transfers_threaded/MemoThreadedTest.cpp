@@ -18,6 +18,7 @@
 #include "link/CVRCommunicator.h"
 #include "projects/CProjectManager.h"
 #include "projects/CProjectManagerData.h"
+#include "tests/projects/ThreadedCardRead.h"
 #include "tests/support/RecordingProjectHost.h"
 #include "tests/support/SocketConsoleLink.h"
 
@@ -99,15 +100,8 @@ TEST(MemoThreaded, MemoReadWrittenBackChangedAndReadAgainThroughASocket)
         QObject::connect(manager.get(), &CProjectManager::commandFinished,
                          [](int command, bool failed) { finished.Add(command, failed); });
         registry.GetCommunicator().SetCardReplyHandler(manager.get());
-        registry.RestartSearch();
-        ASSERT_TRUE(WaitFor([&] { return registry.GetMixerTokens().size() == 1; }));
-        registry.SetSearchState(kSearchStateOnline);
-        const tToken token = registry.GetMixerTokens().front();
-        manager->RequestCardInfoPart(token, CProjectManager::kPresencePart);
-        ASSERT_TRUE(WaitFor([&] {
-            CProjectManagerData* data = manager->DataForMixer(token);
-            return data && data->State() == CProjectManagerData::kIdle && manager->ProjectNames(token).size() == 1;
-        }));
+        const tToken token = FindConsoleAndReadCard(*manager, 1);
+        ASSERT_NE(token, kNoToken);
         CProjectManagerData* data = manager->DataForMixer(token);
         const auto transfer = [&](int id) {
             EXPECT_TRUE(WaitFor([&] { return finished.Has(id) && data->State() == CProjectManagerData::kIdle; }));
