@@ -37,9 +37,22 @@ std::optional<Bytes> CEmulatedConsole::CardFileMember(const std::string& cardPat
             self.directory = true;
             return CEmulatedCardFileSender::TarMember(project.name, self);
         }
-        for (const CEmulatedCardFile& file : project.files)
-            if (cardPath == folder + "/" + file.path)
-                return CEmulatedCardFileSender::TarMember(project.name + "/" + file.path, file);
+        if (cardPath.rfind(folder + "/", 0) != 0)
+            continue;
+        const std::string inside = cardPath.substr(folder.size() + 1);
+        const auto file = std::find_if(project.files.begin(), project.files.end(),
+                                       [&](const CEmulatedCardFile& f) { return f.path == inside; });
+        // A file uploaded since is read as it was stored.
+        const auto uploaded = m_uploadedFiles.find(cardPath);
+        if (file == project.files.end() && uploaded == m_uploadedFiles.end())
+            continue;
+        CEmulatedCardFile read;
+        if (file != project.files.end())
+            read = *file;
+        read.path = inside;
+        if (uploaded != m_uploadedFiles.end())
+            read.data = uploaded->second;
+        return CEmulatedCardFileSender::TarMember(project.name + "/" + inside, read);
     }
     return std::nullopt;
 }

@@ -16,6 +16,7 @@
 #include "projects/CProjectManager.h"
 #include "projects/CProjectManagerData.h"
 #include "tests/projects/GnuTarCheck.h"
+#include "tests/projects/ThreadedCardRead.h"
 #include "tests/support/RecordingProjectHost.h"
 #include "tests/support/SocketConsoleLink.h"
 
@@ -75,16 +76,8 @@ TEST(BackupThreaded, TwoProjectsFromAConsoleBehindASocketAreReadByGnuTar)
         // Made on this thread, as the application makes it before the event-queue thread.
         manager = std::make_unique<CProjectManager>(registry, registry.GetCommunicator(), &host);
         registry.GetCommunicator().SetCardReplyHandler(manager.get());
-        registry.RestartSearch();
-        ASSERT_TRUE(WaitFor([&] { return registry.GetMixerTokens().size() == 1; }));
-        registry.SetSearchState(kSearchStateOnline);
-        const tToken token = registry.GetMixerTokens().front();
-
-        manager->RequestCardInfoPart(token, CProjectManager::kPresencePart);
-        ASSERT_TRUE(WaitFor([&] {
-            CProjectManagerData* data = manager->DataForMixer(token);
-            return data && data->State() == CProjectManagerData::kIdle && manager->ProjectNames(token).size() == 2;
-        }));
+        const tToken token = FindConsoleAndReadCard(*manager, 2);
+        ASSERT_NE(token, kNoToken);
 
         host.prompt.AnswerAsk(CPrompt::EButton::kOk);
         manager->BackupProjects(token, {"MYSONG", "SECOND"}, archives.path() + "/");
