@@ -6,15 +6,13 @@
 // harness's figure includes the emulated console's own work.
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
-
-#include <ctime>
 
 #include "link/FrameCodec.h"
 #include "projects/CProjectManager.h"
 #include "projects/CProjectManagerData.h"
+#include "tests/benchmarks/BenchmarkSupport.h"
 #include "tests/support/ProjectHarness.h"
 
 namespace {
@@ -25,13 +23,6 @@ constexpr double kWireBytesPerSecond = 1'000'000.0;
 // F0 4E dd 21 00 letter ... checksum F7 around a reply's data.
 constexpr std::size_t kReplyFraming = 8;
 constexpr std::size_t kPacketHeader = 7; // sequence, packet number, 5-byte length
-
-double ProcessCpuSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
 
 CEmulatedCardFile BigFile()
 {
@@ -138,14 +129,4 @@ BENCHMARK(BM_BareUnpackAndWrite)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-// The manager's records are QObjects and it posts Qt events: an application must exist.
-int main(int argc, char** argv)
-{
-    QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+BREVINT_QT_BENCHMARK_MAIN()

@@ -7,7 +7,6 @@
 
 #include <QTemporaryDir>
 
-#include <ctime>
 #include <deque>
 #include <filesystem>
 
@@ -18,6 +17,7 @@
 #include "link/CMidiMessageRecord.h"
 #include "link/CMixerRegistry.h"
 #include "link/FrameCodec.h"
+#include "tests/benchmarks/BenchmarkSupport.h"
 #include "tests/support/EmulatedConsole.h"
 #include "tests/support/OFIFixture.h"
 
@@ -89,13 +89,6 @@ CRefHandle<CEvent> SysExEvent(const Bytes& bytes)
         CEventParameter(kEventParmMidiBytes, static_cast<int>(bytes.size()), bytes.data()),
     };
     return MakeEvent(kEventClassMidi, 0, 3, parameters);
-}
-
-double ProcessCpuSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
 void BM_FirmwareTransfer(benchmark::State& state)

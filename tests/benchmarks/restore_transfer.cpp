@@ -6,17 +6,15 @@
 // same bytes. The harness's figure includes the emulated console's own work.
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
-
-#include <ctime>
 
 #include "link/FrameCodec.h"
 #include "projects/CProjectManager.h"
 #include "projects/CProjectManagerData.h"
 #include "projects/RestoreArchive.h"
+#include "tests/benchmarks/BenchmarkSupport.h"
 #include "tests/support/ProjectArchiveBytes.h"
 #include "tests/support/ProjectHarness.h"
 
@@ -24,13 +22,6 @@ namespace {
 
 constexpr double kMebibyte = 1024.0 * 1024.0;
 constexpr std::size_t kPacketBytes = 256;
-
-double ProcessCpuSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
 
 QString WriteArchive(const QTemporaryDir& folder, const QString& name, std::size_t dataBytes)
 {
@@ -143,14 +134,4 @@ BENCHMARK(BM_Pack7BitAlone)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-// The manager's records are QObjects and it posts Qt events: an application must exist.
-int main(int argc, char** argv)
-{
-    QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+BREVINT_QT_BENCHMARK_MAIN()
