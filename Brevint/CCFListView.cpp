@@ -43,8 +43,6 @@ QList<QTreeWidgetItem*> RowsOf(const QTreeWidget& list, QTreeWidgetItemIterator:
     return rows;
 }
 
-// Nothing starts the job on the card yet.
-void StartBackup(tToken, const QStringList&, const QString&) {}
 
 enum EPopupEntry { kPopupRename = 0, kPopupDelete = 1, kPopupMemo = 2 };
 } // namespace
@@ -332,7 +330,7 @@ void CCFListView::slotItemDoubleClicked(QTreeWidgetItem* row)
 {
     if (!row || isRoot(row) || !isConsoleIdle() || !m_mainWindow)
         return;
-    StartBackup(m_token, {row->text(0)}, m_mainWindow->hostFolder());
+    GetProjectManager().BackupProjects(m_token, {row->text(0)}, m_mainWindow->hostFolder());
 }
 
 void CCFListView::handleSelectionChange()
