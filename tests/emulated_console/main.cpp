@@ -4,15 +4,17 @@
 //
 //   emulated_console [--folder DIR] [--name SOCKET] [--model vr2200|vr4400]
 //                    [--mixer-name NAME] [--version TEXT] [--boot-version TEXT]
-//                    [--tag 1A03-0E09-1A35] [--boot-loader] [--project NAME]...
+//                    [--tag 1A03-0E09-1A35] [--boot-loader]
+//                    [--project NAME [--project-file PATH=SIZE]... [--memo TEXT]]...
 //                    [--locked-project NAME]... [--current-project NAME]
 //                    [--date-request-after MS] [--diagnostics-after MS] [--meter-rate HZ]
 //                    [--log-received] [--report FILE] [--restored DIR]
 //                    [--transport-status N] [--ignore-transport] [--timecode HH:MM:SS:FF]
 //                    [--silent-at LETTER:N]
 //
-// --locked-project adds a locked project; --current-project names the
-// console's current project. --report writes, when the program ends, the
+// --project-file PATH=SIZE (a file of that many bytes) and --memo TEXT (its
+// "memo.txt") go into the project named last. --locked-project adds a locked
+// project; --current-project names the console's current project. --report writes, when the program ends, the
 // card as the program left it: one line per project, its name, then
 // " locked" when it is locked; then "uploaded PATH: TEXT" for each file
 // written onto the card. --restored writes, when the program ends, the
@@ -61,7 +63,8 @@ int Usage(const char* program)
     std::fprintf(stderr,
                  "usage: %s [--folder DIR] [--name SOCKET] [--model vr2200|vr4400] [--mixer-name NAME]\n"
                  "          [--version TEXT] [--boot-version TEXT] [--tag 1A03-0E09-1A35] [--boot-loader]\n"
-                 "          [--project NAME]... [--locked-project NAME]... [--current-project NAME]\n"
+                 "          [--project NAME [--project-file PATH=SIZE]... [--memo TEXT]]...\n"
+                 "          [--locked-project NAME]... [--current-project NAME]\n"
                  "          [--date-request-after MS] [--diagnostics-after MS] [--meter-rate HZ]\n"
                  "          [--log-received] [--report FILE] [--restored DIR]\n"
                  "          [--transport-status N] [--ignore-transport] [--timecode HH:MM:SS:FF]\n"
@@ -82,6 +85,28 @@ std::uint32_t VersionNumber(const std::string& text)
 std::uint64_t Microseconds(const std::string& milliseconds)
 {
     return std::strtoull(milliseconds.c_str(), nullptr, 10) * 1000;
+}
+
+// "PATH=SIZE": a file of SIZE bytes of a repeating pattern; no path without "=".
+CEmulatedCardFile SizedFile(const std::string& value)
+{
+    const std::size_t equals = value.find('=');
+    CEmulatedCardFile file;
+    if (equals == std::string::npos)
+        return file;
+    file.path = value.substr(0, equals);
+    const std::size_t size = std::strtoull(value.c_str() + equals + 1, nullptr, 10);
+    for (std::size_t i = 0; i < size; ++i)
+        file.data.push_back(static_cast<std::uint8_t>(i * 7 + 3));
+    return file;
+}
+
+CEmulatedCardFile MemoFile(const std::string& text)
+{
+    CEmulatedCardFile file;
+    file.path = "memo.txt";
+    file.data.assign(text.begin(), text.end());
+    return file;
 }
 
 bool ParseOptions(int argc, char** argv, COptions& options)
@@ -158,6 +183,13 @@ bool ParseOptions(int argc, char** argv, COptions& options)
             options.config.projects.push_back(project);
         } else if (option == "--current-project") {
             options.config.currentProject = value;
+        } else if (option == "--project-file" || option == "--memo") {
+            if (options.config.projects.empty())
+                return false;
+            CEmulatedCardFile file = option == "--memo" ? MemoFile(value) : SizedFile(value);
+            if (file.path.empty())
+                return false;
+            options.config.projects.back().files.push_back(std::move(file));
         } else if (option == "--report") {
             options.report = value;
         } else if (option == "--restored") {

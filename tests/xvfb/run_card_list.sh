@@ -3,8 +3,9 @@
 # against an emulated console behind a loopback socket, driven with the real
 # mouse and keys:
 #   run_card_list.sh BREVINT EMULATED_CONSOLE CARDLIST_GEOMETRY
-# The console holds "Alpha", "Beta" and "Gamma". A click on Beta and F2 with a
-# typed name renames it on the console; a click on Alpha, Delete and OK
+# The console holds "Alpha", "Beta" (with a file and a memo) and "Gamma". A
+# click on Beta and F2 with a typed name renames it on the console; a double
+# click on it then writes its archive, which GNU tar lists; a click on Alpha, Delete and OK
 # deletes it; a click on Gamma, Ctrl+E, a typed memo and OK store the memo
 # on the card. The program is then quit from its File menu; the console's
 # report of its card and its count of bad frames are checked.
@@ -19,9 +20,10 @@ mkdir -p "$work/midi" "$work/empty" "$work/backups"
 export BREVINT_MIDI_LOOPBACK="$work/midi"
 settings="$work/config/orvant.example/ORVANT Deskhand.conf"
 mkdir -p "$(dirname "$settings")"
-printf '[window]\nbrconf=true\nsplash=false\n[hbrowser]\nlast=%s/\n' "$work/backups" >"$settings"
+printf '[window]\nbrconf=true\nhideprog=true\nsplash=false\n[hbrowser]\nlast=%s/\n' "$work/backups" >"$settings"
 
-"$console" --folder "$work/midi" --name "VR-2200 A" --project Alpha --project Beta --project Gamma \
+"$console" --folder "$work/midi" --name "VR-2200 A" --project Alpha --project Beta --project-file song.prj=1000 \
+  --memo "Old memo" --project Gamma \
   --report "$work/card.txt" --log-received >"$work/console.log" 2>&1 &
 console_pid=$!
 wait_for '[ -S "$work/midi/VR-2200 A" ]' 100
@@ -66,6 +68,23 @@ wait_for 'grep -q "^received F0 4E 7F 21 00 15 00 00 42 65 74 61 00 42 72 61 76 
   fail "no rename of Beta to Bravo"
 wait_for '[ "$(grep -c "^received F0 4E 7F 21 00 05 " "$work/console.log")" -ge 2 ]' 100 ||
   fail "the card was not read again after the rename"
+sleep 0.5
+
+# Backup: a double click on the renamed row writes its archive into the
+# browser's folder, with the console's files at their sizes.
+double_click_row() {
+  local xy
+  xy=$(row "$1")
+  timeout 5 xdotool windowfocus --sync "$main_window" 2>/dev/null || true
+  # shellcheck disable=SC2086
+  timeout 5 xdotool mousemove --window "$main_window" $xy click --repeat 2 --delay 80 1
+}
+double_click_row 2
+wait_for '[ -s "$work/backups/Bravo.opi" ]' 150 || fail "no archive of Bravo"
+wait_for 'grep -q "^received F0 4E 7F 21 00 14 00 " "$work/console.log"' 150 || fail "the backup did not end"
+listing=$(tar -tvf "$work/backups/Bravo.opi") || fail "GNU tar cannot read the archive"
+echo "$listing" | grep -Eq ' 1000 .* Bravo/song\.prj$' || fail "archive listing: $listing"
+echo "$listing" | grep -Eq ' 8 .* Bravo/memo\.txt$' || fail "archive listing: $listing"
 sleep 0.5
 
 # Delete: Alpha, then OK in the question (Cancel is its default).
