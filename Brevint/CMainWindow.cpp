@@ -27,6 +27,8 @@
 #include "link/CProjectEvent.h"
 #include "link/CScreenShotReceiver.h"
 #include "link/ConsoleParameters.h"
+#include "projects/CProjectManager.h"
+#include "projects/CProjectManagerData.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -586,7 +588,31 @@ void CMainWindow::quitRequested()
 
 void CMainWindow::doNothing() {}
 
-void CMainWindow::backupProject() {}
+// A backup starts only on a console with nothing else running: a job started
+// over another would take its replies.
+bool CMainWindow::isCurrentMixerIdle() const
+{
+    if (m_currentMixer == kNoToken)
+        return false;
+    const CProjectManagerData* data = GetProjectManager().DataForMixer(m_currentMixer);
+    return data && data->State() == CProjectManagerData::kIdle && !data->IsBusy();
+}
+
+void CMainWindow::backupProjectNames(const QStringList& names)
+{
+    // No names would leave the console in its backup state with nothing to wait for.
+    if (names.isEmpty() || !isCurrentMixerIdle())
+        return;
+    GetProjectManager().BackupProjects(m_currentMixer, names, hostFolder());
+}
+
+void CMainWindow::backupProject()
+{
+    QStringList names;
+    for (const QTreeWidgetItem* row : m_cardList->selectedProjectItems())
+        names << row->text(0);
+    backupProjectNames(names);
+}
 
 void CMainWindow::restoreProject()
 {
@@ -602,7 +628,15 @@ void CMainWindow::restoreProject()
         transfers.RestoreProjects(m_currentMixer, paths);
 }
 
-void CMainWindow::backupAllProject() {}
+void CMainWindow::backupAllProject()
+{
+    // Every row but the first, the root row that names the card.
+    QStringList names;
+    const QList<QTreeWidgetItem*> rows = m_cardList->selectedProjectItems(true);
+    for (qsizetype i = 1; i < rows.size(); ++i)
+        names << rows[i]->text(0);
+    backupProjectNames(names);
+}
 
 void CMainWindow::customEvent(QEvent* event)
 {

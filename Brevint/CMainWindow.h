@@ -163,6 +163,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    bool isCurrentMixerIdle() const;
+    void backupProjectNames(const QStringList& names);
     // Which list the focus is in: the card list, the host list, or neither.
     enum class EFocus { kNone, kCardList, kHostList };
     EFocus focusedList() const;
