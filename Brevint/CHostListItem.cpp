@@ -169,9 +169,12 @@ CHostListItem::ERename CHostListItem::renameOnDisk(const QString& name)
     const QString renamed = renamedPath(name);
     if (renamed.isEmpty())
         return ERename::kRefusedName;
+    const QString old = WithoutTrailingSlash(fullPath());
+    // An edit that keeps the name ("x" for "x.opi") has nothing to do.
+    if (renamed == old)
+        return ERename::kDone;
     // QDir::rename never replaces an existing file; the check names the reason.
     if (QFileInfo::exists(renamed))
         return ERename::kTaken;
-    const QString old = WithoutTrailingSlash(fullPath());
     return QDir().rename(old, renamed) ? ERename::kDone : ERename::kFailed;
 }

@@ -175,12 +175,6 @@ void CHostListView::listItemRenamed(QTreeWidgetItem* row, int column, const QStr
 
 void CHostListView::renameRow(CHostListItem* row, const QString& name)
 {
-    const QString renamed = row->renamedPath(name);
-    QString old = row->fullPath();
-    if (old.endsWith(QLatin1Char('/')))
-        old.chop(1);
-    if (renamed == old)
-        return;
     QString text;
     switch (row->renameOnDisk(name)) {
     case CHostListItem::ERename::kDone: return;
@@ -188,7 +182,7 @@ void CHostListView::renameRow(CHostListItem* row, const QString& name)
         text = QStringLiteral("\"%1\" can not be used as a name.").arg(name);
         break;
     case CHostListItem::ERename::kTaken:
-        text = QStringLiteral("\"%1\" already exists.").arg(QFileInfo(renamed).fileName());
+        text = QStringLiteral("\"%1\" already exists.").arg(QFileInfo(row->renamedPath(name)).fileName());
         break;
     case CHostListItem::ERename::kFailed:
         text = QStringLiteral("Unable to rename \"%1\".").arg(row->text(0));

@@ -71,6 +71,7 @@ TEST_F(HostListViewTest, RenamesOnDiskWithinTheFolder)
         {"x.opi", "y", "y.opi"},
         {"x.opi", "y.OPI", "y.OPI.opi"},
         {"sub", "dir", "dir"},
+        {"x.opi", "x", "x.opi"}, // the same name: nothing to do, nothing said
         {"x.opi", "", nullptr},
         {"x.opi", ".z", nullptr},
         {"x.opi", "a/b", nullptr},
@@ -100,7 +101,9 @@ TEST_F(HostListViewTest, RenamesOnDiskWithinTheFolder)
         EXPECT_EQ(row->text(0), QString::fromLatin1(c.from));
         if (c.result) {
             EXPECT_TRUE(QFileInfo::exists(PathOf(QString::fromLatin1(c.result))));
-            EXPECT_FALSE(QFileInfo::exists(PathOf(QString::fromLatin1(c.from))));
+            if (qstrcmp(c.from, c.result) != 0) {
+                EXPECT_FALSE(QFileInfo::exists(PathOf(QString::fromLatin1(c.from))));
+            }
             EXPECT_TRUE(m_prompt.Requests().empty());
         } else {
             EXPECT_EQ(ReadFile(QStringLiteral("x.opi")), QByteArray("xx"));

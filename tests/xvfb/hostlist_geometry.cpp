@@ -2,17 +2,20 @@
 // a real X display, so a run against the unmodified program can click them as
 // a user would:
 //
-//   hostlist_geometry WIDTH HEIGHT
+//   hostlist_geometry WIDTH HEIGHT [PROJECT]
 //
 // builds the main window as the program does (with its menu bar), at that
 // size, over the same settings (so the same folder is shown), and prints
 // "row NAME x y" for each row of the list, in list order, then
 // "button TEXT x y" for the Restore and Browse buttons and "list CFListView x y"
-// for the card list, relative to the main window.
+// for the card list, relative to the main window. With a PROJECT the card
+// list first gets a root and that one project row, as a console holding only
+// it fills the list, printed as "cardrow PROJECT x y".
 
 #include "Brevint/CBVTParmFactory.h"
 #include "Brevint/CBVTStyle.h"
 #include "Brevint/CCFListView.h"
+#include "Brevint/CCFListViewItem.h"
 #include "Brevint/CHostListView.h"
 #include "Brevint/CHostListWidget.h"
 #include "Brevint/CMainWindow.h"
@@ -40,7 +43,7 @@ void PrintCentre(const char* kind, const QString& name, const QWidget& window, c
 
 int main(int argc, char* argv[])
 {
-    if (argc != 3)
+    if (argc != 3 && argc != 4)
         return 2;
     const int width = std::atoi(argv[1]);
     const int height = std::atoi(argv[2]);
@@ -64,6 +67,17 @@ int main(int argc, char* argv[])
     for (const QPushButton* button : window.findChildren<QPushButton*>())
         if (button->text() == QStringLiteral("Restore"))
             PrintCentre("button", button->text(), window, *button, button->rect());
+    if (argc > 3) {
+        // The card list as a console with that one project fills it.
+        CCFListView* cardList = window.cardList();
+        auto* root = new CCFListViewItem(cardList);
+        root->setText(0, QStringLiteral("VR-2200 [VRCARD]"));
+        auto* project = new CCFListViewItem(root);
+        project->setText(0, QString::fromLocal8Bit(argv[3]));
+        root->setExpanded(true);
+        QCoreApplication::processEvents();
+        PrintCentre("cardrow", project->text(0), window, *cardList->viewport(), cardList->visualItemRect(project));
+    }
     const QWidget* cards = window.cardList()->viewport();
     PrintCentre("list", QStringLiteral("CFListView"), window, *cards, cards->rect());
     const QToolButton* browse = window.hostBrowser()->browseButton();

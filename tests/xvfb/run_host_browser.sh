@@ -2,10 +2,12 @@
 # The computer-side browser of the unmodified program on its own Xvfb display
 # against an emulated console behind a loopback socket, driven with real
 # clicks and keys:
-#   run_host_browser.sh BREVINT EMULATED_CONSOLE HOSTLIST_GEOMETRY restore|drag|silent|favorites
+#   run_host_browser.sh BREVINT EMULATED_CONSOLE HOSTLIST_GEOMETRY restore|drag|silent|backup|favorites
 # restore: a click on an archive in the shown folder and on Restore puts the
 #   project on the console's card, every file byte for byte.
 # drag: the same by dragging the archive onto the card list.
+# backup: the console's project dragged onto a folder row becomes an archive
+#   in that folder that tar lists.
 # silent: the same against a console that falls silent at its ready: the
 #   restore ends within its time-out, nothing reaches the card and the
 #   archive on the computer is unchanged.
@@ -71,7 +73,7 @@ quit_program() {
 # "KIND NAME x y" lines of the browser's rows and buttons in the main window.
 layout() {
   eval "$(xdotool getwindowgeometry --shell "$main_window")"
-  "$geometry" "$WIDTH" "$HEIGHT" >"$work/layout" 2>>"$work/brevint.log" || fail "no layout"
+  "$geometry" "$WIDTH" "$HEIGHT" "Song 1" >"$work/layout" 2>>"$work/brevint.log" || fail "no layout"
 }
 point_of() { grep -F "$1 " "$work/layout" | head -1 | awk '{print $(NF-1), $NF}'; }
 click_at() {
@@ -137,6 +139,24 @@ restore | silent | drag)
         fail "$file differs on the console"
     done
   fi
+  ;;
+backup)
+  click_at "cardrow Song 1"
+  drag_to "cardrow Song 1" "row sub"
+  progress=
+  find_progress() {
+    progress=$(xdotool search --onlyvisible --name '^Backup Project$' 2>/dev/null | head -1)
+    [ -n "$progress" ]
+  }
+  wait_for find_progress 300 || fail "no backup progress window"
+  acknowledge_progress() {
+    timeout 5 xdotool windowfocus --sync "$progress" key --window "$progress" Return 2>/dev/null || true
+    ! xdotool search --onlyvisible --name '^Backup Project$' >/dev/null 2>&1
+  }
+  wait_for acknowledge_progress 600 || fail "the backup did not complete"
+  quit_program
+  tar -tvf "$work/archives/sub/Song 1.opi" >"$work/listing" || fail "no archive tar can list in the folder row's folder"
+  [ -s "$work/listing" ] || fail "an empty archive"
   ;;
 favorites)
   click_at "row sub" "--repeat 2 --delay 100"
