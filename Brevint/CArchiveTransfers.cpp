@@ -10,9 +10,7 @@ class CManagerTransfers : public CArchiveTransfers
 public:
     void BackupProjects(tToken token, const QStringList& names, const QString& folder) override
     {
-        (void)token;
-        (void)names;
-        (void)folder;
+        GetProjectManager().BackupProjects(token, names, folder);
     }
 
     void RestoreProjects(tToken token, const QStringList& paths) override

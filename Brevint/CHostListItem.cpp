@@ -1,6 +1,7 @@
 #include "Brevint/CHostListItem.h"
 
 #include "Brevint/CHostListView.h"
+#include "core/SafeFileName.h"
 #include "projects/CProjectManager.h"
 
 #include <QDateTime>
@@ -14,18 +15,6 @@ const QString kImages = QStringLiteral(":/Brevint/images/");
 const QString kArchiveSuffix = QStringLiteral(".opi");
 
 QIcon Image(const char* name) { return QIcon(QPixmap(kImages + QString::fromLatin1(name))); }
-
-// Until the shared file-name check lands: one name, never a path.
-bool IsSafeFileName(const QString& name)
-{
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
-        return false;
-    for (const QChar c : name) {
-        if (c == u'/' || c == u'\\' || c.unicode() < 0x20 || c.unicode() == 0x7F || c.category() == QChar::Other_Control)
-            return false;
-    }
-    return true;
-}
 
 QString WithoutTrailingSlash(QString path)
 {

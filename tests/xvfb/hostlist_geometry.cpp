@@ -72,8 +72,11 @@ int main(int argc, char* argv[])
         CCFListView* cardList = window.cardList();
         auto* root = new CCFListViewItem(cardList);
         root->setText(0, QStringLiteral("VR-2200 [VRCARD]"));
+        root->setIcon(0, QIcon(QStringLiteral(":/Brevint/images/folder16.png")));
         auto* project = new CCFListViewItem(root);
         project->setText(0, QString::fromLocal8Bit(argv[3]));
+        project->setText(1, QStringLiteral("2026/1/01, 00:00"));
+        project->setIcon(0, QIcon(QStringLiteral(":/Brevint/images/proj_normal16.png")));
         root->setExpanded(true);
         QCoreApplication::processEvents();
         PrintCentre("cardrow", project->text(0), window, *cardList->viewport(), cardList->visualItemRect(project));

@@ -141,14 +141,19 @@ restore | silent | drag)
   fi
   ;;
 backup)
-  click_at "cardrow Song 1"
-  drag_to "cardrow Song 1" "row sub"
   progress=
   find_progress() {
     progress=$(xdotool search --onlyvisible --name '^Backup Project$' 2>/dev/null | head -1)
     [ -n "$progress" ]
   }
-  wait_for find_progress 300 || fail "no backup progress window"
+  # The card's project list may still be on its way when the window shows:
+  # a drag that found no row is made again.
+  for _ in 1 2 3 4 5 6; do
+    click_at "cardrow Song 1"
+    drag_to "cardrow Song 1" "row sub"
+    if wait_for find_progress 30 2>/dev/null; then break; fi
+  done
+  find_progress || fail "no backup progress window"
   acknowledge_progress() {
     timeout 5 xdotool windowfocus --sync "$progress" key --window "$progress" Return 2>/dev/null || true
     ! xdotool search --onlyvisible --name '^Backup Project$' >/dev/null 2>&1
