@@ -106,7 +106,6 @@ drag_to() {
 case "$mode" in
 restore | silent | drag)
   if [ "$mode" = drag ]; then
-    click_at "row Song2.opi"
     drag_to "row Song2.opi" "list CFListView"
   else
     click_at "row Song2.opi"
@@ -147,9 +146,9 @@ backup)
     [ -n "$progress" ]
   }
   # The card's project list may still be on its way when the window shows:
-  # a drag that found no row is made again.
+  # a drag that found no row is made again. The press selects the row (a
+  # click on a selected row would start its rename).
   for _ in 1 2 3 4 5 6; do
-    click_at "cardrow Song 1"
     drag_to "cardrow Song 1" "row sub"
     if wait_for find_progress 30 2>/dev/null; then break; fi
   done
