@@ -1,11 +1,5 @@
 #include "projects/BackupConfirmation.h"
 
-namespace {
-
-const QString kIndent = QStringLiteral("     ");
-
-} // namespace
-
 QStringList BackupConfirmationLines(const QStringList& existingArchives, const QStringList& names,
                                     const QString& folder)
 {
@@ -13,13 +7,13 @@ QStringList BackupConfirmationLines(const QStringList& existingArchives, const Q
     if (!existingArchives.isEmpty()) {
         lines << QStringLiteral("Overwrite");
         for (const QString& archive : existingArchives)
-            lines << kIndent + archive;
+            lines << kConfirmationIndent + archive;
         lines << QStringLiteral("and Backup");
     } else {
         lines << QStringLiteral("Backup");
     }
     for (const QString& name : names)
-        lines << kIndent + name;
+        lines << kConfirmationIndent + name;
     lines << QStringLiteral("to ") + folder;
     if (BackupConfirmationCount(existingArchives, names) < kConfirmationListThreshold && !existingArchives.isEmpty())
         lines << QString() << QString::fromLatin1(kOverwriteWarning) << QString::fromLatin1(kNoUndo);

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "projects/ConfirmationTexts.h"
+
 // The lines of the backup confirmation: "Overwrite", each existing archive,
 // "and Backup" (or just "Backup" when none exists), each project name, then
 // "to " + folder; below 20 lines with archives to overwrite, the warning
@@ -14,7 +16,3 @@ inline int BackupConfirmationCount(const QStringList& existingArchives, const QS
 {
     return static_cast<int>(existingArchives.size() + names.size());
 }
-
-inline constexpr int kConfirmationListThreshold = 20;
-inline constexpr const char* kOverwriteWarning = "WARNING: The overwritten files will be erased.";
-inline constexpr const char* kNoUndo = "There is no undo for this operation.";

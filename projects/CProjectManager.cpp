@@ -223,6 +223,10 @@ void CProjectManager::EndOperation(tToken token)
     if (!data)
         return;
     CPortingLocker hold(data->Lock());
+    // A job's end that comes after the card is being read again (the
+    // console's status to a delete starts that reading) must not cut it short.
+    if (InCardExchange(data->State()))
+        return;
     if (data->State() == CProjectManagerData::kBackup && data->backupJob) {
         // The console ended the operation under a running backup: that is a failure.
         if (data->backupJob->IsRunning())

@@ -6,6 +6,7 @@
 
 #include "core/CJobProgress.h"
 #include "core/CPrompt.h"
+#include "core/SafeFileName.h"
 #include "link/CProjectEvent.h"
 #include "link/CVRCommunicator.h"
 #include "projects/CCardReply.h"
@@ -26,17 +27,6 @@ constexpr int kNoticeOperationEnded = 4;
 constexpr int kOperationCancelledOnConsole = 1;
 
 const QString kRestoreTitle = QStringLiteral("Restore project");
-
-bool IsSafeProjectFileName(const QString& name)
-{
-    // Not empty, not "." or "..", no path separator, NUL or control character.
-    if (name.isEmpty() || name == QStringLiteral(".") || name == QStringLiteral(".."))
-        return false;
-    for (const QChar c : name)
-        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20 || c.unicode() == 0x7F)
-            return false;
-    return true;
-}
 
 } // namespace
 
@@ -61,7 +51,7 @@ void CProjectManager::RestoreProjects(tToken token, const QStringList& paths)
     bool restoresCurrent = false;
     for (const QString& path : paths) {
         const QString name = RestoreProjectName(path);
-        if (!IsValidProjectName(name) || !IsSafeProjectFileName(name)) {
+        if (!IsValidProjectName(name) || !IsSafeFileName(name)) {
             prompt.Tell(CPrompt::EIcon::kCritical, kRestoreTitle,
                         QStringLiteral("Can not restore ") + name + QStringLiteral(" because project name is invalid!"));
             return;

@@ -22,9 +22,8 @@ namespace {
 constexpr std::uint8_t kTransferModeStart = 1;
 constexpr std::uint8_t kTransferModeDone = 2;
 constexpr std::uint8_t kTransferModeEnd = 0;
-constexpr int kPacketNumberOffset = 7;
-constexpr int kStatusCodeOffset = 8;
-constexpr int kSequenceOffset = 6;
+using namespace CardReplyField;
+// 'R': the sequence, then the console's 5-byte ready value.
 constexpr int kReadyValueOffset = 7;
 constexpr int kPacketNumbers = 128;
 constexpr float kStartPercent = 10;
@@ -85,7 +84,7 @@ void CRestoreJob::Start(const QStringList& paths, const QStringList& namesToOver
 
 void CRestoreJob::OnReply(const CCardReply& reply)
 {
-    const int packet = reply.Byte(kPacketNumberOffset);
+    const int packet = reply.Byte(kPacketOffset);
     const int code = CardStatus::FromByte(reply.Byte(kStatusCodeOffset));
     switch (m_state) {
     case kAwaitingMode:

@@ -32,10 +32,11 @@ std::optional<Bytes> CEmulatedConsole::CardFileMember(const std::string& cardPat
 {
     for (const CEmulatedProject& project : m_config.projects) {
         const std::string folder = ProjectFolder(project.name);
+        const std::string memberFolder = m_config.membersFromCardRoot ? folder : project.name;
         if (cardPath == folder) {
             CEmulatedCardFile self;
             self.directory = true;
-            return CEmulatedCardFileSender::TarMember(project.name, self);
+            return CEmulatedCardFileSender::TarMember(memberFolder, self);
         }
         if (cardPath.rfind(folder + "/", 0) != 0)
             continue;
@@ -52,7 +53,7 @@ std::optional<Bytes> CEmulatedConsole::CardFileMember(const std::string& cardPat
         read.path = inside;
         if (uploaded != m_uploadedFiles.end())
             read.data = uploaded->second;
-        return CEmulatedCardFileSender::TarMember(project.name + "/" + inside, read);
+        return CEmulatedCardFileSender::TarMember(memberFolder + "/" + inside, read);
     }
     return std::nullopt;
 }

@@ -29,27 +29,46 @@ std::string ProjectOfPath(const std::string& path)
     return path.substr(start, path.find('/', start) - start);
 }
 
-// The one project a tar stream holds: every header checksummed, every size
-// within the stream, two zero blocks at the end; empty when it is no sound
-// archive or names more than one project.
-std::string ProjectOfArchive(const Bytes& stream)
+// The one project a tar stream holds, with its files: every header
+// checksummed, every size within the stream, two zero blocks at the end;
+// no name when it is no sound archive or names more than one project.
+struct CUnpackedProject
 {
-    std::string project;
+    std::string name;
+    std::vector<CEmulatedCardFile> files;
+};
+
+CUnpackedProject UnpackArchive(const Bytes& stream)
+{
+    CUnpackedProject project;
     std::size_t at = 0;
     while (at + kBlock <= stream.size()) {
         const CTarHeader header(std::span<const char, kBlock>(reinterpret_cast<const char*>(stream.data() + at), kBlock));
         if (header.IsZeroBlock())
-            return at + 2 * kBlock <= stream.size() ? project : std::string();
+            return at + 2 * kBlock <= stream.size() ? project : CUnpackedProject{};
         const std::optional<std::uint64_t> size = header.GetSize();
         if (!header.IsValid() || !size || *size > stream.size())
             return {};
-        const std::string name = ProjectOfPath(header.GetPath());
-        if (name.empty() || (!project.empty() && name != project))
+        const std::string path = header.GetPath();
+        const std::string name = ProjectOfPath(path);
+        if (name.empty() || (!project.name.empty() && name != project.name))
             return {};
-        project = name;
+        project.name = name;
         const std::uint64_t blocks = (*size + kBlock - 1) / kBlock;
         if (at + kBlock + blocks * kBlock > stream.size())
             return {};
+        // The member's path inside the project's folder; none for the folder itself.
+        const std::size_t inside = path.find('/', path.find("bank") + 8);
+        if (inside != std::string::npos && inside + 1 < path.size()) {
+            CEmulatedCardFile file;
+            file.path = path.substr(inside + 1);
+            file.directory = header.GetTypeFlag() == '5' || file.path.back() == '/';
+            if (file.path.back() == '/')
+                file.path.pop_back();
+            const auto data = stream.begin() + static_cast<std::ptrdiff_t>(at + kBlock);
+            file.data.assign(data, data + static_cast<std::ptrdiff_t>(*size));
+            project.files.push_back(std::move(file));
+        }
         at += kBlock + blocks * kBlock;
     }
     return {};
@@ -101,18 +120,19 @@ void CEmulatedConsole::AnswerReceivedFrame(const Bytes& frame, std::uint64_t now
 
 void CEmulatedConsole::StoreRestoredArchive(const Bytes& stream)
 {
-    const std::string name = ProjectOfArchive(stream);
-    if (name.empty()) {
+    CUnpackedProject unpacked = UnpackArchive(stream);
+    if (unpacked.name.empty()) {
         ++m_rejectedArchives;
         return;
     }
     m_archiveStored = true;
-    m_restoredArchives[name] = stream;
+    m_restoredArchives[unpacked.name] = stream;
     auto it = std::find_if(m_config.projects.begin(), m_config.projects.end(),
-                           [&](const CEmulatedProject& p) { return p.name == name; });
+                           [&](const CEmulatedProject& p) { return p.name == unpacked.name; });
     if (it == m_config.projects.end()) {
-        CEmulatedProject project;
-        project.name = name;
-        m_config.projects.push_back(project);
+        m_config.projects.emplace_back();
+        it = std::prev(m_config.projects.end());
+        it->name = unpacked.name;
     }
+    it->files = std::move(unpacked.files);
 }
