@@ -30,12 +30,7 @@ wait_for '[ -S "$work/midi/VR-2200 A" ]' 100
 
 "$brevint" >"$work/brevint.log" 2>&1 &
 program_pid=$!
-main_window=
-find_main_window() {
-  main_window=$(xdotool search --onlyvisible --name '^ORVANT Deskhand$' 2>/dev/null | head -1)
-  [ -n "$main_window" ]
-}
-wait_for find_main_window 300 || fail "no main window"
+wait_for_main_window
 # The window shows once the card has been read: its list is filled.
 wait_for 'grep -q "^received F0 4E 7F 21 00 05 " "$work/console.log"' 300 || fail "the card was never read"
 sleep 0.5

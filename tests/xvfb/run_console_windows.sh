@@ -36,12 +36,7 @@ wait_for '[ -S "$work/midi/VR-2200 A" ]' 100
 
 "$brevint" >"$work/brevint.log" 2>&1 &
 program_pid=$!
-main_window=
-find_main_window() {
-  main_window=$(xdotool search --onlyvisible --name '^ORVANT Deskhand$' 2>/dev/null | head -1)
-  [ -n "$main_window" ]
-}
-wait_for find_main_window 300 || fail "no main window"
+wait_for_main_window
 
 case "$mode" in
 screenshot)

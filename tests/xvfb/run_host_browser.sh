@@ -47,15 +47,10 @@ faults=()
 console_pid=$!
 wait_for '[ -S "$work/midi/VR-2200 A" ]' 100
 
-main_window=
-find_main_window() {
-  main_window=$(xdotool search --onlyvisible --name '^ORVANT Deskhand$' 2>/dev/null | head -1)
-  [ -n "$main_window" ]
-}
 start_program() {
   "$brevint" >>"$work/brevint.log" 2>&1 &
   program_pid=$!
-  wait_for find_main_window 300 || fail "no main window"
+  wait_for_main_window
 }
 quit_program() {
   gone() { ! kill -0 "$program_pid" 2>/dev/null; }

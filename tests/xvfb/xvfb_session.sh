@@ -58,6 +58,16 @@ wait_for() {
   return 1
 }
 
+# Waits, at most 30 s, for the program's main window; sets $main_window.
+main_window=
+find_main_window() {
+  main_window=$(xdotool search --onlyvisible --name '^ORVANT Deskhand$' 2>/dev/null | head -1)
+  [ -n "$main_window" ]
+}
+wait_for_main_window() {
+  wait_for find_main_window 300 || fail "no main window"
+}
+
 start_xvfb() {
   Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
   xvfb_pid=$!
