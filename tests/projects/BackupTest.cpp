@@ -186,10 +186,10 @@ TEST_F(Backup, GoldenBackupOfOneProject)
     EXPECT_EQ(archive.size(), 4096);
     const std::vector<CMember> members = Members(archive);
     ASSERT_EQ(members.size(), 3u);
-    EXPECT_EQ(members[0].path, "MYSONG/");
-    EXPECT_EQ(members[1].path, "MYSONG/memo.txt");
+    EXPECT_EQ(members[0].path, "/ORVANT_VR-2200/bank001/MYSONG/");
+    EXPECT_EQ(members[1].path, "/ORVANT_VR-2200/bank001/MYSONG/memo.txt");
     EXPECT_EQ(members[1].data, AsBytes(Console().Config().projects[0].files[0].data));
-    EXPECT_EQ(members[2].path, "MYSONG/MYSONG.prj");
+    EXPECT_EQ(members[2].path, "/ORVANT_VR-2200/bank001/MYSONG/MYSONG.prj");
     EXPECT_EQ(members[2].data, AsBytes(Console().Config().projects[0].files[1].data));
     EXPECT_EQ(archive.right(1024), QByteArray(1024, 0));
     EXPECT_EQ(FolderFiles(), QStringList{"MYSONG.opi"});
@@ -236,8 +236,10 @@ TEST_F(Backup, TwoProjectsInOneSessionAndSubFoldersBreadthFirst)
     for (const CMember& m : Members(Contents(Archive("SECOND"))))
         paths.push_back(m.path);
     // Listing order, a sub-folder's contents after its parent's, X.PRJ in its place, the project file last.
-    EXPECT_EQ(paths, (std::vector<std::string>{"SECOND/", "SECOND/memo.txt", "SECOND/X.PRJ", "SECOND/Audio/",
-                                               "SECOND/Audio/T01.wav", "SECOND/SECOND.prj"}));
+    std::vector<std::string> expected;
+    for (const char* inside : {"", "memo.txt", "X.PRJ", "Audio/", "Audio/T01.wav", "SECOND.prj"})
+        expected.push_back(std::string("/ORVANT_VR-2200/bank001/SECOND/") + inside);
+    EXPECT_EQ(paths, expected);
     QTemporaryDir scratch;
     ExpectGnuTarReadsTheCard(Archive("SECOND"), Console().Config().projects[1], scratch.path());
     EXPECT_EQ(Contents(Archive("MYSONG")).size(), 4096);

@@ -104,7 +104,7 @@ TEST(EmulatedCardFileSender, FileGoesOutAsOneTarMemberInAcknowledgedPacketsThenE
     ASSERT_EQ(member.size(), 1512u);
     CTarHeader header(std::span<const char, 512>(reinterpret_cast<const char*>(member.data()), 512));
     EXPECT_TRUE(header.IsValid());
-    EXPECT_EQ(header.GetPath(), "MYSONG/MYSONG.prj");
+    EXPECT_EQ(header.GetPath(), "/ORVANT_VR-2200/bank001/MYSONG/MYSONG.prj");
     EXPECT_EQ(header.GetSize(), 1000u);
     EXPECT_EQ(Bytes(member.begin() + 512, member.end()), SongCard().projects[0].files[0].data);
 }
@@ -139,5 +139,5 @@ TEST(EmulatedCardFileSender, ResendOnCodeOneUnknownPathAndTheFolderItself)
     ASSERT_EQ(folder.size(), 512u);
     CTarHeader header(std::span<const char, 512>(reinterpret_cast<const char*>(folder.data()), 512));
     EXPECT_TRUE(header.IsValid());
-    EXPECT_EQ(header.GetPath(), "MYSONG/");
+    EXPECT_EQ(header.GetPath(), "/ORVANT_VR-2200/bank001/MYSONG/");
 }

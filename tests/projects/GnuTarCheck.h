@@ -12,15 +12,16 @@
 #include "tests/support/ExternalTool.h"
 
 // GNU tar lists a project's archive with every folder and file of the
-// console's project, and extracts each file byte-identical to the card, into
-// `scratch` (a folder of the test's own).
-inline void ExpectGnuTarReadsTheCard(const QString& archive, const CEmulatedProject& project, const QString& scratch)
+// console's project under its card path, and extracts each file
+// byte-identical to the card, into `scratch` (a folder of the test's own).
+inline void ExpectGnuTarReadsTheCard(const QString& archive, const CEmulatedProject& project, const QString& scratch,
+                                     const QString& bankFolder = QStringLiteral("/ORVANT_VR-2200/bank001/"))
 {
     ASSERT_TRUE(HasTool("tar")) << "GNU tar is needed";
-    const QString name = QString::fromLatin1(project.name.c_str());
-    QStringList expected{name + "/"};
+    const QString folder = bankFolder + QString::fromLatin1(project.name.c_str());
+    QStringList expected{folder + "/"};
     for (const CEmulatedCardFile& file : project.files)
-        expected << name + "/" + QString::fromLatin1(file.path.c_str()) + (file.directory ? "/" : "");
+        expected << folder + "/" + QString::fromLatin1(file.path.c_str()) + (file.directory ? "/" : "");
     const ToolResult listing = RunTool("tar", {"-tvf", archive}, scratch);
     ASSERT_EQ(listing.exitCode, 0) << listing.err.toStdString();
     QStringList listed;
@@ -35,7 +36,8 @@ inline void ExpectGnuTarReadsTheCard(const QString& archive, const CEmulatedProj
     const ToolResult extract = RunTool("tar", {"--no-same-owner", "-xf", archive, "-C", "out"}, scratch);
     ASSERT_EQ(extract.exitCode, 0) << extract.err.toStdString();
     for (const CEmulatedCardFile& file : project.files) {
-        const QString path = scratch + "/out/" + name + "/" + QString::fromLatin1(file.path.c_str());
+        // GNU tar extracts the card path below the folder it is given.
+        const QString path = scratch + "/out" + folder + "/" + QString::fromLatin1(file.path.c_str());
         if (file.directory) {
             EXPECT_TRUE(QFileInfo(path).isDir()) << path.toStdString();
             continue;

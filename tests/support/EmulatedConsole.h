@@ -73,10 +73,6 @@ struct CEmulatedConsoleConfig
     // the n-th part (from 1, 0 for none) carries a wrong part counter.
     int listingPartBytes = 100;
     int listingMiscountNth = 0;
-    // The tar members of a backup name their whole card path
-    // ("/ORVANT_VR-2200/bank001/NAME/..."), the form a restore checks for;
-    // otherwise "NAME/...".
-    bool membersFromCardRoot = false;
 
     CEmulatedScreenConfig screen;
     CEmulatedClockConfig clock;

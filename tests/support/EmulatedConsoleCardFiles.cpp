@@ -28,15 +28,16 @@ std::string CEmulatedConsole::ProjectFolder(const std::string& name) const
     return model + std::string("bank001/") + name;
 }
 
+// Members name their whole card path ("/ORVANT_VR-2200/bank001/NAME/..."),
+// the form a restore checks for.
 std::optional<Bytes> CEmulatedConsole::CardFileMember(const std::string& cardPath) const
 {
     for (const CEmulatedProject& project : m_config.projects) {
         const std::string folder = ProjectFolder(project.name);
-        const std::string memberFolder = m_config.membersFromCardRoot ? folder : project.name;
         if (cardPath == folder) {
             CEmulatedCardFile self;
             self.directory = true;
-            return CEmulatedCardFileSender::TarMember(memberFolder, self);
+            return CEmulatedCardFileSender::TarMember(folder, self);
         }
         if (cardPath.rfind(folder + "/", 0) != 0)
             continue;
@@ -53,7 +54,7 @@ std::optional<Bytes> CEmulatedConsole::CardFileMember(const std::string& cardPat
         read.path = inside;
         if (uploaded != m_uploadedFiles.end())
             read.data = uploaded->second;
-        return CEmulatedCardFileSender::TarMember(memberFolder + "/" + inside, read);
+        return CEmulatedCardFileSender::TarMember(folder + "/" + inside, read);
     }
     return std::nullopt;
 }

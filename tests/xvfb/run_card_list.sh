@@ -78,8 +78,8 @@ double_click_row 2
 wait_for '[ -s "$work/backups/Bravo.opi" ]' 150 || fail "no archive of Bravo"
 wait_for 'grep -q "^received F0 4E 7F 21 00 14 00 " "$work/console.log"' 150 || fail "the backup did not end"
 listing=$(tar -tvf "$work/backups/Bravo.opi") || fail "GNU tar cannot read the archive"
-echo "$listing" | grep -Eq ' 1000 .* Bravo/song\.prj$' || fail "archive listing: $listing"
-echo "$listing" | grep -Eq ' 8 .* Bravo/memo\.txt$' || fail "archive listing: $listing"
+echo "$listing" | grep -Eq ' 1000 .*/bank001/Bravo/song\.prj$' || fail "archive listing: $listing"
+echo "$listing" | grep -Eq ' 8 .*/bank001/Bravo/memo\.txt$' || fail "archive listing: $listing"
 sleep 0.5
 
 # Delete: Alpha, then OK in the question (Cancel is its default).

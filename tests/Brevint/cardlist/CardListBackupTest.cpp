@@ -103,8 +103,9 @@ TEST_F(CardListBackup, DoubleClickWritesTheArchiveIntoTheBrowsersFolder)
         members[header.GetPath()] = size;
         at += 512 + static_cast<qsizetype>((size + 511) / 512 * 512);
     }
-    EXPECT_EQ(members, (std::map<std::string, std::uint64_t>{
-                           {"MYSONG/", 0}, {"MYSONG/MYSONG.prj", 1000}, {"MYSONG/memo.txt", 16}}));
+    EXPECT_EQ(members, (std::map<std::string, std::uint64_t>{{"/ORVANT_VR-2200/bank001/MYSONG/", 0},
+                                                             {"/ORVANT_VR-2200/bank001/MYSONG/MYSONG.prj", 1000},
+                                                             {"/ORVANT_VR-2200/bank001/MYSONG/memo.txt", 16}}));
     EXPECT_EQ(m_consoles->Data(0).State(), CProjectManagerData::kIdle);
     EXPECT_TRUE(Console().BadFrames().empty());
     // No rename started from the clicks of the double click.

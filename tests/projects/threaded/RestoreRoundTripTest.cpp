@@ -64,7 +64,6 @@ TEST(RestoreRoundTrip, BackUpRestoreUnderAnotherNameBackUpAgain)
     QTemporaryDir second;
     ASSERT_TRUE(first.isValid() && restored.isValid() && second.isValid());
     CEmulatedConsoleConfig card;
-    card.membersFromCardRoot = true;
     CEmulatedProject mysong;
     mysong.name = "MYSONG";
     CEmulatedCardFile audio;
