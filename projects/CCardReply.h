@@ -58,3 +58,17 @@ inline constexpr int kDataLengthOffset = 8;
 inline constexpr int kPackedDataOffset = 13;
 inline constexpr int kDataPacketOverhead = 15;
 } // namespace CardReplyField
+
+// Fields and codes of the notices 'A': byte 6 the kind, byte 7 the sub-code
+// of kind 4.
+namespace CardNotice {
+inline constexpr int kNoticeKindOffset = 6;
+inline constexpr int kNoticeSubCodeOffset = 7;
+inline constexpr int kNoticeCardChanged = 0;
+inline constexpr int kNoticeRestoreStepDone = 1;
+inline constexpr int kNoticeListChanged = 2;
+inline constexpr int kNoticeListChangedToo = 3;
+inline constexpr int kNoticeOperationEnded = 4;
+inline constexpr int kOperationEndedNormally = 0;
+inline constexpr int kOperationCancelledOnConsole = 1;
+} // namespace CardNotice

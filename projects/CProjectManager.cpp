@@ -22,23 +22,13 @@
 namespace {
 
 using namespace CardReplyField;
+using namespace CardNotice;
 
 const char* const kErrorOutText = "Error out";
 
 // Transfer modes of command 0x14.
 constexpr std::uint8_t kTransferModeEnd = 0;
 constexpr std::uint8_t kTransferModeDone = 2;
-
-// Notices 'A': byte 6 the kind, byte 7 the sub-code of kind 4.
-constexpr int kNoticeKindOffset = 6;
-constexpr int kNoticeSubCodeOffset = 7;
-constexpr int kNoticeCardChanged = 0;
-constexpr int kNoticeRestoreStepDone = 1;
-constexpr int kNoticeListChanged = 2;
-constexpr int kNoticeListChangedToo = 3;
-constexpr int kNoticeOperationEnded = 4;
-constexpr int kOperationEndedNormally = 0;
-constexpr int kOperationCancelledOnConsole = 1;
 
 // More retries than this end the exchange with "Error out".
 constexpr int kMaxCardInfoRetries = 1;

@@ -20,11 +20,7 @@
 
 namespace {
 
-constexpr int kNoticeKindOffset = 6;
-constexpr int kNoticeSubCodeOffset = 7;
-constexpr int kNoticeRestoreStepDone = 1;
-constexpr int kNoticeOperationEnded = 4;
-constexpr int kOperationCancelledOnConsole = 1;
+using namespace CardNotice;
 
 const QString kRestoreTitle = QStringLiteral("Restore project");
 
