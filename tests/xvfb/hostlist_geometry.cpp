@@ -7,10 +7,10 @@
 // builds the main window as the program does (with its menu bar), at that
 // size, over the same settings (so the same folder is shown), and prints
 // "row NAME x y" for each row of the list, in list order, then
-// "button TEXT x y" for the Restore and Browse buttons and "list CFListView x y"
-// for the card list, relative to the main window. With a PROJECT the card
-// list first gets a root and that one project row, as a console holding only
-// it fills the list, printed as "cardrow PROJECT x y".
+// "button TEXT x y" for the Restore, Backup All and Browse buttons and
+// "list CFListView x y" for the card list, relative to the main window. With
+// a PROJECT the card list first gets a root and that one project row, as a
+// console holding only it fills the list, printed as "cardrow PROJECT x y".
 
 #include "Brevint/CBVTParmFactory.h"
 #include "Brevint/CBVTStyle.h"
@@ -65,7 +65,7 @@ int main(int argc, char* argv[])
     for (QTreeWidgetItemIterator it(list); *it; ++it)
         PrintCentre("row", (*it)->text(0), window, *list->viewport(), list->visualItemRect(*it));
     for (const QPushButton* button : window.findChildren<QPushButton*>())
-        if (button->text() == QStringLiteral("Restore"))
+        if (button->text() == QStringLiteral("Restore") || button->text() == QStringLiteral("Backup All"))
             PrintCentre("button", button->text(), window, *button, button->rect());
     if (argc > 3) {
         // The card list as a console with that one project fills it.

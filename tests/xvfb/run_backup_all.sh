@@ -1,0 +1,147 @@
+#!/usr/bin/env bash
+# Backup All of the unmodified program on its own Xvfb display, against an
+# emulated console behind a loopback socket, started with a real click:
+#   run_backup_all.sh BREVINT EMULATED_CONSOLE HOSTLIST_GEOMETRY PROGRESS_CHECK all|silent
+# all: the console holds three projects; the browser's folder then holds one
+#   archive per project and nothing else, each listed by GNU tar with the
+#   project's files at their sizes, and the progress window says the backup
+#   completed.
+# silent: the console falls silent in the middle of the second project's
+#   data. The job ends on its data time-out with the communications error
+#   in the progress window, telling the console so; the folder holds the
+#   first project's archive and no trace of the second, not even a
+#   temporary file.
+# Either way the program is then quit from its File menu and ends with 0.
+set -euo pipefail
+brevint=$1
+console=$2
+geometry=$3
+progress_check=$4
+mode=$5
+
+. "$(dirname "$0")/xvfb_session.sh"
+start_xvfb 1280x1024
+mkdir -p "$work/midi" "$work/empty" "$work/backups"
+export BREVINT_MIDI_LOOPBACK="$work/midi"
+settings="$work/config/orvant.example/ORVANT Deskhand.conf"
+mkdir -p "$(dirname "$settings")"
+# No question before the backup and the progress window kept at its end:
+# its last text is the point here.
+printf '[window]\nbrconf=true\nhideprog=false\nsplash=false\n[hbrowser]\nlast=%s/backups/\n' "$work" >"$settings"
+
+case "$mode" in
+all)
+  projects=(--project Alpha --project-file song.prj=1000 --project-file take.wav=3000
+    --project "Beta Mix" --project-file song.prj=700
+    --project Gamma --project-file song.prj=1500 --memo "Gamma memo")
+  ;;
+silent)
+  # Alpha takes some ten data packets of 224 bytes, Beta's folder three
+  # more; the 30th falls in the middle of Beta's take.
+  projects=(--project Alpha --project-file song.prj=1000
+    --project Beta --project-file take.wav=20000 --project-file song.prj=500
+    --silent-at T:30)
+  ;;
+*)
+  echo "unknown mode $mode" >&2
+  exit 2
+  ;;
+esac
+"$console" --folder "$work/midi" --name "VR-2200 A" "${projects[@]}" --log-received >"$work/console.log" 2>&1 &
+console_pid=$!
+wait_for '[ -S "$work/midi/VR-2200 A" ]' 100
+
+"$brevint" >"$work/brevint.log" 2>&1 &
+program_pid=$!
+wait_for_main_window
+eval "$(xdotool getwindowgeometry --shell "$main_window")"
+BREVINT_MIDI_LOOPBACK="$work/empty" "$geometry" "$WIDTH" "$HEIGHT" >"$work/layout" 2>>"$work/brevint.log" ||
+  fail "no layout"
+backup_all=$(grep -F "button Backup All " "$work/layout" | awk '{print $(NF-1), $NF}')
+[ -n "$backup_all" ] || fail "no Backup All button in the layout"
+
+progress=
+find_progress() {
+  progress=$(xdotool search --onlyvisible --name '^Backup Project$' 2>/dev/null | head -1)
+  [ -n "$progress" ]
+}
+# The card's project list may still be on its way when the window shows, and
+# Backup All over an empty list does nothing: the click is made again.
+for _ in 1 2 3 4 5 6; do
+  timeout 5 xdotool windowfocus --sync "$main_window" 2>/dev/null || true
+  # shellcheck disable=SC2086
+  timeout 5 xdotool mousemove --window "$main_window" $backup_all click 1
+  if wait_for find_progress 50 2>/dev/null; then break; fi
+done
+find_progress || fail "no backup progress window"
+
+shows() { "$progress_check" "$progress" "$work/progress.png" "$1" 2>"$work/check.log"; }
+received() { grep -q "^received F0 4E 7F 21 00 $1" "$work/console.log"; }
+case "$mode" in
+all)
+  wait_for 'shows "Backup Project completed."' 600 || fail "the backup did not complete: $(cat "$work/check.log")"
+  ;;
+silent)
+  # Four data time-outs of 100 ms ask for the packet again; the fifth ends the job.
+  wait_for 'shows "Communications error.  Check connection with mixer."' 600 ||
+    fail "the silent console did not end the backup: $(cat "$work/check.log")"
+  # Status 8 "Timeout", then 11 "Abort", each with packet 0.
+  wait_for 'received "53 .. 00 08 07 54 69 6D 65 6F 75 74 "' 50 || fail "the console was not told of the time-out"
+  wait_for 'received "53 .. 00 0B 05 41 62 6F 72 74 "' 50 || fail "the console was not told of the abort"
+  # Before the time-out, nothing but the four requests for the last packet
+  # again (code 1): the job gave up at its fifth data time-out.
+  resends=$(awk '/^received F0 4E 7F 21 00 53 / {
+      if ($0 ~ / 00 08 07 54 69 6D 65 6F 75 74 /) { for (i = n - 3; i <= n; i++) print packets[i]; exit }
+      packets[++n] = $9 " " $10
+    }' "$work/console.log" | uniq -c)
+  grep -Eqx ' *4 .. 01' <<<"$resends" || fail "not four resend requests before the time-out: $resends"
+  ;;
+esac
+# Transfer mode 0: the session is over.
+wait_for 'received "14 00 "' 100 || fail "the transfer session did not end"
+
+# The window now only waits for its acknowledgement.
+acknowledge_progress() {
+  timeout 5 xdotool windowfocus --sync "$progress" key --window "$progress" Return 2>/dev/null || true
+  ! xdotool search --onlyvisible --name '^Backup Project$' >/dev/null 2>&1
+}
+wait_for acknowledge_progress 100 || fail "the progress window stayed"
+
+gone() { ! kill -0 "$program_pid" 2>/dev/null; }
+for _ in 1 2 3 4 5; do
+  press_on "$main_window" alt+f || true
+  timeout 5 xdotool key q || true
+  if wait_for gone 50 2>/dev/null; then break; fi
+done
+gone || fail "the program did not quit from its menu"
+status=0
+wait "$program_pid" || status=$?
+program_pid=
+[ "$status" -eq 0 ] || fail "brevint exited with $status"
+
+# Whether GNU tar lists, in the archive, a member of that size whose name
+# ends in that path (members may be named from the card's root or not).
+lists() {
+  local archive=$1 size=$2 path listed
+  path=$(printf '%s' "$3" | sed 's/[][\\.*^$()+?{}|]/\\&/g')
+  # Listed whole first: grep -q stopping early would break tar's pipe.
+  listed=$(tar -tvf "$work/backups/$archive" 2>/dev/null) || return 1
+  grep -Eq " $size [0-9-]+ [0-9:]+ (.*/)?$path\$" <<<"$listed"
+}
+listing() { tar -tvf "$work/backups/$1" 2>&1 || true; }
+folder=$(LC_ALL=C ls -A "$work/backups" | tr '\n' '|')
+case "$mode" in
+all)
+  [ "$folder" = "Alpha.opi|Beta Mix.opi|Gamma.opi|" ] || fail "the backup folder holds: $folder"
+  for member in "Alpha.opi 1000 Alpha/song.prj" "Alpha.opi 3000 Alpha/take.wav" \
+    "Beta Mix.opi 700 Beta Mix/song.prj" "Gamma.opi 1500 Gamma/song.prj" "Gamma.opi 10 Gamma/memo.txt"; do
+    archive=${member%% [0-9]*}
+    rest=${member#"$archive" }
+    lists "$archive" "${rest%% *}" "${rest#* }" || fail "no ${rest#* } of ${rest%% *} bytes in $archive: $(listing "$archive")"
+  done
+  ;;
+silent)
+  [ "$folder" = "Alpha.opi|" ] || fail "the backup folder holds: $folder"
+  lists Alpha.opi 1000 Alpha/song.prj || fail "Alpha's archive: $(listing Alpha.opi)"
+  ;;
+esac
