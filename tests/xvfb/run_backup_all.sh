@@ -107,17 +107,7 @@ acknowledge_progress() {
 }
 wait_for acknowledge_progress 100 || fail "the progress window stayed"
 
-gone() { ! kill -0 "$program_pid" 2>/dev/null; }
-for _ in 1 2 3 4 5; do
-  press_on "$main_window" alt+f || true
-  timeout 5 xdotool key q || true
-  if wait_for gone 50 2>/dev/null; then break; fi
-done
-gone || fail "the program did not quit from its menu"
-status=0
-wait "$program_pid" || status=$?
-program_pid=
-[ "$status" -eq 0 ] || fail "brevint exited with $status"
+quit_from_file_menu
 
 # Whether GNU tar lists, in the archive, a member of that size whose name
 # ends in that path (members may be named from the card's root or not).

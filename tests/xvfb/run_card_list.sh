@@ -120,18 +120,7 @@ wait_for 'grep -q "^received F0 4E 7F 21 00 55 " "$work/console.log"' 100 || fai
 wait_for '! xdotool search --onlyvisible --name "^Edit Project Memo$" >/dev/null 2>&1' 50 || fail "the editor stayed"
 sleep 0.5
 
-# Quit from the File menu; a key may come before the menu is up.
-gone() { ! kill -0 "$program_pid" 2>/dev/null; }
-for _ in 1 2 3 4 5; do
-  press_on "$main_window" alt+f || true
-  timeout 5 xdotool key q || true
-  if wait_for gone 50 2>/dev/null; then break; fi
-done
-gone || fail "the program did not quit from its menu"
-status=0
-wait "$program_pid" || status=$?
-program_pid=
-[ "$status" -eq 0 ] || fail "brevint exited with $status"
+quit_from_file_menu
 
 kill "$console_pid"
 wait "$console_pid" || true

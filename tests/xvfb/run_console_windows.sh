@@ -82,18 +82,6 @@ bridge)
   ;;
 esac
 
-# Quit from the File menu; the default settings ask no question. A key may
-# come before the menu is up, so a try that does not end the program is made
-# again.
-gone() { ! kill -0 "$program_pid" 2>/dev/null; }
-for _ in 1 2 3 4 5; do
-  press_on "$main_window" alt+f || true
-  timeout 5 xdotool key q || true
-  if wait_for gone 50 2>/dev/null; then break; fi
-done
-gone || fail "the program did not quit from its menu"
-status=0
-wait "$program_pid" || status=$?
-program_pid=
-[ "$status" -eq 0 ] || fail "brevint exited with $status"
+# The default settings ask no question.
+quit_from_file_menu
 grep -q '^version=150' "$settings" || fail "settings not stored"

@@ -52,19 +52,6 @@ start_program() {
   program_pid=$!
   wait_for_main_window
 }
-quit_program() {
-  gone() { ! kill -0 "$program_pid" 2>/dev/null; }
-  for _ in 1 2 3 4 5; do
-    press_on "$main_window" alt+f || true
-    timeout 5 xdotool key q || true
-    if wait_for gone 50 2>/dev/null; then break; fi
-  done
-  gone || fail "the program did not quit from its menu"
-  local status=0
-  wait "$program_pid" || status=$?
-  program_pid=
-  [ "$status" -eq 0 ] || fail "brevint exited with $status"
-}
 # "KIND NAME x y" lines of the browser's rows and buttons in the main window.
 layout() {
   eval "$(xdotool getwindowgeometry --shell "$main_window")"
@@ -119,7 +106,7 @@ restore | silent | drag)
   }
   # A silent console is given up after half a second without a reply.
   wait_for acknowledge_progress 600 || fail "the restore did not end"
-  quit_program
+  quit_from_file_menu
   kill -TERM "$console_pid"
   wait "$console_pid" || true
   console_pid=
@@ -153,7 +140,7 @@ backup)
     ! xdotool search --onlyvisible --name '^Backup Project$' >/dev/null 2>&1
   }
   wait_for acknowledge_progress 600 || fail "the backup did not complete"
-  quit_program
+  quit_from_file_menu
   tar -tvf "$work/archives/sub/Song 1.opi" >"$work/listing" || fail "no archive tar can list in the folder row's folder"
   [ -s "$work/listing" ] || fail "an empty archive"
   ;;
@@ -164,12 +151,12 @@ favorites)
   wait_for '[ "$(visible_windows)" -gt "$windows_before" ]' 100 || fail "the browser menu did not open"
   # The last entries of the menu: "Add Current folder", "Remove All Favorites".
   timeout 5 xdotool key Up Up Return
-  quit_program
+  quit_from_file_menu
   stored "last=$work/archives/sub/" || fail "the shown folder was not stored"
   stored "fav\\0=$work/fav0/" || fail "the stored favourite was lost"
   stored "fav\\1=$work/archives/sub/" || fail "the added favourite was not stored"
   start_program
-  quit_program
+  quit_from_file_menu
   stored "last=$work/archives/sub/" || fail "the folder did not survive a restart"
   stored "fav\\0=$work/fav0/" || fail "the favourite did not survive a restart"
   stored "fav\\1=$work/archives/sub/" || fail "the added favourite did not survive a restart"

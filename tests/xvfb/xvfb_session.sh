@@ -1,7 +1,7 @@
 # Sourced by the Xvfb runs. It makes $work, a folder of the run's own that
 # goes at exit with the program ($program_pid), console ($console_pid) and
 # display ($xvfb_pid) still running then, and offers wait_for, fail,
-# png_size_is, press_on, and start_xvfb WIDTHxHEIGHT, which starts a display
+# png_size_is, press_on, quit_from_file_menu, and start_xvfb WIDTHxHEIGHT, which starts a display
 # of its own in $work, exports DISPLAY, the xcb platform and a home, settings
 # and runtime folder under $work, and sets $xvfb_pid.
 
@@ -66,6 +66,23 @@ find_main_window() {
 }
 wait_for_main_window() {
   wait_for find_main_window 300 || fail "no main window"
+}
+
+# Quits as a user does, with Alt+F and Q (no question asked), and expects 0
+# from the program. A key may come before the menu is up, so a try that does
+# not end the program is made again.
+quit_from_file_menu() {
+  gone() { ! kill -0 "$program_pid" 2>/dev/null; }
+  for _ in 1 2 3 4 5; do
+    press_on "$main_window" alt+f || true
+    timeout 5 xdotool key q || true
+    if wait_for gone 50 2>/dev/null; then break; fi
+  done
+  gone || fail "the program did not quit from its menu"
+  local status=0
+  wait "$program_pid" || status=$?
+  program_pid=
+  [ "$status" -eq 0 ] || fail "brevint exited with $status"
 }
 
 start_xvfb() {
