@@ -270,11 +270,11 @@ int CLinkHarness::AddConsole(CEmulatedConsoleConfig config)
     return static_cast<int>(m_pairs.size()) - 1;
 }
 
-int CLinkHarness::AddEmptyPort()
+int CLinkHarness::AddEmptyPort(const std::string& name)
 {
     if (m_registry)
         throw std::logic_error("devices are added before Start");
-    m_pairs.push_back(m_driver->AddDevicePair("Empty " + std::to_string(m_pairs.size())));
+    m_pairs.push_back(m_driver->AddDevicePair(name.empty() ? "Empty " + std::to_string(m_pairs.size()) : name));
     m_consoles.push_back(nullptr);
     return static_cast<int>(m_pairs.size()) - 1;
 }
@@ -283,11 +283,18 @@ void CLinkHarness::Start()
 {
     m_midi = std::make_unique<CLoopbackAccess>(*this, *m_driver);
     m_midi->OpenAll();
-    m_registry = std::make_unique<CMixerRegistry>(*m_midi, m_queue->GetId());
+    StartRegistry(*m_midi);
+}
+
+void CLinkHarness::StartRegistry(CMidiAccess& access)
+{
+    m_registry = std::make_unique<CMixerRegistry>(access, m_queue->GetId());
     m_registry->GetCommunicator().SetCardReplyHandler(&m_replies);
     m_registry->GetCommunicator().SetPortClosedHandler(
         [this](int direction, int device) { m_closedPorts.emplace_back(direction, device); });
 }
+
+void CLinkHarness::StopRegistry() { m_registry.reset(); }
 
 void CLinkHarness::InstallReplyHandler(CCardReplyHandler* handler)
 {
@@ -315,12 +322,14 @@ void CLinkHarness::Pump()
         for (auto& console : m_consoles)
             if (console && console->Flush(m_clock.Now()))
                 moved = true;
-        if (m_midi->Deliver(*m_queue))
+        if (DeliverInputs())
             moved = true;
         if (m_queue->DispatchAllEvents())
             moved = true;
     }
 }
+
+bool CLinkHarness::DeliverInputs() { return m_midi && m_midi->Deliver(*m_queue); }
 
 void CLinkHarness::AdvanceMilliseconds(std::uint64_t milliseconds)
 {
@@ -347,7 +356,12 @@ void CLinkHarness::RunSearch()
     m_registry->UpdateOfflineState();
 }
 
-const std::vector<Bytes>& CLinkHarness::SentOn(int device) const { return m_midi->SentOn(device); }
+const std::vector<Bytes>& CLinkHarness::SentOn(int device) const
+{
+    if (!m_midi)
+        throw std::logic_error("only the harness's own MIDI access records what it sends");
+    return m_midi->SentOn(device);
+}
 
 int CLinkHarness::BadFrameCount() const
 {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "link/CCardReplyHandler.h"
@@ -47,14 +48,14 @@ public:
     static constexpr std::uint64_t kSearchPassMilliseconds = 1500;
 
     CLinkHarness();
-    ~CLinkHarness();
+    virtual ~CLinkHarness();
     CLinkHarness(const CLinkHarness&) = delete;
     CLinkHarness& operator=(const CLinkHarness&) = delete;
 
     // Devices, before Start: input and output device i form one pair.
     int AddConsole(CEmulatedConsoleConfig config = {});
-    // A device pair with nothing behind it.
-    int AddEmptyPort();
+    // A device pair with nothing behind it, under that name or "Empty <device>".
+    int AddEmptyPort(const std::string& name = {});
     // Creates the registry (and its communicator) over the devices.
     void Start();
 
@@ -87,6 +88,15 @@ public:
     const std::vector<std::pair<int, int>>& ClosedPorts() const { return m_closedPorts; }
     // Frames with a bad checksum or framing that any console received.
     int BadFrameCount() const;
+
+protected:
+    std::shared_ptr<CLoopbackMidiDriver> SharedDriver() const { return m_driver; }
+    // Creates the registry over another MIDI access than the harness's own.
+    void StartRegistry(CMidiAccess& access);
+    // The registry goes before the access it sends through.
+    void StopRegistry();
+    // Hands what the inputs returned to the queue; true when anything moved.
+    virtual bool DeliverInputs();
 
 private:
     class CLoopbackAccess;

@@ -1,9 +1,5 @@
 #include "tests/support/ManagerHarness.h"
 
-#include <atomic>
-#include <stdexcept>
-
-#include "core/CEvent.h"
 #include "core/CEventQueue.h"
 #include "link/CMIDIEventConsumer.h"
 #include "link/CMidiAccess.h"
@@ -11,14 +7,6 @@
 #include "link/CMixerRegistry.h"
 #include "platform/midi/CLoopbackMidiDriver.h"
 #include "platform/midi/CLoopbackMidiPair.h"
-#include "tests/support/EmulatedConsolePort.h"
-
-namespace {
-
-// Queue ids of their own, apart from the link harness's and the program's.
-std::atomic<std::uint32_t> g_nextQueueId{0x7D000000};
-
-} // namespace
 
 // The link's MIDI access over the harness's own manager.
 class CManagerHarness::CAccess : public CMidiAccess
@@ -37,39 +25,14 @@ private:
     CMidiManager& m_midi;
 };
 
-CManagerHarness::CManagerHarness()
-    : m_queue(std::make_unique<CEventQueue>(g_nextQueueId.fetch_add(1)))
-    , m_driver(std::make_shared<CLoopbackMidiDriver>(CLoopbackMidiDriver::Mode::kManual))
-{
-}
+CManagerHarness::CManagerHarness() = default;
 
 CManagerHarness::~CManagerHarness()
 {
-    // The link first, then the ports it sends on, then the far ends.
-    m_registry.reset();
+    // The link first, then the ports it sends on; the far ends go with the base.
+    StopRegistry();
     m_access.reset();
-    m_midi.reset();
-    m_consoles.clear();
-    m_queue.reset();
-}
-
-int CManagerHarness::AddConsole(CEmulatedConsoleConfig config)
-{
-    if (m_midi)
-        throw std::logic_error("devices are added before Start");
-    const std::string name = config.modelName + " " + config.mixerName;
-    m_pairs.push_back(m_driver->AddDevicePair(name));
-    m_consoles.push_back(std::make_unique<CEmulatedConsolePort>(m_pairs.back(), std::move(config)));
-    return static_cast<int>(m_pairs.size()) - 1;
-}
-
-int CManagerHarness::AddEmptyPort(const std::string& name)
-{
-    if (m_midi)
-        throw std::logic_error("devices are added before Start");
-    m_pairs.push_back(m_driver->AddDevicePair(name));
-    m_consoles.push_back(nullptr);
-    return static_cast<int>(m_pairs.size()) - 1;
+    m_manager.reset();
 }
 
 int CManagerHarness::AddVanishedPort(const std::string& name)
@@ -81,75 +44,41 @@ int CManagerHarness::AddVanishedPort(const std::string& name)
 
 void CManagerHarness::Start()
 {
-    m_midi = std::make_unique<CMidiManager>(m_driver);
+    m_manager = std::make_unique<CMidiManager>(SharedDriver());
     // Gone after the device lists were read: still listed, every open fails.
     for (const int device : m_vanishing)
-        m_pairs[static_cast<std::size_t>(device)]->Vanish();
-    m_access = std::make_unique<CAccess>(*m_midi);
-    m_registry = std::make_unique<CMixerRegistry>(*m_access, m_queue->GetId());
+        Pair(device).Vanish();
+    m_access = std::make_unique<CAccess>(*m_manager);
+    StartRegistry(*m_access);
 
     auto* searchConsumer = new CMIDIEventConsumer;
-    for (int i = 0; i < m_midi->GetInputDeviceCount(); ++i)
-        m_midi->AddConsumerPort(i, searchConsumer);
-    m_midi->OpenAllPorts();
-    for (int pass = 0; pass < 2; ++pass) {
-        m_registry->RestartSearch();
-        Pump();
-        AdvanceMilliseconds(kSearchPassMilliseconds);
-    }
-    m_registry->UpdateOfflineState();
+    for (int i = 0; i < m_manager->GetInputDeviceCount(); ++i)
+        m_manager->AddConsumerPort(i, searchConsumer);
+    m_manager->OpenAllPorts();
+    RunSearch();
 
-    m_midi->CloseAllPorts();
-    m_midi->RemoveConsumer(searchConsumer);
+    m_manager->CloseAllPorts();
+    m_manager->RemoveConsumer(searchConsumer);
     auto* consumer = new CMIDIEventConsumer;
-    for (const tToken token : m_registry->GetMixerTokens()) {
-        const int input = m_registry->InputDeviceOf(token);
-        m_midi->OpenInputPort(input);
-        m_midi->AddConsumerPort(input, consumer);
-        m_midi->OpenOutputPort(m_registry->OutputDeviceOf(token));
+    CMixerRegistry& registry = Registry();
+    for (const tToken token : registry.GetMixerTokens()) {
+        const int input = registry.InputDeviceOf(token);
+        m_manager->OpenInputPort(input);
+        m_manager->AddConsumerPort(input, consumer);
+        m_manager->OpenOutputPort(registry.OutputDeviceOf(token));
     }
-    if (m_registry->GetMixerCount() == 0)
+    if (registry.GetMixerCount() == 0)
         delete consumer;
     Pump();
 }
 
-CEmulatedConsole& CManagerHarness::Console(int device)
+std::uint32_t CManagerHarness::QueueId() { return Queue().GetId(); }
+
+bool CManagerHarness::DeliverInputs()
 {
-    auto& port = m_consoles.at(static_cast<std::size_t>(device));
-    if (!port)
-        throw std::logic_error("no console on this device");
-    return port->Console();
-}
-
-CLoopbackMidiPair& CManagerHarness::Pair(int device) { return *m_pairs.at(static_cast<std::size_t>(device)); }
-
-std::uint32_t CManagerHarness::QueueId() const { return m_queue->GetId(); }
-
-void CManagerHarness::Pump()
-{
-    bool moved = true;
-    while (moved) {
-        moved = m_driver->PumpAll() > 0;
-        for (auto& console : m_consoles)
-            if (console && console->Flush(m_clock.Now()))
-                moved = true;
-        // Waits for a drain an input thread has in progress, so every buffer
-        // returned so far has reached the queue when this ends.
-        m_midi->DrainInputPorts();
-        if (m_queue->DispatchAllEvents())
-            moved = true;
-    }
-}
-
-void CManagerHarness::AdvanceMilliseconds(std::uint64_t milliseconds)
-{
-    std::uint64_t left = milliseconds * 1000;
-    while (left > 0) {
-        const std::uint64_t step = std::min(left, kTickMicroseconds);
-        m_clock.Advance(step);
-        left -= step;
-        Pump();
-        m_queue->PostEvent(MakeEvent(kEventClassTick, 0, CEventParameter::Of(kEventParmTickTime, m_clock.Now())));
-        Pump();
-    }
+    // Waits for a drain an input thread has in progress, so every buffer
+    // returned so far has reached the queue when this ends.
+    if (m_manager)
+        m_manager->DrainInputPorts();
+    return false;
 }
