@@ -30,6 +30,9 @@ constexpr float kNoPercentShown = 1234;
 const char* const kCommunicationsError = "Communications error.  Check connection with mixer.";
 const char* const kCanceled = "Canceled Project Backup";
 
+// Packet numbers are 7-bit and wrap from 127 to 0.
+std::uint8_t NextPacketNumber(std::uint8_t packet) { return static_cast<std::uint8_t>((packet + 1) & 0x7F); }
+
 } // namespace
 
 CBackupJob::CBackupJob(CProjectManager& manager, CProjectManagerData& data)
@@ -177,8 +180,11 @@ void CBackupJob::OnFileData(const CCardReply& reply)
         m_data.ArmDeadline(kDataDeadlineMilliseconds);
         return;
     }
-    // The packet just written, sent again after a lost acknowledge.
-    if (m_lastWrittenPacket == packet) {
+    // Only the packet after the last written one is new. Any other is one
+    // sent again: after a lost acknowledge, or after a time-out that crossed
+    // the next packet on its way. It is acknowledged, so the console goes on,
+    // and not written twice.
+    if (m_lastWrittenPacket && packet != NextPacketNumber(*m_lastWrittenPacket)) {
         SendStatus(packet, CardStatus::kNoError, HostStatusText::kNoError);
         m_data.ArmDeadline(kDataDeadlineMilliseconds);
         return;

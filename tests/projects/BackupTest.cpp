@@ -281,6 +281,14 @@ const CFaultCase kTransientFaults[] = {
     {"PacketOfAnotherSequence",
      [](CEmulatedConsole& c) { c.FileSender().SetFaults({{CFileSendFault::EKind::kWrongSequence, 3, 0}}); }},
     {"SlowConsole", [](CEmulatedConsole& c) { c.AddFault({CFaultRule::EKind::kDelay, 'T', 0, 60'000}); }},
+    // The project file's fourth packet (the tenth 'T', after three each of
+    // the folder and the memo) comes after the time-out that asked for its
+    // third again; that third comes later still and must not be written twice.
+    {"TimeoutCrossesTheNextPacket",
+     [](CEmulatedConsole& c) {
+         c.AddFault({CFaultRule::EKind::kDelay, 'T', 10, 250'000});
+         c.AddFault({CFaultRule::EKind::kDelay, 'T', 11, 400'000});
+     }},
 };
 
 class BackupTransientFault : public Backup, public testing::WithParamInterface<int>
