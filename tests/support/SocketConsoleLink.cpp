@@ -8,7 +8,9 @@
 #include "link/CMIDIEventConsumer.h"
 #include "link/CMidiManager.h"
 #include "link/CMixerRegistry.h"
+#include "link/CVRCommunicator.h"
 #include "platform/midi/CLoopbackMidiDriver.h"
+#include "projects/CProjectManager.h"
 
 namespace {
 
@@ -45,16 +47,28 @@ bool CSocketConsoleLink::Start()
 
 void CSocketConsoleLink::Stop()
 {
-    if (!m_started)
-        return;
-    m_started = false;
-    if (m_queue) {
-        DeleteMidiManager();
-        m_queue->StopTimer();
-        m_queue.reset();
+    if (m_started) {
+        m_started = false;
+        if (m_queue) {
+            DeleteMidiManager();
+            m_queue->StopTimer();
+            m_queue.reset();
+        }
+        InstallMidiDriver(nullptr);
+        m_server->Stop();
     }
-    InstallMidiDriver(nullptr);
-    m_server->Stop();
+    if (m_projects) {
+        Registry().GetCommunicator().SetCardReplyHandler(nullptr);
+        m_projects.reset();
+    }
+}
+
+CProjectManager& CSocketConsoleLink::StartProjectManager(CProjectHost& host)
+{
+    CMixerRegistry& registry = Registry();
+    m_projects = std::make_unique<CProjectManager>(registry, registry.GetCommunicator(), &host);
+    registry.GetCommunicator().SetCardReplyHandler(m_projects.get());
+    return *m_projects;
 }
 
 CMixerRegistry& CSocketConsoleLink::Registry() { return GetMixerRegistry(); }

@@ -16,6 +16,8 @@
 
 class CBlockingEventQueue;
 class CMixerRegistry;
+class CProjectHost;
+class CProjectManager;
 
 class CSocketConsoleLink
 {
@@ -32,8 +34,15 @@ public:
     // any of it fails.
     bool Start();
     // Stops it in the program's order: the MIDI manager, the queue's thread,
-    // the driver, then the console. Also on destruction.
+    // the driver, then the console; then takes the project manager out of the
+    // communicator and deletes it. Also on destruction.
     void Stop();
+
+    // After Start: the project manager over the process-wide registry, made on
+    // this thread as the application makes it before the event-queue thread,
+    // and made the communicator's card reply handler. The host must outlive
+    // the event-queue thread, the last to call into it.
+    CProjectManager& StartProjectManager(CProjectHost& host);
 
     CEmulatedConsoleServer& Server() { return *m_server; }
     CMixerRegistry& Registry();
@@ -46,5 +55,6 @@ private:
     QTemporaryDir m_folder;
     std::unique_ptr<CEmulatedConsoleServer> m_server;
     std::unique_ptr<CBlockingEventQueue> m_queue;
+    std::unique_ptr<CProjectManager> m_projects;
     bool m_started = false;
 };

@@ -9,10 +9,7 @@
 #include <QTemporaryDir>
 
 #include <functional>
-#include <memory>
 
-#include "link/CMixerRegistry.h"
-#include "link/CVRCommunicator.h"
 #include "projects/CProjectManager.h"
 #include "projects/CProjectManagerData.h"
 #include "tests/projects/GnuTarCheck.h"
@@ -61,9 +58,8 @@ CEmulatedConsoleConfig TwoSongCard()
 
 TEST(BackupThreaded, TwoProjectsFromAConsoleBehindASocketAreReadByGnuTar)
 {
-    // Outlive the event-queue thread, the last to call into them.
+    // Outlives the event-queue thread, the last to call into it.
     static RecordingProjectHost host;
-    std::unique_ptr<CProjectManager> manager;
 
     QTemporaryDir archives;
     ASSERT_TRUE(archives.isValid());
@@ -72,17 +68,14 @@ TEST(BackupThreaded, TwoProjectsFromAConsoleBehindASocketAreReadByGnuTar)
     ASSERT_TRUE(link.Start());
     const auto WaitFor = [](const std::function<bool()>& condition) { return CSocketConsoleLink::WaitFor(condition); };
     {
-        CMixerRegistry& registry = GetMixerRegistry();
-        // Made on this thread, as the application makes it before the event-queue thread.
-        manager = std::make_unique<CProjectManager>(registry, registry.GetCommunicator(), &host);
-        registry.GetCommunicator().SetCardReplyHandler(manager.get());
-        const tToken token = FindConsoleAndReadCard(*manager, 2);
+        CProjectManager& manager = link.StartProjectManager(host);
+        const tToken token = FindConsoleAndReadCard(manager, 2);
         ASSERT_NE(token, kNoToken);
 
         host.prompt.AnswerAsk(CPrompt::EButton::kOk);
-        manager->BackupProjects(token, {"MYSONG", "SECOND"}, archives.path() + "/");
+        manager.BackupProjects(token, {"MYSONG", "SECOND"}, archives.path() + "/");
         RecordingProgress& progress = host.Progress(CProjectHost::EJobWindow::kBackup);
-        CProjectManagerData* data = manager->DataForMixer(token);
+        CProjectManagerData* data = manager.DataForMixer(token);
         ASSERT_NE(data, nullptr);
         EXPECT_TRUE(WaitFor([&] {
             return progress.Label() == "Backup Project completed." && data->State() == CProjectManagerData::kIdle;
@@ -91,8 +84,6 @@ TEST(BackupThreaded, TwoProjectsFromAConsoleBehindASocketAreReadByGnuTar)
         EXPECT_FLOAT_EQ(progress.Percent(), 100.0f);
     }
     link.Stop();
-    GetMixerRegistry().GetCommunicator().SetCardReplyHandler(nullptr);
-    manager.reset();
     EXPECT_EQ(link.Server().BadFrameCount(), 0);
 
     EXPECT_EQ(QDir(archives.path()).entryList(QDir::Files | QDir::Hidden),

@@ -11,12 +11,10 @@
 #include <QTemporaryDir>
 
 #include <functional>
-#include <memory>
 
-#include "link/CMixerRegistry.h"
-#include "link/CVRCommunicator.h"
 #include "projects/CProjectManager.h"
 #include "projects/CProjectManagerData.h"
+#include "tests/projects/ThreadedCardRead.h"
 #include "tests/support/ExternalTool.h"
 #include "tests/support/RecordingProjectHost.h"
 #include "tests/support/SocketConsoleLink.h"
@@ -55,9 +53,8 @@ std::map<std::string, QByteArray> Extracted(const QString& archive, const std::s
 TEST(RestoreRoundTrip, BackUpRestoreUnderAnotherNameBackUpAgain)
 {
     ASSERT_TRUE(HasTool("tar")) << "GNU tar is needed";
-    // Outlive the event-queue thread, the last to call into them.
+    // Outlives the event-queue thread, the last to call into it.
     static RecordingProjectHost host;
-    std::unique_ptr<CProjectManager> manager;
 
     QTemporaryDir first;
     QTemporaryDir restored;
@@ -76,26 +73,19 @@ TEST(RestoreRoundTrip, BackUpRestoreUnderAnotherNameBackUpAgain)
     ASSERT_TRUE(link.Start());
     const auto WaitFor = [](const std::function<bool()>& condition) { return CSocketConsoleLink::WaitFor(condition); };
     {
-        CMixerRegistry& registry = GetMixerRegistry();
-        manager = std::make_unique<CProjectManager>(registry, registry.GetCommunicator(), &host);
-        registry.GetCommunicator().SetCardReplyHandler(manager.get());
-        registry.RestartSearch();
-        ASSERT_TRUE(WaitFor([&] { return registry.GetMixerTokens().size() == 1; }));
-        registry.SetSearchState(kSearchStateOnline);
-        const tToken token = registry.GetMixerTokens().front();
-        CProjectManagerData* data = manager->DataForMixer(token);
-        ASSERT_NE(data, nullptr);
+        CProjectManager& manager = link.StartProjectManager(host);
+        const tToken token = FindConsoleAndReadCard(manager, 1);
+        ASSERT_NE(token, kNoToken);
+        CProjectManagerData* data = manager.DataForMixer(token);
         const auto listed = [&](int count) {
             return WaitFor([&] {
-                return data->State() == CProjectManagerData::kIdle && manager->ProjectNames(token).size() == count;
+                return data->State() == CProjectManagerData::kIdle && manager.ProjectNames(token).size() == count;
             });
         };
-        manager->RequestCardInfoPart(token, CProjectManager::kPresencePart);
-        ASSERT_TRUE(listed(1));
 
         RecordingProgress& backup = host.Progress(CProjectHost::EJobWindow::kBackup);
         host.prompt.AnswerAsk(CPrompt::EButton::kOk);
-        manager->BackupProjects(token, {"MYSONG"}, first.path() + "/");
+        manager.BackupProjects(token, {"MYSONG"}, first.path() + "/");
         ASSERT_TRUE(WaitFor([&] {
             return backup.Label() == "Backup Project completed." && data->State() == CProjectManagerData::kIdle;
         })) << backup.Label();
@@ -104,25 +94,23 @@ TEST(RestoreRoundTrip, BackUpRestoreUnderAnotherNameBackUpAgain)
         ASSERT_TRUE(QFile::copy(first.filePath("MYSONG.opi"), other));
         RecordingProgress& restore = host.Progress(CProjectHost::EJobWindow::kRestore);
         host.prompt.AnswerAsk(CPrompt::EButton::kOk);
-        manager->RestoreProjects(token, {other});
+        manager.RestoreProjects(token, {other});
         ASSERT_TRUE(WaitFor([&] {
             return restore.Label() == "Restore Project completed." && data->State() == CProjectManagerData::kIdle;
         })) << restore.Label();
         EXPECT_FALSE(data->IsBusy());
 
         // The application answers the list-changed request with a reload.
-        manager->ReloadCardInfo(token);
+        manager.ReloadCardInfo(token);
         ASSERT_TRUE(listed(2));
         backup.Clear();
         host.prompt.AnswerAsk(CPrompt::EButton::kOk);
-        manager->BackupProjects(token, {"OTHER"}, second.path() + "/");
+        manager.BackupProjects(token, {"OTHER"}, second.path() + "/");
         ASSERT_TRUE(WaitFor([&] {
             return backup.Label() == "Backup Project completed." && data->State() == CProjectManagerData::kIdle;
         })) << backup.Label();
     }
     link.Stop();
-    GetMixerRegistry().GetCommunicator().SetCardReplyHandler(nullptr);
-    manager.reset();
     EXPECT_EQ(link.Server().BadFrameCount(), 0);
 
     QTemporaryDir scratchFirst;

@@ -9,13 +9,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <memory>
 #include <mutex>
 #include <vector>
 
 #include "core/CTarHeader.h"
-#include "link/CMixerRegistry.h"
-#include "link/CVRCommunicator.h"
 #include "projects/CProjectManager.h"
 #include "projects/CProjectManagerData.h"
 #include "tests/projects/ThreadedCardRead.h"
@@ -79,7 +76,6 @@ TEST(MemoThreaded, MemoReadWrittenBackChangedAndReadAgainThroughASocket)
     // Outlive the event-queue thread, the last to call into them.
     static RecordingProjectHost host;
     static CFinishedRecord finished;
-    std::unique_ptr<CProjectManager> manager;
 
     QTemporaryDir local;
     ASSERT_TRUE(local.isValid());
@@ -95,21 +91,19 @@ TEST(MemoThreaded, MemoReadWrittenBackChangedAndReadAgainThroughASocket)
     ASSERT_TRUE(link.Start());
     const auto WaitFor = [](const std::function<bool()>& condition) { return CSocketConsoleLink::WaitFor(condition); };
     {
-        CMixerRegistry& registry = GetMixerRegistry();
-        manager = std::make_unique<CProjectManager>(registry, registry.GetCommunicator(), &host);
-        QObject::connect(manager.get(), &CProjectManager::commandFinished,
+        CProjectManager& manager = link.StartProjectManager(host);
+        QObject::connect(&manager, &CProjectManager::commandFinished,
                          [](int command, bool failed) { finished.Add(command, failed); });
-        registry.GetCommunicator().SetCardReplyHandler(manager.get());
-        const tToken token = FindConsoleAndReadCard(*manager, 1);
+        const tToken token = FindConsoleAndReadCard(manager, 1);
         ASSERT_NE(token, kNoToken);
-        CProjectManagerData* data = manager->DataForMixer(token);
+        CProjectManagerData* data = manager.DataForMixer(token);
         const auto transfer = [&](int id) {
             EXPECT_TRUE(WaitFor([&] { return finished.Has(id) && data->State() == CProjectManagerData::kIdle; }));
             EXPECT_FALSE(finished.Failed(id));
         };
 
         const QString downloaded = local.filePath("memo.txt");
-        transfer(manager->DownloadFile(token, kMemoPath, downloaded));
+        transfer(manager.DownloadFile(token, kMemoPath, downloaded));
         EXPECT_EQ(MemberData(ReadFile(downloaded)), QByteArray("Hello"));
 
         const QString changed = local.filePath("changed.txt");
@@ -117,13 +111,11 @@ TEST(MemoThreaded, MemoReadWrittenBackChangedAndReadAgainThroughASocket)
         ASSERT_TRUE(edit.open(QIODevice::WriteOnly));
         edit.write("Hello again, changed on the computer");
         edit.close();
-        transfer(manager->UploadFile(token, kMemoPath, changed));
+        transfer(manager.UploadFile(token, kMemoPath, changed));
 
-        transfer(manager->DownloadFile(token, kMemoPath, downloaded));
+        transfer(manager.DownloadFile(token, kMemoPath, downloaded));
         EXPECT_EQ(MemberData(ReadFile(downloaded)), QByteArray("Hello again, changed on the computer"));
     }
     link.Stop();
-    GetMixerRegistry().GetCommunicator().SetCardReplyHandler(nullptr);
-    manager.reset();
     EXPECT_EQ(link.Server().BadFrameCount(), 0);
 }
