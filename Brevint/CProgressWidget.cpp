@@ -47,6 +47,9 @@ CProgressWidget::CProgressWidget(QWidget* parent, bool noWait)
 
     auto* mainLayout = new QVBoxLayout(this);
     mainLayout->setContentsMargins(7, 7, 7, 7);
+    // The window's size is fixed; a long end text (a time-out's) wraps
+    // instead of being cut off.
+    m_label->setWordWrap(true);
     mainLayout->addWidget(m_label);
 
     auto* barRow = new QWidget(this);

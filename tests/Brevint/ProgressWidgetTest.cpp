@@ -277,6 +277,25 @@ TEST_F(ProgressWidgetTest, AcknowledgeOnlyDismisses)
     EXPECT_FALSE(m_window.IsCancelled());
 }
 
+TEST_F(ProgressWidgetTest, TheLongestEndTextsAreShownWhole)
+{
+    StartAt(100);
+    QLabel& label = *m_window.findChild<QLabel*>();
+    for (const char* text : {"Communications error.  Check connection with mixer.",
+                             "Directory reply counter unmatched error",
+                             "Delete project completed\nCould not delete: Alpha, Beta"}) {
+        m_window.SetLabel(text);
+        Deliver();
+        const QRect area = label.contentsRect();
+        const QFontMetrics metrics(label.font());
+        const QString shown = QString::fromLatin1(text);
+        EXPECT_TRUE(label.wordWrap() || metrics.horizontalAdvance(shown) <= area.width()) << text;
+        EXPECT_LE(metrics.boundingRect(QRect(0, 0, area.width(), 1000), Qt::TextWordWrap, shown).height(),
+                  area.height())
+            << text;
+    }
+}
+
 TEST_F(ProgressWidgetTest, SameLabelPostsNothingButSetLabelTextDoes)
 {
     m_window.SetLabel("Deleting");
