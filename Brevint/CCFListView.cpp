@@ -12,15 +12,12 @@
 #include "projects/CProjectManager.h"
 #include "projects/CProjectManagerData.h"
 
-#include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTemporaryFile>
 #include <QTreeWidgetItemIterator>
-
-#include <utility>
 
 namespace
 {
@@ -353,12 +350,9 @@ void CCFListView::keyPressEvent(QKeyEvent* event)
 
 void CCFListView::mousePressEvent(QMouseEvent* event)
 {
-    m_doubleClicked = false;
     QTreeWidget::mousePressEvent(event);
     const QPoint position = event->position().toPoint();
-    m_dragArmed = pressArmsDrag(itemAt(position), position);
-    if (m_dragArmed)
-        m_pressPosition = position;
+    m_mouse.Press(position, pressArmsDrag(itemAt(position), position));
 }
 
 bool CCFListView::pressArmsDrag(const QTreeWidgetItem* row, const QPoint& position) const
@@ -370,10 +364,9 @@ bool CCFListView::pressArmsDrag(const QTreeWidgetItem* row, const QPoint& positi
 
 void CCFListView::mouseReleaseEvent(QMouseEvent* event)
 {
-    m_dragArmed = false;
+    const bool isClick = m_mouse.ReleaseIsClick();
     QTreeWidget::mouseReleaseEvent(event);
-    // The release that ends a double click is no click.
-    if (std::exchange(m_doubleClicked, false))
+    if (!isClick)
         return;
     const CListClick click = ClickOfRelease(*this, *event);
     itemSelected(click.button, click.row, click.globalPosition, click.column);
@@ -382,14 +375,12 @@ void CCFListView::mouseReleaseEvent(QMouseEvent* event)
 void CCFListView::mouseDoubleClickEvent(QMouseEvent* event)
 {
     QTreeWidget::mouseDoubleClickEvent(event);
-    m_doubleClicked = true;
+    m_mouse.DoubleClick();
 }
 
 void CCFListView::mouseMoveEvent(QMouseEvent* event)
 {
-    if (m_dragArmed && (event->position().toPoint() - m_pressPosition).manhattanLength() >
-                           QApplication::startDragDistance()) {
-        m_dragArmed = false;
+    if (m_mouse.MoveStartsDrag(event->position().toPoint())) {
         startDrag();
         return;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Brevint/ListMouse.h"
 #include "link/MixerToken.h"
 
 #include <QByteArray>
@@ -134,10 +135,7 @@ private:
     CMainWindow* m_mainWindow;
     CRenameDelegate* m_renameDelegate;
     QMenu* m_popup = nullptr;
-    QPoint m_pressPosition;
-    bool m_dragArmed = false;
-    // The release that ends a double click is no click.
-    bool m_doubleClicked = false;
+    CListMouse m_mouse;
     QString m_rememberedName;
 
     EMemoPhase m_memoPhase = EMemoPhase::kIdle;

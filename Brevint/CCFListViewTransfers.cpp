@@ -14,7 +14,6 @@
 #include <QDataStream>
 #include <QDateTime>
 #include <QDir>
-#include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
@@ -68,12 +67,8 @@ QStringList CCFListView::DraggedProjectNames(const QMimeData* data)
 
 void CCFListView::startDrag()
 {
-    if (selectedProjectItems().isEmpty())
-        return;
-    auto* drag = new QDrag(viewport());
-    drag->setMimeData(dragPayload());
-    drag->setPixmap(QPixmap(QStringLiteral(":/Brevint/images/proj_normal16.png")));
-    drag->exec(Qt::CopyAction);
+    if (!selectedProjectItems().isEmpty())
+        ExecProjectDrag(*viewport(), dragPayload());
 }
 
 bool CCFListView::acceptsDrop(const QMimeData* data) const

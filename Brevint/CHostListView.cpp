@@ -11,8 +11,7 @@
 #include "core/CStorageOPIFile.h"
 #include "link/CProjectEvent.h"
 
-#include <QApplication>
-#include <QDrag>
+#include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -23,8 +22,6 @@
 #include <QTimer>
 #include <QTreeWidgetItemIterator>
 #include <QUrl>
-
-#include <utility>
 
 namespace
 {
@@ -410,23 +407,20 @@ void CHostListView::keyPressEvent(QKeyEvent* event)
 
 void CHostListView::mousePressEvent(QMouseEvent* event)
 {
-    m_doubleClicked = false;
     QTreeWidget::mousePressEvent(event);
     const QPoint position = event->position().toPoint();
     const CHostListItem* row = HostRow(itemAt(position));
-    if (!row || !PressArmsDrag(*this, *row, position))
-        return;
-    m_pressPosition = position;
-    m_dragArmed = true;
-    if (row->isFolder())
+    const bool armsDrag = row && PressArmsDrag(*this, *row, position);
+    m_mouse.Press(position, armsDrag);
+    if (armsDrag && row->isFolder())
         m_currentPath = row->fullPath();
 }
 
 void CHostListView::mouseReleaseEvent(QMouseEvent* event)
 {
-    m_dragArmed = false;
+    const bool isClick = m_mouse.ReleaseIsClick();
     QTreeWidget::mouseReleaseEvent(event);
-    if (std::exchange(m_doubleClicked, false))
+    if (!isClick)
         return;
     const CListClick click = ClickOfRelease(*this, *event);
     itemSelected(click.button, click.row, click.globalPosition, click.column);
@@ -435,17 +429,14 @@ void CHostListView::mouseReleaseEvent(QMouseEvent* event)
 void CHostListView::mouseDoubleClickEvent(QMouseEvent* event)
 {
     QTreeWidget::mouseDoubleClickEvent(event);
-    m_doubleClicked = true;
+    m_mouse.DoubleClick();
 }
 
 void CHostListView::mouseMoveEvent(QMouseEvent* event)
 {
-    if (!m_dragArmed)
-        return;
-    if ((m_pressPosition - event->position().toPoint()).manhattanLength() <= QApplication::startDragDistance())
-        return;
-    m_dragArmed = false;
-    startOwnDrag();
+    // Moves only ever start the list's own drag.
+    if (m_mouse.MoveStartsDrag(event->position().toPoint()))
+        startOwnDrag();
 }
 
 void CHostListView::startDrag(Qt::DropActions supportedActions)
@@ -469,10 +460,7 @@ QMimeData* CHostListView::dragPayload() const
 void CHostListView::startOwnDrag()
 {
     // A drag starts even when no archive is selected; it carries no file then.
-    auto* drag = new QDrag(viewport());
-    drag->setMimeData(dragPayload());
-    drag->setPixmap(QPixmap(QStringLiteral(":/Brevint/images/proj_normal16.png")));
-    drag->exec(Qt::CopyAction);
+    ExecProjectDrag(*viewport(), dragPayload());
 }
 
 bool CHostListView::isCardListSource(const QObject* source) const

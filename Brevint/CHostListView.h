@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Brevint/ListMouse.h"
 #include "link/MixerToken.h"
 
 #include <QPersistentModelIndex>
@@ -132,10 +133,7 @@ private:
     // A row of the root being replaced must not be opened later.
     QPersistentModelIndex m_hoverRow;
     QTimer* m_hoverTimer;
-    QPoint m_pressPosition;
-    bool m_dragArmed = false;
-    // The release that ends a double click is no click.
-    bool m_doubleClicked = false;
+    CListMouse m_mouse;
     QString m_currentPath;
     QString m_lastClicked;
     QPointer<CCFListView> m_cardList;
