@@ -23,8 +23,6 @@ mode=$5
 start_xvfb 1280x1024
 mkdir -p "$work/midi" "$work/empty" "$work/backups"
 export BREVINT_MIDI_LOOPBACK="$work/midi"
-settings="$work/config/orvant.example/ORVANT Deskhand.conf"
-mkdir -p "$(dirname "$settings")"
 # No question before the backup and the progress window kept at its end:
 # its last text is the point here.
 printf '[window]\nbrconf=true\nhideprog=false\nsplash=false\n[hbrowser]\nlast=%s/backups/\n' "$work" >"$settings"

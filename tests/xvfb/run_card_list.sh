@@ -18,8 +18,6 @@ geometry=$3
 start_xvfb 1280x1024
 mkdir -p "$work/midi" "$work/empty" "$work/backups"
 export BREVINT_MIDI_LOOPBACK="$work/midi"
-settings="$work/config/orvant.example/ORVANT Deskhand.conf"
-mkdir -p "$(dirname "$settings")"
 printf '[window]\nbrconf=true\nhideprog=true\nsplash=false\n[hbrowser]\nlast=%s/\n' "$work/backups" >"$settings"
 
 "$console" --folder "$work/midi" --name "VR-2200 A" --project Alpha --project Beta --project-file song.prj=1000 \

@@ -22,10 +22,8 @@ mkdir -p "$work/midi"
 export BREVINT_MIDI_LOOPBACK="$work/midi"
 # The emulated console's own ID tag as the settings name it.
 tag=068-DC96-B597
-settings="$work/config/orvant.example/ORVANT Deskhand.conf"
 
 if [ "$mode" = bridge ]; then
-  mkdir -p "$(dirname "$settings")"
   printf '[meterbridge]\n%s\\visible=true\n%s\\posx=40\n%s\\posy=400\n' "$tag" "$tag" "$tag" >"$settings"
 fi
 

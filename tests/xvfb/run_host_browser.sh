@@ -24,8 +24,6 @@ mode=$4
 start_xvfb 1280x1024
 mkdir -p "$work/midi" "$work/archives/sub" "$work/restored" "$work/fav0"
 export BREVINT_MIDI_LOOPBACK="$work/midi"
-settings="$work/config/orvant.example/ORVANT Deskhand.conf"
-mkdir -p "$(dirname "$settings")"
 project=ORVANT_VR-2200/bank001/Song2
 {
   printf '[hbrowser]\nlast=%s/archives/\nfav\\0=%s/fav0/\n' "$work" "$work"

@@ -49,6 +49,5 @@ if [ "$status" -ne 0 ]; then
   cat "$work/brevint.log" >&2
   exit 1
 fi
-settings="$work/config/orvant.example/ORVANT Deskhand.conf"
 grep -q '^savesize=' "$settings"
 grep -q '^version=150' "$settings"

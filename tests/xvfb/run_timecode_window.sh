@@ -20,7 +20,6 @@ big_png=$5
 start_xvfb 1280x1024
 mkdir -p "$work/midi"
 export BREVINT_MIDI_LOOPBACK="$work/midi"
-settings="$work/config/orvant.example/ORVANT Deskhand.conf"
 
 "$console" --folder "$work/midi" --name "VR-2200 A" --project "Song 1" \
   --transport-status 2 --timecode 01:02:03:04 >"$work/console.log" 2>&1 &

@@ -91,7 +91,9 @@ start_xvfb() {
   wait_for '[ -s "$work/display" ]' 100
   export DISPLAY=":$(cat "$work/display")"
   export QT_QPA_PLATFORM=xcb
-  mkdir -p "$work/home" "$work/config" "$work/runtime"
+  mkdir -p "$work/home" "$work/config/orvant.example" "$work/runtime"
   chmod 700 "$work/runtime"
   export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime"
+  # The program's settings file under that configuration folder.
+  settings="$work/config/orvant.example/ORVANT Deskhand.conf"
 }
