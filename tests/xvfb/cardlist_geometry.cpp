@@ -7,15 +7,11 @@
 // and ROWS project rows, and prints the centre of the root and of each
 // project row, in list order, as "x y" relative to the main window.
 
-#include "Brevint/CBVTParmFactory.h"
-#include "Brevint/CBVTStyle.h"
 #include "Brevint/CCFListView.h"
 #include "Brevint/CCFListViewItem.h"
 #include "Brevint/CMainWindow.h"
-#include "Brevint/StartupResources.h"
-#include "core/CParmRegistry.h"
+#include "tests/xvfb/LookAlikeApplication.h"
 
-#include <QApplication>
 #include <QTest>
 
 #include <cstdio>
@@ -28,12 +24,7 @@ int main(int argc, char* argv[])
     const int width = std::atoi(argv[1]);
     const int height = std::atoi(argv[2]);
     const int rows = std::atoi(argv[3]);
-    InstallProgramResources();
-    GetParmRegistry().InstallFactory(std::make_unique<CBVTParmFactory>());
-    QApplication app(argc, argv);
-    QApplication::setStyle(new CBVTStyle);
-    InstallFontSubstitutions();
-    CFontLoader fonts;
+    CLookAlikeApplication app(argc, argv);
 
     CMainWindow window;
     // The menu bar the program adds once its search found the console.

@@ -12,18 +12,14 @@
 // a PROJECT the card list first gets a root and that one project row, as a
 // console holding only it fills the list, printed as "cardrow PROJECT x y".
 
-#include "Brevint/CBVTParmFactory.h"
-#include "Brevint/CBVTStyle.h"
 #include "Brevint/CCFListView.h"
 #include "Brevint/CCFListViewItem.h"
 #include "Brevint/CHostListView.h"
 #include "Brevint/CHostListWidget.h"
 #include "Brevint/CMainWindow.h"
 #include "Brevint/CMenu.h"
-#include "Brevint/StartupResources.h"
-#include "core/CParmRegistry.h"
+#include "tests/xvfb/LookAlikeApplication.h"
 
-#include <QApplication>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -47,12 +43,7 @@ int main(int argc, char* argv[])
         return 2;
     const int width = std::atoi(argv[1]);
     const int height = std::atoi(argv[2]);
-    InstallProgramResources();
-    GetParmRegistry().InstallFactory(std::make_unique<CBVTParmFactory>());
-    QApplication app(argc, argv);
-    QApplication::setStyle(new CBVTStyle);
-    InstallFontSubstitutions();
-    CFontLoader fonts;
+    CLookAlikeApplication app(argc, argv);
 
     CMainWindow window;
     window.setMenuBar(new CMenu(&window));

@@ -7,14 +7,10 @@
 // button may show anything). Exit code 0 when they are equal, 1 when not
 // (or nothing was grabbed).
 
-#include "Brevint/CBVTParmFactory.h"
-#include "Brevint/CBVTStyle.h"
 #include "Brevint/CMainWindow.h"
 #include "Brevint/CProgressWidget.h"
-#include "Brevint/StartupResources.h"
-#include "core/CParmRegistry.h"
+#include "tests/xvfb/LookAlikeApplication.h"
 
-#include <QApplication>
 #include <QImage>
 #include <QLabel>
 #include <QLayout>
@@ -28,12 +24,7 @@ int main(int argc, char** argv)
     // The main window reaches the process-wide console link; this one must
     // not connect to the program's emulated consoles.
     qunsetenv("BREVINT_MIDI_LOOPBACK");
-    InstallProgramResources();
-    GetParmRegistry().InstallFactory(std::make_unique<CBVTParmFactory>());
-    QApplication application(argc, argv);
-    QApplication::setStyle(new CBVTStyle);
-    InstallFontSubstitutions();
-    CFontLoader fonts;
+    CLookAlikeApplication application(argc, argv);
     if (argc != 4) {
         std::fprintf(stderr, "usage: %s WINDOW_ID OUT.png TEXT\n", argv[0]);
         return 2;
