@@ -58,20 +58,16 @@ BREVINT_MIDI_LOOPBACK="$work/empty" "$geometry" "$WIDTH" "$HEIGHT" >"$work/layou
 backup_all=$(grep -F "button Backup All " "$work/layout" | awk '{print $(NF-1), $NF}')
 [ -n "$backup_all" ] || fail "no Backup All button in the layout"
 
-progress=
-find_progress() {
-  progress=$(xdotool search --onlyvisible --name '^Backup Project$' 2>/dev/null | head -1)
-  [ -n "$progress" ]
-}
 # The card's project list may still be on its way when the window shows, and
 # Backup All over an empty list does nothing: the click is made again.
 for _ in 1 2 3 4 5 6; do
   timeout 5 xdotool windowfocus --sync "$main_window" 2>/dev/null || true
   # shellcheck disable=SC2086
   timeout 5 xdotool mousemove --window "$main_window" $backup_all click 1
-  if wait_for find_progress 50 2>/dev/null; then break; fi
+  if wait_for 'find_window "Backup Project"' 50 2>/dev/null; then break; fi
 done
-find_progress || fail "no backup progress window"
+find_window "Backup Project" || fail "no backup progress window"
+progress=$found
 
 shows() { "$progress_check" "$progress" "$work/progress.png" "$1" 2>"$work/check.log"; }
 received() { grep -q "^received F0 4E 7F 21 00 $1" "$work/console.log"; }
@@ -99,11 +95,7 @@ esac
 wait_for 'received "14 00 "' 100 || fail "the transfer session did not end"
 
 # The window now only waits for its acknowledgement.
-acknowledge_progress() {
-  timeout 5 xdotool windowfocus --sync "$progress" key --window "$progress" Return 2>/dev/null || true
-  ! xdotool search --onlyvisible --name '^Backup Project$' >/dev/null 2>&1
-}
-wait_for acknowledge_progress 100 || fail "the progress window stayed"
+wait_for 'acknowledge_window "$progress" "Backup Project"' 100 || fail "the progress window stayed"
 
 quit_from_file_menu
 

@@ -84,12 +84,8 @@ sleep 0.5
 click_row 1
 sleep 0.3
 press_on "$main_window" Delete
-question=
-find_question() {
-  question=$(xdotool search --onlyvisible --name '^Delete project$' 2>/dev/null | head -1)
-  [ -n "$question" ]
-}
-wait_for find_question 100 || fail "no delete question"
+wait_for 'find_window "Delete project"' 100 || fail "no delete question"
+question=$found
 # Shift+Tab moves from Cancel to OK; space presses the button with the focus.
 press_on "$question" shift+Tab
 timeout 5 xdotool key --clearmodifiers space
@@ -104,18 +100,14 @@ sleep 0.5
 click_row 2
 sleep 0.3
 press_on "$main_window" ctrl+e
-editor=
-find_editor() {
-  editor=$(xdotool search --onlyvisible --name '^Edit Project Memo$' 2>/dev/null | head -1)
-  [ -n "$editor" ]
-}
-wait_for find_editor 100 || fail "no memo editor"
+wait_for 'find_window "Edit Project Memo"' 100 || fail "no memo editor"
+editor=$found
 timeout 5 xdotool windowfocus --sync "$editor" 2>/dev/null || true
 timeout 10 xdotool type --delay 20 "Mix on Friday"
 # Back from the text to the buttons: Cancel, then OK; space presses it.
 timeout 5 xdotool key --clearmodifiers shift+Tab shift+Tab space
 wait_for 'grep -q "^received F0 4E 7F 21 00 55 " "$work/console.log"' 100 || fail "the memo was not sent"
-wait_for '! xdotool search --onlyvisible --name "^Edit Project Memo$" >/dev/null 2>&1' 50 || fail "the editor stayed"
+wait_for 'window_gone "Edit Project Memo"' 50 || fail "the editor stayed"
 sleep 0.5
 
 quit_from_file_menu

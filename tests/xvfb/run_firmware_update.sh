@@ -29,13 +29,6 @@ wait_for '[ -S "$work/midi/VR-2200 A" ]' 100
 "$brevint" >"$work/brevint.log" 2>&1 &
 program_pid=$!
 
-# The first visible window whose whole title is $1, into $found.
-found=
-find_window() {
-  found=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1)
-  [ -n "$found" ]
-}
-window_gone() { ! xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; }
 wait_for 'find_window "ORVANT Deskhand"' 300 || fail "no main window"
 main_window=$found
 visible_count() { xdotool search --onlyvisible --pid "$program_pid" 2>/dev/null | wc -l; }

@@ -91,19 +91,10 @@ restore | silent | drag)
     click_at "row Song2.opi"
     click_at "button Restore"
   fi
-  progress=
-  find_progress() {
-    progress=$(xdotool search --onlyvisible --name '^Restore Project$' 2>/dev/null | head -1)
-    [ -n "$progress" ]
-  }
-  wait_for find_progress 300 || fail "no restore progress window"
-  # Return ends the progress window only once it is complete.
-  acknowledge_progress() {
-    timeout 5 xdotool windowfocus --sync "$progress" key --window "$progress" Return 2>/dev/null || true
-    ! xdotool search --onlyvisible --name '^Restore Project$' >/dev/null 2>&1
-  }
+  wait_for 'find_window "Restore Project"' 300 || fail "no restore progress window"
+  progress=$found
   # A silent console is given up after half a second without a reply.
-  wait_for acknowledge_progress 600 || fail "the restore did not end"
+  wait_for 'acknowledge_window "$progress" "Restore Project"' 600 || fail "the restore did not end"
   quit_from_file_menu
   kill -TERM "$console_pid"
   wait "$console_pid" || true
@@ -120,24 +111,16 @@ restore | silent | drag)
   fi
   ;;
 backup)
-  progress=
-  find_progress() {
-    progress=$(xdotool search --onlyvisible --name '^Backup Project$' 2>/dev/null | head -1)
-    [ -n "$progress" ]
-  }
   # The card's project list may still be on its way when the window shows:
   # a drag that found no row is made again. The press selects the row (a
   # click on a selected row would start its rename).
   for _ in 1 2 3 4 5 6; do
     drag_to "cardrow Song 1" "row sub"
-    if wait_for find_progress 30 2>/dev/null; then break; fi
+    if wait_for 'find_window "Backup Project"' 30 2>/dev/null; then break; fi
   done
-  find_progress || fail "no backup progress window"
-  acknowledge_progress() {
-    timeout 5 xdotool windowfocus --sync "$progress" key --window "$progress" Return 2>/dev/null || true
-    ! xdotool search --onlyvisible --name '^Backup Project$' >/dev/null 2>&1
-  }
-  wait_for acknowledge_progress 600 || fail "the backup did not complete"
+  find_window "Backup Project" || fail "no backup progress window"
+  progress=$found
+  wait_for 'acknowledge_window "$progress" "Backup Project"' 600 || fail "the backup did not complete"
   quit_from_file_menu
   tar -tvf "$work/archives/sub/Song 1.opi" >"$work/listing" || fail "no archive tar can list in the folder row's folder"
   [ -s "$work/listing" ] || fail "an empty archive"

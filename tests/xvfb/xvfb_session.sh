@@ -58,6 +58,20 @@ wait_for() {
   return 1
 }
 
+# The first visible window whose whole title is $1, into $found.
+found=
+find_window() {
+  found=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1)
+  [ -n "$found" ]
+}
+window_gone() { ! xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; }
+# Return on window $1; true once no window is titled $2 (a progress window
+# takes Return only once its work is complete).
+acknowledge_window() {
+  timeout 5 xdotool windowfocus --sync "$1" key --window "$1" Return 2>/dev/null || true
+  window_gone "$2"
+}
+
 # Waits, at most 30 s, for the program's main window; sets $main_window.
 main_window=
 find_main_window() {
