@@ -73,13 +73,22 @@ void CMidiInPort::DrainBuffers()
         }
         CMidiBufferHeader* header = m_ring[m_readIndex];
         // A buffer cut short holds no whole message: it only goes back to the driver.
-        if (header->bytesRecorded > 0 && !(header->flags & CMidiBufferHeader::kError))
+        if (header->bytesRecorded > 0 && (header->flags & CMidiBufferHeader::kError))
+            ReportDropped();
+        else if (header->bytesRecorded > 0)
             m_manager.DispatchSysEx(m_deviceIndex, header->data, header->bytesRecorded, header->user);
         Requeue(header);
         m_readIndex = static_cast<std::uint16_t>((m_readIndex + 1) % kRingSize);
         CPortingLocker lock(*this);
         --m_count;
     }
+}
+
+void CMidiInPort::ReportDropped()
+{
+    const std::uint64_t dropped = ++m_droppedCount;
+    std::fprintf(stderr, "MIDI input %d: a system-exclusive message cut short was dropped (%llu so far)\n",
+                 m_deviceIndex, static_cast<unsigned long long>(dropped));
 }
 
 void CMidiInPort::Requeue(CMidiBufferHeader* header)

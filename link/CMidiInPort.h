@@ -16,7 +16,9 @@ class CMidiInThread;
 // One open MIDI input device. Short messages go to the consumers on the
 // driver's thread at once; returned system-exclusive buffers enter a ring of
 // 32 that the port's "MIDI In Thread" hands, unchanged, to the consumers
-// before queueing each buffer again. The lock (the port itself) guards the
+// before queueing each buffer again. While all 32 are out, the device reads
+// no further (the bytes wait in the driver), so a burst loses nothing. The
+// lock (the port itself) guards the
 // ring's count; the write index belongs to the driver's callback, the read
 // index to the thread.
 class CMidiInPort : public CPortingLock, private CMidiInputListener
@@ -42,6 +44,9 @@ public:
     void DrainBuffers();
     // Stops and resets input, frees the buffers and closes the device. 0, or -1.
     int Stop();
+    // System-exclusive messages received and not handed on: those a status
+    // byte cut short. Each one is also written to the log.
+    std::uint64_t GetDroppedCount() const { return m_droppedCount; }
 
 private:
     struct Buffer
@@ -55,6 +60,7 @@ private:
     void OnMidiInputClosed() override;
 
     void Requeue(CMidiBufferHeader* header);
+    void ReportDropped();
 
     CMidiManager& m_manager;
     CMidiDriver& m_driver;
@@ -66,6 +72,7 @@ private:
     std::uint16_t m_readIndex = 0;
     std::uint16_t m_count = 0;
     std::atomic<bool> m_closing{false};
+    std::atomic<std::uint64_t> m_droppedCount{0};
     std::mutex m_drainMutex;  // a stop waits for a drain in progress
     std::unique_ptr<CMidiInThread> m_thread;
 };

@@ -51,12 +51,27 @@ private:
         snd_rawmidi_close(m_handle);
     }
 
+    void OnBufferQueued() override { m_bufferQueued.Wake(); }
+
     void ReadLoop()
     {
         std::vector<pollfd> fds = PollSet(m_handle, m_wake);
         const unsigned count = static_cast<unsigned>(fds.size() - 1);
         std::uint8_t buffer[1024];
+        std::size_t held = 0;  // bytes read that the input has not taken yet, from heldAt
+        std::size_t heldAt = 0;
         for (;;) {
+            if (held > 0) {
+                m_bufferQueued.Drain();
+                const std::size_t taken = Receive(buffer + heldAt, held);
+                heldAt += taken;
+                held -= taken;
+                // No buffer had room: read nothing more (the kernel keeps the
+                // bytes) until one is queued again.
+                if (held > 0 && !WaitForBuffer())
+                    return;
+                continue;
+            }
             if (::poll(fds.data(), fds.size(), -1) < 0) {
                 if (errno == EINTR)
                     continue;
@@ -75,13 +90,25 @@ private:
                 continue;
             if (read < 0)
                 break;
-            Receive(buffer, static_cast<std::size_t>(read));
+            held = static_cast<std::size_t>(read);
+            heldAt = 0;
         }
         ReportLost();
     }
 
+    // False when the device is being closed.
+    bool WaitForBuffer()
+    {
+        pollfd fds[2] = {{m_wake.ReadEnd(), POLLIN, 0}, {m_bufferQueued.ReadEnd(), POLLIN, 0}};
+        while (::poll(fds, 2, -1) < 0)
+            if (errno != EINTR)
+                return false;
+        return !fds[0].revents;
+    }
+
     snd_rawmidi_t* m_handle;
     CWakePipe m_wake;
+    CWakePipe m_bufferQueued;
     std::thread m_thread;
 };
 

@@ -109,25 +109,65 @@ bool CLoopbackMidiPair::DeliverPendingToHost()
 {
     std::lock_guard delivery(m_deliveryMutex);
     CLoopbackInputDevice* input = nullptr;
-    bool loseNow = false;
+    std::uint64_t queuedBefore = 0;
     {
         std::lock_guard lock(m_mutex);
         input = m_input;
         if (!input)
             return false;
         m_delivering.clear();
-        m_delivering.swap(m_toHost);
-        if (m_lost && !m_lossDelivered) {
+        if (CanDeliverBytes()) {
+            m_delivering.swap(m_toHost);
+            m_inputBlocked = false;
+        }
+        queuedBefore = m_buffersQueued;
+    }
+    std::size_t taken = 0;
+    if (!m_delivering.empty())
+        taken = input->Deliver(m_delivering.data(), m_delivering.size());
+    bool loseNow = false;
+    {
+        std::lock_guard lock(m_mutex);
+        if (taken < m_delivering.size()) {
+            // Held, like bytes a reader leaves in the socket, until a buffer comes back.
+            m_toHost.insert(m_toHost.begin(), m_delivering.begin() + static_cast<std::ptrdiff_t>(taken),
+                            m_delivering.end());
+            m_inputBlocked = true;
+            m_blockedAt = queuedBefore;
+        }
+        if (LossDue()) {
             m_lossDelivered = true;
             loseNow = true;
         }
     }
-    const bool any = !m_delivering.empty();
-    if (any)
-        input->Deliver(m_delivering.data(), m_delivering.size());
     if (loseNow)
         input->Lose();
-    return any || loseNow;
+    return taken > 0 || loseNow;
+}
+
+bool CLoopbackMidiPair::CanDeliverBytes() const
+{
+    return !m_toHost.empty() && !(m_inputBlocked && m_buffersQueued == m_blockedAt);
+}
+
+bool CLoopbackMidiPair::LossDue() const
+{
+    return m_lost && !m_lossDelivered && m_toHost.empty();
+}
+
+void CLoopbackMidiPair::OnHostBufferQueued()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        ++m_buffersQueued;
+    }
+    m_hostWork.notify_all();
+}
+
+std::size_t CLoopbackMidiPair::GetPendingToHost() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_toHost.size();
 }
 
 int CLoopbackMidiPair::AttachInput(CLoopbackInputDevice* device)
@@ -139,6 +179,7 @@ int CLoopbackMidiPair::AttachInput(CLoopbackInputDevice* device)
         return kMidiAllocated;
     m_input = device;
     m_toHost.clear();
+    m_inputBlocked = false;
     m_lossDelivered = false;
     return kMidiOk;
 }
@@ -150,6 +191,7 @@ void CLoopbackMidiPair::DetachInput(CLoopbackInputDevice* device)
     if (m_input == device) {
         m_input = nullptr;
         m_toHost.clear();
+        m_inputBlocked = false;
     }
 }
 
@@ -183,7 +225,7 @@ void CLoopbackMidiPair::DetachOutput(CLoopbackOutputDevice* device)
 bool CLoopbackMidiPair::WaitForHostWork(const bool& stop)
 {
     std::unique_lock lock(m_mutex);
-    m_hostWork.wait(lock, [&] { return stop || !m_toHost.empty() || (m_lost && !m_lossDelivered); });
+    m_hostWork.wait(lock, [&] { return stop || CanDeliverBytes() || LossDue(); });
     return !stop;
 }
 

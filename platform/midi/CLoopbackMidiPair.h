@@ -71,6 +71,10 @@ public:
     bool DeliverToFarEnd();
     bool DeliverToHost();
 
+    // Bytes on their way to the host that its input has not taken yet: sent
+    // and not delivered, or held back while no input buffer had room.
+    std::size_t GetPendingToHost() const;
+
 private:
     friend class CLoopbackInputDevice;
     friend class CLoopbackOutputDevice;
@@ -83,6 +87,12 @@ private:
     // The input thread's wait: true when there is something to deliver, false when asked to stop.
     bool WaitForHostWork(const bool& stop);
     void WakeInput();
+    // The host queued an input buffer: bytes held back may go on.
+    void OnHostBufferQueued();
+    // Under m_mutex: bytes are waiting and the input may take some.
+    bool CanDeliverBytes() const;
+    // Under m_mutex: a lost device's notice goes once every byte before it has gone.
+    bool LossDue() const;
     bool DeliverPendingToHost();
     // False when the bytes did not all go: the pair is lost, or the write was cancelled.
     bool WriteToFarEnd(const std::uint8_t* bytes, std::size_t length);
@@ -94,6 +104,11 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_hostWork;
     std::vector<std::uint8_t> m_toHost;
+    // The input took only part of a delivery: the rest waits at the front of
+    // m_toHost until a buffer is queued after m_blockedAt buffers had been.
+    bool m_inputBlocked = false;
+    std::uint64_t m_buffersQueued = 0;
+    std::uint64_t m_blockedAt = 0;
     bool m_lost = false;
     bool m_lossDelivered = false;
     CLoopbackInputDevice* m_input = nullptr;
@@ -116,7 +131,8 @@ public:
 private:
     friend class CLoopbackMidiPair;
     void CloseDevice() override;
-    void Deliver(const std::uint8_t* bytes, std::size_t length) { Receive(bytes, length); }
+    std::size_t Deliver(const std::uint8_t* bytes, std::size_t length) { return Receive(bytes, length); }
+    void OnBufferQueued() override { m_pair->OnHostBufferQueued(); }
     void Lose() { ReportLost(); }
 
     std::shared_ptr<CLoopbackMidiPair> m_pair;

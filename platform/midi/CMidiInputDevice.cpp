@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "platform/midi/MidiResult.h"
 
@@ -35,26 +36,30 @@ int CMidiInputDevice::AddBuffer(CMidiBufferHeader* header)
 {
     if (!header)
         return kMidiInvalidParam;
-    std::lock_guard lock(m_mutex);
-    if (m_closed)
-        return kMidiInvalidHandle;
-    if (!(header->flags & CMidiBufferHeader::kPrepared))
-        return kMidiUnprepared;
-    if (header->flags & CMidiBufferHeader::kInQueue)
-        return kMidiStillPlaying;
-    header->flags = (header->flags | CMidiBufferHeader::kInQueue) & ~CMidiBufferHeader::kDone;
-    header->bytesRecorded = 0;
-    header->next = nullptr;
-    if (m_queueTail)
-        m_queueTail->next = header;
-    else
-        m_queueHead = header;
-    m_queueTail = header;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_closed)
+            return kMidiInvalidHandle;
+        if (!(header->flags & CMidiBufferHeader::kPrepared))
+            return kMidiUnprepared;
+        if (header->flags & CMidiBufferHeader::kInQueue)
+            return kMidiStillPlaying;
+        header->flags = (header->flags | CMidiBufferHeader::kInQueue) & ~CMidiBufferHeader::kDone;
+        header->bytesRecorded = 0;
+        header->next = nullptr;
+        if (m_queueTail)
+            m_queueTail->next = header;
+        else
+            m_queueHead = header;
+        m_queueTail = header;
+    }
+    OnBufferQueued();
     return kMidiOk;
 }
 
 int CMidiInputDevice::Start()
 {
+    std::lock_guard delivery(m_deliveryMutex);
     std::lock_guard lock(m_mutex);
     if (m_closed)
         return kMidiInvalidHandle;
@@ -68,25 +73,42 @@ int CMidiInputDevice::Start()
 
 int CMidiInputDevice::Stop()
 {
-    std::lock_guard lock(m_mutex);
-    if (m_closed)
-        return kMidiInvalidHandle;
-    m_started = false;
-    m_parser.Reset();
-    if (m_queueHead && m_queueHead->bytesRecorded > 0)
-        HandBackCurrent(false);
+    std::lock_guard delivery(m_deliveryMutex);
+    CMidiBufferHeader* partial = nullptr;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_closed)
+            return kMidiInvalidHandle;
+        m_started = false;
+        m_parser.Reset();
+        if (m_queueHead && m_queueHead->bytesRecorded > 0)
+            partial = TakeCurrent(false);
+    }
+    if (partial)
+        HandBack(partial);
     return kMidiOk;
 }
 
 int CMidiInputDevice::Reset()
 {
-    std::lock_guard lock(m_mutex);
-    if (m_closed)
-        return kMidiInvalidHandle;
-    m_started = false;
-    m_parser.Reset();
-    while (m_queueHead)
-        HandBackCurrent(false);
+    std::lock_guard delivery(m_deliveryMutex);
+    CMidiBufferHeader* queued = nullptr;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_closed)
+            return kMidiInvalidHandle;
+        m_started = false;
+        m_parser.Reset();
+        queued = std::exchange(m_queueHead, nullptr);
+        m_queueTail = nullptr;
+        for (CMidiBufferHeader* header = queued; header; header = header->next)
+            MarkDone(header, false);
+    }
+    while (queued) {
+        CMidiBufferHeader* header = std::exchange(queued, queued->next);
+        header->next = nullptr;
+        HandBack(header);
+    }
     return kMidiOk;
 }
 
@@ -107,12 +129,15 @@ int CMidiInputDevice::Close()
     return kMidiOk;
 }
 
-void CMidiInputDevice::Receive(const std::uint8_t* bytes, std::size_t length)
+std::size_t CMidiInputDevice::Receive(const std::uint8_t* bytes, std::size_t length)
 {
-    std::lock_guard lock(m_mutex);
-    if (!m_started || m_closed)
-        return;
-    m_parser.Feed(bytes, length, *this);
+    std::lock_guard delivery(m_deliveryMutex);
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_started || m_closed)
+            return length;
+    }
+    return m_parser.Feed(bytes, length, *this);
 }
 
 void CMidiInputDevice::ReportLost()
@@ -128,24 +153,30 @@ std::uint32_t CMidiInputDevice::NowMs() const
     return static_cast<std::uint32_t>(duration_cast<milliseconds>(steady_clock::now() - m_startTime).count());
 }
 
-// The buffer being filled is always the head of the queue.
-void CMidiInputDevice::HandBackCurrent(bool error)
+// The buffer being filled is always the head of the queue. Under m_mutex.
+CMidiBufferHeader* CMidiInputDevice::TakeCurrent(bool error)
 {
     CMidiBufferHeader* header = m_queueHead;
     m_queueHead = header->next;
     if (!m_queueHead)
         m_queueTail = nullptr;
-    HandBack(header, error);
+    header->next = nullptr;
+    MarkDone(header, error);
+    return header;
 }
 
-void CMidiInputDevice::HandBack(CMidiBufferHeader* header, bool error)
+void CMidiInputDevice::MarkDone(CMidiBufferHeader* header, bool error)
 {
-    header->next = nullptr;
     header->flags = (header->flags & ~CMidiBufferHeader::kInQueue) | CMidiBufferHeader::kDone;
     if (error)
         header->flags |= CMidiBufferHeader::kError;
     else
         header->flags &= ~CMidiBufferHeader::kError;
+}
+
+// Under m_deliveryMutex only: the listener may queue buffers meanwhile.
+void CMidiInputDevice::HandBack(CMidiBufferHeader* header)
+{
     m_listener.OnMidiLongData(header, NowMs());
 }
 
@@ -154,24 +185,39 @@ void CMidiInputDevice::OnShortMessage(std::uint32_t message)
     m_listener.OnMidiShortMessage(message, NowMs());
 }
 
+std::size_t CMidiInputDevice::SysExRoom()
+{
+    std::lock_guard lock(m_mutex);
+    return m_queueHead ? m_queueHead->bufferLength - m_queueHead->bytesRecorded : 0;
+}
+
 void CMidiInputDevice::OnSysExData(const std::uint8_t* bytes, std::size_t length)
 {
-    // Bytes with no buffer queued are lost, as on any driver.
-    while (length > 0 && m_queueHead) {
+    // The parser hands on no more than SysExRoom said, so it all fits the head.
+    CMidiBufferHeader* full = nullptr;
+    {
+        std::lock_guard lock(m_mutex);
         CMidiBufferHeader* header = m_queueHead;
-        const std::size_t room = header->bufferLength - header->bytesRecorded;
-        const std::size_t count = std::min(room, length);
+        if (!header)
+            return;
+        const std::size_t count = std::min<std::size_t>(header->bufferLength - header->bytesRecorded, length);
         std::memcpy(header->data + header->bytesRecorded, bytes, count);
         header->bytesRecorded += static_cast<std::uint32_t>(count);
-        bytes += count;
-        length -= count;
         if (header->bytesRecorded == header->bufferLength)
-            HandBackCurrent(false);
+            full = TakeCurrent(false);
     }
+    if (full)
+        HandBack(full);
 }
 
 void CMidiInputDevice::OnSysExEnd(bool complete)
 {
-    if (m_queueHead && m_queueHead->bytesRecorded > 0)
-        HandBackCurrent(!complete);
+    CMidiBufferHeader* ended = nullptr;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_queueHead && m_queueHead->bytesRecorded > 0)
+            ended = TakeCurrent(!complete);
+    }
+    if (ended)
+        HandBack(ended);
 }

@@ -32,6 +32,12 @@ protected:
 // An open MIDI input device. The buffer handling, the parser and the
 // callbacks are common to every backend; a backend feeds the bytes it reads
 // through Receive on its own thread and reports a lost device with ReportLost.
+//
+// System-exclusive bytes are never dropped for want of a buffer: Receive
+// takes bytes only while a queued buffer has room for them, and the backend
+// keeps the rest (reading no more from the device meanwhile) until
+// OnBufferQueued says a buffer came back. The queue's lock is never held
+// while the listener is called, so a buffer can come back during a delivery.
 class CMidiInputDevice : private CMidiParser::CSink
 {
 public:
@@ -61,8 +67,13 @@ public:
 protected:
     // Backend: stop its threads and let the device go. Called once by Close.
     virtual void CloseDevice() = 0;
-    // Backend, on its own thread: raw bytes read from the device.
-    void Receive(const std::uint8_t* bytes, std::size_t length);
+    // Backend, on its own thread: raw bytes read from the device. Returns how
+    // many it took: fewer than given only when a system-exclusive byte found
+    // no room in a queued buffer; the backend offers the rest again after
+    // OnBufferQueued. Bytes that come while input is stopped are taken and dropped.
+    std::size_t Receive(const std::uint8_t* bytes, std::size_t length);
+    // Backend: a buffer was queued (from any thread, after AddBuffer's lock is released).
+    virtual void OnBufferQueued() {}
     // Backend: the device is gone. The close notice goes out once, and not at all
     // once Close has begun.
     void ReportLost();
@@ -71,13 +82,18 @@ private:
     void OnShortMessage(std::uint32_t message) override;
     void OnSysExData(const std::uint8_t* bytes, std::size_t length) override;
     void OnSysExEnd(bool complete) override;
+    std::size_t SysExRoom() override;
 
     std::uint32_t NowMs() const;
-    void HandBack(CMidiBufferHeader* header, bool error);
-    void HandBackCurrent(bool error);
+    CMidiBufferHeader* TakeCurrent(bool error);
+    static void MarkDone(CMidiBufferHeader* header, bool error);
+    void HandBack(CMidiBufferHeader* header);
 
     CMidiInputListener& m_listener;
-    std::mutex m_mutex;
+    // One delivery to the listener at a time (Receive, Stop, Reset), with the
+    // parser; taken before m_mutex. AddBuffer does not take it.
+    std::mutex m_deliveryMutex;
+    std::mutex m_mutex;  // the queue and the state flags
     CMidiParser m_parser;
     CMidiBufferHeader* m_queueHead = nullptr;  // buffers waiting to be filled, oldest first
     CMidiBufferHeader* m_queueTail = nullptr;

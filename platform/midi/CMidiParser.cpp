@@ -1,5 +1,7 @@
 #include "platform/midi/CMidiParser.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr std::uint8_t kSysExStart = 0xF0;
@@ -29,27 +31,47 @@ void CMidiParser::Reset()
     m_inSysEx = false;
 }
 
-void CMidiParser::Feed(const std::uint8_t* bytes, std::size_t length, CSink& sink)
+std::size_t CMidiParser::Feed(const std::uint8_t* bytes, std::size_t length, CSink& sink)
 {
     std::size_t i = 0;
     while (i < length) {
         if (m_inSysEx) {
-            // Hand on the longest run of data bytes at once.
+            // Hand on the longest run of data bytes the sink has room for.
             std::size_t end = i;
             while (end < length && bytes[end] < 0x80)
                 ++end;
-            if (end > i)
-                sink.OnSysExData(bytes + i, end - i);
-            i = end;
+            while (i < end) {
+                const std::size_t count = std::min(end - i, sink.SysExRoom());
+                if (count == 0)
+                    return i;
+                sink.OnSysExData(bytes + i, count);
+                i += count;
+            }
             if (i == length)
                 break;
         }
-        const std::uint8_t byte = bytes[i++];
+        const std::uint8_t byte = bytes[i];
+        if (m_inSysEx && byte >= 0x80 && byte < 0xF8 && byte != kSysExEnd) {
+            // Cut short by a status byte: ended first, so a new message
+            // starting here asks for room in a fresh buffer.
+            m_inSysEx = false;
+            sink.OnSysExEnd(false);
+        }
+        if (TakesSysExRoom(byte) && sink.SysExRoom() == 0)
+            return i;
+        ++i;
         if (byte >= 0x80)
             OnStatus(byte, sink);
         else
             OnData(byte, sink);
     }
+    return length;
+}
+
+// F0 opens a message and F7 closes one: both are bytes of the message.
+bool CMidiParser::TakesSysExRoom(std::uint8_t byte) const
+{
+    return byte == kSysExStart || (byte == kSysExEnd && m_inSysEx);
 }
 
 void CMidiParser::OnStatus(std::uint8_t status, CSink& sink)

@@ -8,6 +8,11 @@
 // real-time bytes come out at once wherever they stand (inside a
 // system-exclusive message or a channel message too), and stray data bytes
 // are dropped.
+//
+// A sink with a limited room for system-exclusive bytes (the input buffers
+// queued) says so through SysExRoom: Feed then stops at the first byte it
+// cannot place and returns how many it took; the caller feeds the rest again
+// once there is room, and the message goes on where it stopped.
 class CMidiParser
 {
 public:
@@ -20,18 +25,22 @@ public:
         virtual void OnSysExData(const std::uint8_t* bytes, std::size_t length) = 0;
         // The message ended: at F7 (complete), or cut short by a status byte.
         virtual void OnSysExEnd(bool complete) = 0;
+        // System-exclusive bytes the sink can take now; unlimited unless it says otherwise.
+        virtual std::size_t SysExRoom() { return SIZE_MAX; }
 
     protected:
         ~CSink() = default;
     };
 
-    void Feed(const std::uint8_t* bytes, std::size_t length, CSink& sink);
+    // The number of bytes taken: all of them, unless the sink ran out of room.
+    std::size_t Feed(const std::uint8_t* bytes, std::size_t length, CSink& sink);
     // Forgets running status and any message in progress, without telling the sink.
     void Reset();
 
     bool IsInSysEx() const { return m_inSysEx; }
 
 private:
+    bool TakesSysExRoom(std::uint8_t byte) const;
     void OnStatus(std::uint8_t status, CSink& sink);
     void OnData(std::uint8_t data, CSink& sink);
 

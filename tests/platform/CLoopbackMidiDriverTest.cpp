@@ -83,21 +83,38 @@ TEST_F(ManualInput, LongMessageFillsQueuedBuffersInOrder)
     EXPECT_TRUE(listener.Buffers()[2].bytes.empty());
 }
 
-TEST_F(ManualInput, BytesWithoutQueuedBufferAreDroppedShortMessagesStillCome)
+TEST_F(ManualInput, BytesWaitForAQueuedBufferInOrderNothingIsDropped)
 {
     ASSERT_EQ(input->Start(), kMidiOk);
+    // No buffer queued: the message and what follows it wait in the loopback.
     Send(SysEx(20));
     Send({0xB3, 0x07, 0x64});
-    OwnedMidiBuffer buffer(512);
-    Queue(buffer);
-    // A message longer than the one buffer: the rest is lost.
-    Send(SysEx(600, 0x22));
-    Send({0xF0, 0x01, 0xF7});
-    const auto buffers = listener.Buffers();
-    ASSERT_EQ(buffers.size(), 1u);
-    EXPECT_EQ(buffers[0].bytes.size(), 512u);
-    EXPECT_EQ(buffers[0].bytes[1], 0x22);
+    EXPECT_TRUE(listener.Buffers().empty());
+    EXPECT_TRUE(listener.ShortMessages().empty());
+    EXPECT_EQ(pair->GetPendingToHost(), 23u);
+
+    OwnedMidiBuffer first(512);
+    Queue(first);
+    EXPECT_TRUE(pair->DeliverToHost());
+    ASSERT_EQ(listener.Buffers().size(), 1u);
+    EXPECT_EQ(listener.Buffers()[0].bytes, SysEx(20));
     EXPECT_EQ(listener.ShortMessages(), std::vector<std::uint32_t>{0x6407B3});
+
+    // A message longer than a buffer: its rest waits for the next one.
+    const Bytes longer = SysEx(600, 0x22);
+    Send(longer);
+    EXPECT_EQ(listener.Buffers().size(), 1u) << "the one buffer is still out";
+    OwnedMidiBuffer second(512), third(512);
+    Queue(second);
+    EXPECT_TRUE(pair->DeliverToHost());
+    ASSERT_EQ(listener.Buffers().size(), 2u);
+    EXPECT_EQ(listener.Buffers()[1].bytes, Bytes(longer.begin(), longer.begin() + 512));
+    EXPECT_FALSE(pair->DeliverToHost()) << "nothing moves until a buffer comes back";
+    Queue(third);
+    EXPECT_TRUE(pair->DeliverToHost());
+    ASSERT_EQ(listener.Buffers().size(), 3u);
+    EXPECT_EQ(listener.Buffers()[2].bytes, Bytes(longer.begin() + 512, longer.end()));
+    EXPECT_EQ(pair->GetPendingToHost(), 0u);
 }
 
 TEST_F(ManualInput, CutShortMessageComesBackMarkedAndRealTimePassesThrough)

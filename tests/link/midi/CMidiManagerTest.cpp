@@ -291,6 +291,36 @@ TEST(MidiManagerThreads, ConsumerRemovedWhileMidiFlowsIsNotDeletedUnderTheDispat
     EXPECT_FALSE(deletedInCall);
 }
 
+// A console at full USB speed delivers more messages in one read than the
+// input has buffers; each must still reach the consumers, whole and in order.
+TEST(MidiManagerThreads, BurstOfMoreMessagesThanBuffersArrivesWholeAndInOrder)
+{
+    struct Burst
+    {
+        int messages;
+        std::size_t length;
+    };
+    for (const Burst burst : {Burst{60, 20}, Burst{33, 137}, Burst{88, 137}}) {
+        SCOPED_TRACE(std::to_string(burst.messages) + " messages of " + std::to_string(burst.length));
+        auto driver = std::make_shared<CLoopbackMidiDriver>();  // threaded
+        auto pair = driver->AddDevicePair("Desk");
+        CMidiManager manager(driver);
+        auto* consumer = new RecordingMidiConsumer;
+        ASSERT_EQ(manager.AddConsumerPort(0, consumer), 0);
+        ASSERT_EQ(manager.OpenInputPort(0), 0);
+        Bytes bytes;
+        std::vector<Bytes> sent;
+        for (int i = 0; i < burst.messages; ++i) {
+            Bytes message = SysEx(burst.length, static_cast<std::uint8_t>(i));
+            bytes.insert(bytes.end(), message.begin(), message.end());
+            sent.push_back(std::move(message));
+        }
+        pair->SendToHost(bytes);  // one delivery
+        consumer->WaitForCount(sent.size());
+        EXPECT_EQ(consumer->SysExPieces(), sent);
+    }
+}
+
 TEST(MidiManagerProcess, InstalledDriverServesTheProcessWideManager)
 {
     auto driver = std::make_shared<CLoopbackMidiDriver>(CLoopbackMidiDriver::Mode::kManual);

@@ -31,11 +31,15 @@ protected:
     }
     void TearDown() override { manager.reset(); }
 
-    // Every hop both ways, then every returned buffer to the consumers.
+    // Every hop both ways, then every returned buffer to the consumers, until
+    // nothing moves (bytes held for want of a buffer go on once buffers return).
     void Deliver()
     {
-        driver->PumpAll();
-        manager->DrainInputPorts();
+        int hops = 0;
+        do {
+            hops = driver->PumpAll();
+            manager->DrainInputPorts();
+        } while (hops > 0);
     }
     void SendToHost(int device, const Bytes& bytes)
     {
