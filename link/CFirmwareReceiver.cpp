@@ -462,6 +462,8 @@ void CFirmwareReceiver::OnSysEx(int inputDevice, const std::uint8_t* message, in
     }
 
     const int state = m_state.load();
+    if (command == kAcknowledged && IsStaleAcknowledgement(state, message[5]))
+        return;
     const bool expected = (state == FirmwareState::kVersionAsked && command == kVersionReply)
                           || (state == FirmwareState::kWaitingReady && (command == kReady || command == kStartAgain))
                           || (state == FirmwareState::kDownloading
@@ -549,6 +551,19 @@ void CFirmwareReceiver::OnStartAgain(int inputDevice)
     PostToApplication(new CProjectEvent(CProjectEvent::kFirmwareResendRequest, QStringLiteral("kFirmwareResendReq"),
                                         0, m_registry.TokenOfInputDevice(inputDevice)));
     SendStart();
+}
+
+// An acknowledgement the console repeated: one naming a packet before the
+// current one, or any once every packet was acknowledged and the burn runs.
+// Counting those as new would send the burn before the last packet was taken.
+bool CFirmwareReceiver::IsStaleAcknowledgement(int state, std::uint8_t packet) const
+{
+    if (state == FirmwareState::kBurning)
+        return true;
+    if (state != FirmwareState::kDownloading || packet == m_lastBuilt)
+        return false;
+    const std::uint32_t back = (m_lastBuilt - packet) & 0x7F;
+    return back <= std::min<std::uint32_t>(m_packetIndex, 0x7F);
 }
 
 void CFirmwareReceiver::OnAcknowledged()

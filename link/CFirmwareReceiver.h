@@ -152,6 +152,7 @@ private:
     void OnVersionReply(const std::uint8_t* message, int length);
     void OnReady(const std::uint8_t* message);
     void OnStartAgain(int inputDevice);
+    bool IsStaleAcknowledgement(int state, std::uint8_t packet) const;
     void OnAcknowledged();
     void OnSendAgain(std::uint8_t packet);
     void OnBurnProgress(std::uint8_t percent);

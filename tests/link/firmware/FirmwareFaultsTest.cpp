@@ -132,6 +132,31 @@ TEST_F(FirmwareFaults, RestartSendsTheImageAgainFromTheFirstPacket)
     }
 }
 
+// An acknowledgement the console repeats names a packet already taken (or
+// comes during the burn): it is matched by its packet number and ignored, so
+// every packet goes once and the burn follows the last acknowledgement.
+TEST_F(FirmwareFaults, RepeatedAcknowledgementIsMatchedByItsPacketNumber)
+{
+    for (int nth = 1; nth <= 5; ++nth) {
+        SCOPED_TRACE("acknowledgement " + std::to_string(nth) + " repeated");
+        CFirmwareRun run;
+        ASSERT_TRUE(run.StartWith({}, {{CFaultRule::EKind::kRepeat, kReplyKey(FirmwareCommand::kAcknowledged), nth}}));
+        run.RunToEnd();
+        EXPECT_EQ(run.State(), FirmwareState::kSucceeded);
+        EXPECT_EQ(run.m_progress.Label(), "Firmware update successful.");
+        const std::vector<Bytes> packets = run.SentOf(FirmwareCommand::kDataPacket);
+        ASSERT_EQ(packets.size(), 5u);
+        for (std::size_t i = 0; i < packets.size(); ++i)
+            EXPECT_EQ(packets[i][5], i);
+        EXPECT_EQ(run.SentOf(FirmwareCommand::kBurn).size(), 1u);
+        EXPECT_TRUE(run.SentOf(FirmwareCommand::kError).empty());
+        EXPECT_EQ(run.Side().ErrorReportCount(), 0);
+        EXPECT_EQ(run.Side().FinishCount(), 1);
+        EXPECT_EQ(run.Side().Flash(), ExpectedSpan(run.m_fixture.Data(), false));
+        EXPECT_EQ(run.m_harness.BadFrameCount(), 0);
+    }
+}
+
 // A reply of the right command with a wrong length is "Malformed message.".
 TEST_F(FirmwareFaults, WrongLengthsAreMalformed)
 {
