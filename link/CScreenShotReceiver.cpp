@@ -8,6 +8,7 @@
 
 #include "core/CEventQueueList.h"
 #include "core/CJobProgress.h"
+#include "core/PortingTime.h"
 #include "link/CMidiAccess.h"
 #include "link/CMixerRegistry.h"
 #include "link/CVRCommunicator.h"
@@ -103,6 +104,7 @@ void CScreenShotReceiver::StartCapture(const QString& path)
         m_bytesReceived = 0;
         m_expectedPacket = 0;
         m_pixel = 0;
+        m_lastHeard = GetMicroseconds();
         m_idle = false;
     }
     m_starting = false;
@@ -119,9 +121,12 @@ void CScreenShotReceiver::OnEvent(const CRefHandle<CEvent>& event)
     if (!event)
         return;
     if (event->GetClass() == kEventClassTick) {
+        std::uint64_t time = 0;
+        if (GetInt64Parameter(kEventParmTickTime, *event, time) != kStatusOk)
+            time = GetMicroseconds();
         std::lock_guard lock(m_mutex);
         if (!m_idle)
-            OnTick();
+            OnTick(time);
     } else if (const std::optional<CSysExEvent> sysEx = ReadSysExEvent(*event)) {
         std::lock_guard lock(m_mutex);
         if (!m_idle)
@@ -129,10 +134,12 @@ void CScreenShotReceiver::OnEvent(const CRefHandle<CEvent>& event)
     }
 }
 
-void CScreenShotReceiver::OnTick()
+void CScreenShotReceiver::OnTick(std::uint64_t now)
 {
     if (m_progress->IsCancelled())
         Finish(EEnd::kHidden);
+    else if (now > m_lastHeard + kSilenceTimeout)
+        Finish(EEnd::kFailed);  // a console that went quiet sends no end of file
 }
 
 void CScreenShotReceiver::OnDumpMessage(int inputDevice, const std::uint8_t* message, int length)
@@ -142,6 +149,7 @@ void CScreenShotReceiver::OnDumpMessage(int inputDevice, const std::uint8_t* mes
     // Another console's dump is not this picture.
     if (inputDevice != Registry().InputDeviceOf(m_captureTarget))
         return;
+    m_lastHeard = GetMicroseconds();
     const std::uint8_t kind = message[3];
     if (kind == FileDump::kDump && length > 4 && message[4] == FileDump::kHeader)
         OnDumpHeader(message, length);
@@ -169,18 +177,19 @@ void CScreenShotReceiver::OnDumpHeader(const std::uint8_t* message, int length)
 
 void CScreenShotReceiver::OnDumpData(const std::uint8_t* message, int length)
 {
-    // A count that claims more bytes than the packet carries ends the capture
-    // as a lost packet does: nothing is read past the message.
-    const bool malformed = length < FileDump::kPacketOverhead
-        || message[FileDump::kPacketDataAt - 1] + 1 > length - FileDump::kPacketOverhead;
+    // A count that claims more bytes than the packet carries, or more than a
+    // packet can hold, ends the capture as a lost packet does: nothing is read
+    // past the message or written past the buffer.
+    std::array<std::uint8_t, kMaxPacketBytes> data{};
+    const int encoded = length < FileDump::kPacketOverhead ? 0 : message[FileDump::kPacketDataAt - 1] + 1;
+    const bool malformed = length < FileDump::kPacketOverhead || encoded > length - FileDump::kPacketOverhead
+        || Unpacked7BitSize(encoded) > static_cast<int>(data.size());
     if (malformed || message[5] != m_expectedPacket) {
         Finish(EEnd::kHidden);
         return;
     }
     m_expectedPacket = (m_expectedPacket + 1) % 128;
-    std::array<std::uint8_t, kMaxPacketBytes> data{};
-    const int unpacked = Unpack7Bit(message + FileDump::kPacketDataAt, data.data(),
-                                    message[FileDump::kPacketDataAt - 1] + 1);
+    const int unpacked = Unpack7Bit(message + FileDump::kPacketDataAt, data.data(), encoded);
     const int taken = std::min(unpacked, kPictureBytes - m_bytesReceived);
     for (int i = 0; i < taken; ++i)
         for (int bit = kBitsPerByte - 1; bit >= 0; --bit)

@@ -42,9 +42,11 @@ inline constexpr int kMaxNameLength = 255;
 // handshake goes back to the console.
 //
 // StartCapture runs on the user-interface thread; the dump arrives on the
-// event-queue thread. Every end of a capture switches the target's meter
-// stream back on. Only a complete picture is written, whole or not at all
-// (an earlier file at the path stays as it was otherwise).
+// event-queue thread. A console that sends nothing of its dump for about
+// 2 s fails the capture ("Screen shot failed."). Every end of a capture
+// switches the target's meter stream back on. Only a complete picture is
+// written, whole or not at all (an earlier file at the path stays as it was
+// otherwise).
 class CScreenShotReceiver : public CEventReceiver
 {
 public:
@@ -61,6 +63,8 @@ public:
     static constexpr const char* kDoneLabel = "Done";
     static constexpr const char* kFailedLabel = "Screen shot failed.";
     static constexpr const char* kCloseButton = "Close";
+    // A capture with no dump message from the target for this long has failed.
+    static constexpr std::uint64_t kSilenceTimeout = 2'000'000;
 
     // Registers for MIDI input (class 3) and ticks (class 2) on the queue.
     // The progress display is not owned and must outlive the receiver.
@@ -92,7 +96,7 @@ private:
     tToken ChooseTarget() const;
     void ClearFrame();
     void RequestDump(int outputDevice);
-    void OnTick();
+    void OnTick(std::uint64_t now);
     void OnDumpMessage(int inputDevice, const std::uint8_t* message, int length);
     void OnDumpHeader(const std::uint8_t* message, int length);
     void OnDumpData(const std::uint8_t* message, int length);
@@ -119,4 +123,5 @@ private:
     int m_bytesReceived = 0;
     int m_expectedPacket = 0;
     int m_pixel = 0;
+    std::uint64_t m_lastHeard = 0; // microseconds, porting clock: start or last dump message
 };

@@ -89,6 +89,8 @@ std::vector<Bytes> ScreenDumpReplies(const CEmulatedScreenConfig& config, std::u
                 replies.push_back(Short(device, FileDump::kCancel, packet));
                 return replies;
             }
+            if (config.fault == EFault::kQuiet)
+                return replies;
         }
         const int count = static_cast<int>(std::min(data.size() - at, static_cast<std::size_t>(size)));
         const int missing = config.fault == EFault::kCountTooLarge && number == config.faultPacket ? 1 : 0;

@@ -22,6 +22,7 @@ struct CEmulatedScreenConfig
         kCountTooLarge, // packet faultPacket carries one encoded byte less than its count says
         kCancel,       // a cancel (7D) in place of packet faultPacket and the rest
         kSilent,       // the request goes unanswered
+        kQuiet,        // the console falls silent in place of packet faultPacket: no more packets, no end of file
     };
 
     // 9,600 bytes, eight pixels a byte, bit 7 first, a set bit black. An
@@ -30,7 +31,7 @@ struct CEmulatedScreenConfig
     // Decoded data bytes per packet, 1 to 112; the last packet carries the rest.
     int packetBytes = 112;
     // Between two messages of the answer; a 137-byte packet takes about 44 ms
-    // on the cable. The host's input buffers are only so many.
+    // on the cable. 0 sends the whole answer at once, as fast as the host takes it.
     std::uint64_t intervalMicroseconds = 40'000;
     EFault fault = EFault::kNone;
     int faultPacket = 2;

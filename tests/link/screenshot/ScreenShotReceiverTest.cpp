@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "core/CEventQueue.h"
+#include "link/CMIDIEventConsumer.h"
 #include "link/CMixerRegistry.h"
 #include "link/CScreenShotReceiver.h"
 #include "link/FrameCodec.h"
@@ -242,14 +243,70 @@ TEST_F(ScreenShot, UserCancelIsSeenOnTheNextTick)
 {
     Screen().fault = EFault::kSilent;
     receiver->StartCapture(Path());
-    link.AdvanceMilliseconds(3000);
-    EXPECT_FALSE(receiver->IsIdle()) << "a silent console keeps the capture waiting for the user";
+    link.AdvanceMilliseconds(1000);
+    EXPECT_FALSE(receiver->IsIdle());
     progress.SetCancelled(true);
     link.AdvanceMilliseconds(100);
     EXPECT_TRUE(receiver->IsIdle());
     EXPECT_FALSE(progress.IsVisible());
     EXPECT_EQ(LastSentOn(0), kMeterOn);
     EXPECT_TRUE(Files().isEmpty());
+}
+
+// A console that goes quiet sends no end of file: about 2 s after its last
+// dump message the capture fails, and the meter stream comes back on.
+TEST_F(ScreenShot, AConsoleThatGoesQuietFailsTheCaptureAfterTwoSeconds)
+{
+    struct CCase
+    {
+        const char* name;
+        EFault fault;
+        std::uint64_t quietFromMs; // when the console's last message went out
+    } const cases[] = {
+        {"no answer at all", EFault::kSilent, 0},
+        {"quiet after two packets", EFault::kQuiet, 3 * 40},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Screen().fault = c.fault;
+        Screen().faultPacket = 2;
+        progress.Clear();
+        receiver->StartCapture(Path());
+        link.AdvanceMilliseconds(c.quietFromMs + 1800);
+        ASSERT_FALSE(receiver->IsIdle()) << "still within the 2 s";
+        EXPECT_EQ(progress.Label(), "Taking a screen shot from the mixer...");
+        link.AdvanceMilliseconds(400);
+        EXPECT_TRUE(receiver->IsIdle());
+        EXPECT_TRUE(progress.IsVisible());
+        EXPECT_EQ(progress.Label(), "Screen shot failed.");
+        EXPECT_EQ(progress.ButtonText(), "Close");
+        EXPECT_EQ(LastSentOn(0), kMeterOn);
+        EXPECT_TRUE(link.Console(0).MeterStreamOn());
+        EXPECT_TRUE(Files().isEmpty());
+    }
+}
+
+// The parser never hands on a data byte of 0x80 or more, but the receiver
+// checks a packet's count against its own buffer all the same.
+TEST_F(ScreenShot, ACountBeyondWhatAPacketHoldsEndsTheCaptureUnread)
+{
+    Screen().fault = EFault::kSilent;
+    for (const int count : {0x81, 0xFF}) {
+        SCOPED_TRACE(count);
+        progress.Clear();
+        receiver->StartCapture(Path());
+        link.Pump();
+        Bytes packet{0xF0, 0x7E, 0x10, 0x07, 0x02, 0x00, static_cast<std::uint8_t>(count)};
+        packet.insert(packet.end(), static_cast<std::size_t>(count + 1), 0x55);
+        packet.push_back(0x00);
+        packet.push_back(0xF7);
+        CMIDIEventConsumer().OnSysEx(link.Registry().InputDeviceOf(target), packet.data(),
+                                     static_cast<std::uint32_t>(packet.size()), 0);
+        link.Pump();
+        EXPECT_TRUE(receiver->IsIdle());
+        EXPECT_FALSE(progress.IsVisible());
+        EXPECT_EQ(progress.Percentages(), std::vector<float>{0.0f}) << "only the start's 0: nothing was drawn";
+    }
 }
 
 TEST_F(ScreenShot, CaptureAfterAFailedOneWorks)
