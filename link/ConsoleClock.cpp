@@ -35,6 +35,13 @@ void FinishClockFrame(std::array<std::uint8_t, N>& frame)
 
 std::uint8_t SevenBits(int value) { return static_cast<std::uint8_t>(value & kSevenBits); }
 
+bool IsClockTime(int month, int day, int hour, int minute, int second)
+{
+    const auto within = [](int value, int first, int last) { return value >= first && value <= last; };
+    return within(month, 1, 12) && within(day, 1, 31) && within(hour, 0, 23) && within(minute, 0, 59)
+           && within(second, 0, 59);
+}
+
 } // namespace
 
 CLocalDateTime CurrentLocalDateTime()
@@ -60,6 +67,10 @@ void SendDateTime(int year, int month, int day, int hour, int minute, int second
                   CMixerRegistry& registry)
 {
     if (zone.size() > static_cast<std::size_t>(kMaxZoneLength) || registry.GetSearchState() == kSearchStateOffline)
+        return;
+    // A field past its range would put a status byte into the message (hour
+    // 200 a program change, month -1 a system reset): such a time is no time.
+    if (!IsClockTime(month, day, hour, minute, second))
         return;
     if (year < kFallbackYear || year > kSevenBits)
         year = kFallbackYear;

@@ -52,7 +52,9 @@ int StandardRandom();
 // Sends the set-date-and-time message (0x00) to every console of the
 // registry: Y M D h m s as given (a year byte below 5 or above 127 goes out as
 // 5), then the zone text in five bytes, the rest zeros. Nothing is sent when
-// the zone text is longer than five characters or the registry is offline.
+// the zone text is longer than five characters, the registry is offline, or
+// a field is out of its range (month 1-12, day 1-31, hour 0-23, minute and
+// second 0-59).
 void SendDateTime(int year, int month, int day, int hour, int minute, int second, const std::string& zone,
                   CMixerRegistry& registry = GetMixerRegistry());
 

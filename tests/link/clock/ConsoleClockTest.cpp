@@ -107,6 +107,44 @@ TEST_F(ConsoleClock, ZoneTextFillsFiveBytes)
     EXPECT_EQ(Bytes(sent[2].begin() + 12, sent[2].begin() + 17), (Bytes{0, 0, 0, 0, 0}));
 }
 
+// Every field goes out as one byte of the message: one out of its range is
+// refused, so no byte of 0x80 or more (a status byte) ever stands between F0 and F7.
+TEST_F(ConsoleClock, FieldsOutOfRangeAreRefused)
+{
+    struct CCase
+    {
+        const char* name;
+        CLocalDateTime time; // year here as the year byte
+        bool sent;
+    } const cases[] = {
+        {"the first moment", {26, 1, 1, 0, 0, 0}, true},
+        {"the last moment", {26, 12, 31, 23, 59, 59}, true},
+        {"hour 200", {26, 5, 2, 200, 5, 0}, false},
+        {"hour 24", {26, 5, 2, 24, 0, 0}, false},
+        {"month -1", {26, -1, 2, 3, 4, 5}, false},
+        {"month 0", {26, 0, 2, 3, 4, 5}, false},
+        {"month 13", {26, 13, 2, 3, 4, 5}, false},
+        {"day 0", {26, 5, 0, 3, 4, 5}, false},
+        {"day 32", {26, 5, 32, 3, 4, 5}, false},
+        {"minute 60", {26, 5, 2, 3, 60, 5}, false},
+        {"second -1", {26, 5, 2, 3, 4, -1}, false},
+        {"second 128", {26, 5, 2, 3, 4, 128}, false},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t before = link.SentOn(0).size();
+        const CLocalDateTime& t = c.time;
+        SendDateTime(t.year, t.month, t.day, t.hour, t.minute, t.second, "PST", link.Registry());
+        link.Pump();
+        const std::vector<Bytes>& sent = link.SentOn(0);
+        ASSERT_EQ(sent.size(), before + (c.sent ? 1 : 0));
+        for (std::size_t i = before; i < sent.size(); ++i)
+            EXPECT_TRUE(std::all_of(sent[i].begin() + 1, sent[i].end() - 1, [](std::uint8_t b) { return b < 0x80; }));
+        EXPECT_EQ(Received(0, 0x00).size(), c.sent ? 1u : 0u);
+        ClearLogs();
+    }
+}
+
 TEST_F(ConsoleClock, NothingGoesOutOfflineOrWithALongZone)
 {
     SendDateTime(26, 1, 2, 3, 4, 5, "ABCDEF", link.Registry());
