@@ -189,10 +189,18 @@ void CCFListView::fetchProjectMemo()
 void CCFListView::ProcessTransferredFile(int command, bool failed)
 {
     if (m_memoPhase == EMemoPhase::kDownloading && command == m_memoDownloadId) {
-        if (failed) {
+        const CProjectManager::ETransferFailure failure = GetProjectManager().TransferFailureOf(command);
+        if (failed && failure == CProjectManager::ETransferFailure::kFileNotFound) {
             // No memo on the card yet: the user starts one.
             m_memoFile.reset();
             editMemo(QString());
+        } else if (failed) {
+            // A memo that could not be read is never shown empty, so it is
+            // never saved over the card's own.
+            endMemo();
+            prompt().Tell(CPrompt::EIcon::kWarning, QStringLiteral("Edit Project Memo"),
+                          QStringLiteral("Could not read the project memo from the mixer.\n")
+                              + CProjectManager::TransferFailureText(failure));
         } else {
             readDownloadedMemo();
         }

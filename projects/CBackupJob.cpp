@@ -1,8 +1,11 @@
 #include "projects/CBackupJob.h"
 
+#include <algorithm>
+
 #include <QDir>
 
 #include "core/CJobProgress.h"
+#include "core/CTarHeader.h"
 #include "core/SafeFileName.h"
 #include "link/CMixerRegistry.h"
 #include "link/CProjectEvent.h"
@@ -153,6 +156,7 @@ void CBackupJob::RequestFile()
     m_bytesOfFile = 0;
     m_retryCount = 0;
     m_lastWrittenPacket.reset();
+    m_memberHeader.clear();
     if (m_manager.Communicator().RequestFileDownload(Token(), m_cardFilePath) != 0) {
         Fail("Backup error");
         return;
@@ -180,19 +184,21 @@ void CBackupJob::OnFileData(const CCardReply& reply)
         m_data.ArmDeadline(kDataDeadlineMilliseconds);
         return;
     }
-    // Only the packet after the last written one is new. Any other is one
-    // sent again: after a lost acknowledge, or after a time-out that crossed
-    // the next packet on its way. It is acknowledged, so the console goes on,
-    // and not written twice.
-    if (m_lastWrittenPacket && packet != NextPacketNumber(*m_lastWrittenPacket)) {
+    const std::uint8_t* packed = reply.Data(kPackedDataOffset, static_cast<int>(packedLength));
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(Unpacked7BitSize(static_cast<int>(packedLength))) + 1);
+    const int count = packed ? Unpack7Bit(packed, bytes.data(), static_cast<int>(packedLength)) : 0;
+    // Any other packet is one sent again (after a lost acknowledge, or after
+    // a time-out that crossed the next packet on its way) or a late one of
+    // the previous file. It is acknowledged, so the console goes on, and not
+    // written.
+    if (!IsNextPacketOfFile(packet, bytes, count)) {
         SendStatus(packet, CardStatus::kNoError, HostStatusText::kNoError);
         m_data.ArmDeadline(kDataDeadlineMilliseconds);
         return;
     }
-    const std::uint8_t* packed = reply.Data(kPackedDataOffset, static_cast<int>(packedLength));
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(Unpacked7BitSize(static_cast<int>(packedLength))) + 1);
-    const int count = packed ? Unpack7Bit(packed, bytes.data(), static_cast<int>(packedLength)) : 0;
     m_bytesOfFile += static_cast<std::uint64_t>(count);
+    const std::size_t headerPart = std::min<std::size_t>(kBlock - m_memberHeader.size(), static_cast<std::size_t>(count));
+    m_memberHeader.insert(m_memberHeader.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(headerPart));
 
     if (m_openArchiveAtFirstData && !OpenArchive()) {
         Fail("Invalid file");
@@ -215,14 +221,19 @@ void CBackupJob::OnFileData(const CCardReply& reply)
 
 void CBackupJob::OnFileEnd(const CCardReply& reply)
 {
-    SendStatus(reply.Byte(kPacketOffset), CardStatus::kNoError, HostStatusText::kNoError);
+    const std::uint8_t packet = reply.Byte(kPacketOffset);
+    SendStatus(packet, CardStatus::kNoError, HostStatusText::kNoError);
     if (reply.Byte(kSequenceOffset) != m_manager.Communicator().CurrentSequence(Token()))
         return;
     // A late end of data after a failure must not start the next file.
     if (m_state != kReadingFiles || m_data.State() != CProjectManagerData::kBackup)
         return;
-    if (!m_archive) {
-        Fail("Invalid file"); // the console sent no data for the file
+    // Only the end that follows this file's last packet ends it; one sent
+    // again, or the previous file's coming late, is acknowledged and no more.
+    if (!m_lastWrittenPacket || packet != NextPacketNumber(*m_lastWrittenPacket))
+        return;
+    if (!IsMemberWhole()) {
+        Fail("Backup error: incomplete file " + m_cardFilePath);
         return;
     }
     const std::uint64_t remainder = m_bytesOfFile % kBlock;
@@ -240,6 +251,41 @@ void CBackupJob::OnFileEnd(const CCardReply& reply)
         return;
     }
     FinishProject();
+}
+
+bool CBackupJob::IsNextPacketOfFile(std::uint8_t packet, const std::vector<std::uint8_t>& bytes, int count) const
+{
+    if (m_lastWrittenPacket)
+        return packet == NextPacketNumber(*m_lastWrittenPacket);
+    if (packet != 0)
+        return false;
+    // The member's name field opens its first packet: the tail of the card
+    // path asked for ("/" after a folder).
+    const std::size_t fieldEnd = std::min<std::size_t>(CTarHeader::NameWidth, static_cast<std::size_t>(count));
+    const auto nul = std::find(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(fieldEnd), 0);
+    if (nul == bytes.begin() + static_cast<std::ptrdiff_t>(fieldEnd) && fieldEnd < CTarHeader::NameWidth)
+        return true; // too short to tell; the member is checked whole at its end
+    std::string name(bytes.begin(), nul);
+    if (!name.empty() && name.back() == '/')
+        name.pop_back();
+    return !name.empty() && m_cardFilePath.size() >= name.size()
+           && m_cardFilePath.compare(m_cardFilePath.size() - name.size(), name.size(), name) == 0;
+}
+
+bool CBackupJob::IsMemberWhole() const
+{
+    if (m_memberHeader.size() != kBlock)
+        return false;
+    const CTarHeader header(std::span<const char, kBlock>(m_memberHeader.data(), kBlock));
+    const std::optional<std::uint64_t> size = header.GetSize();
+    std::string path = header.GetPath();
+    if (!path.empty() && path.back() == '/')
+        path.pop_back();
+    if (!header.IsValid() || !size || path != m_cardFilePath)
+        return false;
+    const CProjectDirEntry& entry = m_entries[m_fileIndex];
+    const std::uint64_t listed = entry.directory ? 0 : EntrySize(m_fileIndex) - kBlock;
+    return *size == listed && m_bytesOfFile == kBlock + listed;
 }
 
 void CBackupJob::FinishProject()
@@ -381,7 +427,13 @@ void CBackupJob::OnTimeout()
         break;
     case kReadingFiles:
         if (++m_retryCount <= kDataRetries) {
-            SendStatus(m_lastPacket, CardStatus::kResend, HostStatusText::kNoError);
+            // Before the file's first packet there is nothing of it to send
+            // again: the file is asked for again, never the previous file's
+            // last packet.
+            if (m_lastWrittenPacket)
+                SendStatus(m_lastPacket, CardStatus::kResend, HostStatusText::kNoError);
+            else
+                m_manager.Communicator().RequestFileDownload(Token(), m_cardFilePath);
             m_data.ArmDeadline(kDataDeadlineMilliseconds);
             return;
         }

@@ -98,6 +98,13 @@ private:
     void StartFileTransfers();
     void RequestFile();
     void OnErrorStatus(int code);
+    // Whether a data packet is the one the current member expects next: the
+    // first is numbered 0 and starts with the member's own name, each later
+    // one follows the last written.
+    bool IsNextPacketOfFile(std::uint8_t packet, const std::vector<std::uint8_t>& bytes, int count) const;
+    // The member received for the current entry is whole: its header names
+    // the entry, and header plus data are exactly the listed size.
+    bool IsMemberWhole() const;
     void FinishFile();
     void FinishProject();
     void FinishRun();
@@ -140,5 +147,6 @@ private:
     int m_state = kIdle;
     std::uint8_t m_lastPacket = 0;
     std::optional<std::uint8_t> m_lastWrittenPacket; // of the current file
+    std::vector<char> m_memberHeader;                  // its first 512 bytes, as received
     int m_retryCount = 0;
 };

@@ -4,6 +4,7 @@
 #include "projects/CBackupJob.h"
 
 #include <charconv>
+#include <string_view>
 
 #include "link/CVRCommunicator.h"
 #include "projects/CCardReply.h"
@@ -28,9 +29,20 @@ void InsertBlankBeforeFirst(std::string& text, const char* tag)
         text.insert(text.begin() + static_cast<std::ptrdiff_t>(at), ' ');
 }
 
-bool IsProjectFile(const std::string& path, bool anyCase)
+// A project file, sent last, is a file whose own name (after the last "/")
+// ends in ".prj" (lower case: "X.PRJ" goes in listing order); a folder never
+// is one, whatever it is called, and neither is a file in a folder so named.
+bool IsProjectFile(const CProjectDirEntry& entry)
 {
-    return path.find(".prj") != std::string::npos || (anyCase && path.find(".PRJ") != std::string::npos);
+    if (entry.directory)
+        return false;
+    const std::size_t slash = entry.name.rfind('/');
+    const std::string_view name = std::string_view(entry.name).substr(slash == std::string::npos ? 0 : slash + 1);
+    const std::string_view extension = ".prj";
+    if (name.size() <= extension.size())
+        return false;
+    const std::string_view tail = name.substr(name.size() - extension.size());
+    return tail == extension;
 }
 
 // "." and ".." as the console lists them inside a folder.
@@ -144,7 +156,7 @@ void CBackupJob::ParseDirectoryListing()
 
 void CBackupJob::AddDirEntry(const CProjectDirEntry& entry)
 {
-    if (IsProjectFile(entry.name, false))
+    if (IsProjectFile(entry))
         m_projectFiles.push_back(entry);
     else
         m_entries.push_back(entry);
@@ -155,8 +167,8 @@ std::optional<CProjectDirEntry> CBackupJob::FindProjectFile()
     m_partCounter = 0;
     for (; m_walkIndex < m_entries.size(); ++m_walkIndex) {
         const CProjectDirEntry& entry = m_entries[m_walkIndex];
-        const bool skipped = entry.name == m_requestedPath + "/" || IsDotFolder(entry.name)
-                             || IsProjectFile(entry.name, true) || !entry.directory;
+        // Files are never listed; a folder is, whatever its name.
+        const bool skipped = !entry.directory || entry.name == m_requestedPath + "/" || IsDotFolder(entry.name);
         if (!skipped)
             return entry;
     }

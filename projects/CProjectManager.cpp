@@ -25,6 +25,8 @@ using namespace CardReplyField;
 using namespace CardNotice;
 
 const char* const kErrorOutText = "Error out";
+const char* const kOperationEndedRestoreText = "Restore error: operation ended on the mixer";
+const char* const kOperationEndedDeleteText = "Delete error: operation ended on the mixer";
 
 // Transfer modes of command 0x14.
 constexpr std::uint8_t kTransferModeEnd = 0;
@@ -178,7 +180,10 @@ void CProjectManager::DeleteProject(tToken token, const QString& name)
     if (!data || name.isEmpty())
         return;
     CPortingLocker hold(data->Lock());
+    // The restore deletes a project it overwrites; anyone else only on an idle console.
     const bool restoring = data->State() == CProjectManagerData::kRestore;
+    if (!restoring && !data->IsIdle())
+        return;
     if (!restoring)
         data->ChangeState(CProjectManagerData::kDelete);
     data->namesToDelete.clear();
@@ -194,7 +199,7 @@ bool CProjectManager::DeleteProjects(tToken token, const QStringList& names)
         return false;
     {
         CPortingLocker hold(data->Lock());
-        if (data->IsBusy() || data->State() != CProjectManagerData::kIdle)
+        if (!data->IsIdle())
             return false;
         data->namesToDelete = names;
     }
@@ -217,12 +222,38 @@ void CProjectManager::EndOperation(tToken token)
     // console's status to a delete starts that reading) must not cut it short.
     if (InCardExchange(data->State()))
         return;
-    if (data->State() == CProjectManagerData::kBackup && data->backupJob) {
-        // The console ended the operation under a running backup: that is a failure.
-        if (data->backupJob->IsRunning())
-            data->backupJob->Fail("Backup error");
-        data->backupJob->SetState(CBackupJob::kIdle);
+    // The console ended the operation under a running job: the job ends
+    // through its own failure end, which gives back the time code input, the
+    // meter streams and the progress window's OK.
+    switch (data->State()) {
+    case CProjectManagerData::kBackup:
+        if (data->backupJob) {
+            if (data->backupJob->IsRunning())
+                data->backupJob->Fail("Backup error");
+            data->backupJob->SetState(CBackupJob::kIdle);
+        }
+        break;
+    case CProjectManagerData::kRestore:
+        if (data->restoreJob && data->restoreJob->IsRunning())
+            data->restoreJob->Fail(kOperationEndedRestoreText);
+        break;
+    case CProjectManagerData::kDelete:
+        if (data->deleteJob.IsRunning())
+            data->deleteJob.Finish(*this, *data, kOperationEndedDeleteText);
+        break;
+    case CProjectManagerData::kRename:
+        OnRenameEnd(*data); // the card is read again, as after any answer
+        return;
+    case CProjectManagerData::kDownload:
+    case CProjectManagerData::kUploadRequested:
+    case CProjectManagerData::kUploadSending:
+    case CProjectManagerData::kUploadEnd:
+        FinishTransfer(*data, ETransferFailure::kOperationEnded);
+        return;
+    default:
+        break;
     }
+    data->DisarmDeadline();
     data->ChangeState(CProjectManagerData::kIdle);
 }
 
@@ -255,14 +286,16 @@ void CProjectManager::BackupProjects(tToken token, const QStringList& names, con
 {
     CProjectManagerData* data = DataForMixer(token);
     CProjectHost* host = Host();
-    if (!data || !host || ConfirmBackup(token, names, folder))
+    // Asked only of an idle console, and checked again after the question:
+    // another job may have started meanwhile.
+    if (!data || !host || !data->IsIdle() || ConfirmBackup(token, names, folder))
         return;
-    PostToMainWidget(new CProjectEvent(CProjectEvent::kMtcInput, QStringLiteral("StopMTCInput"), 0, token));
     CPortingLocker hold(data->Lock());
     if (!data->backupJob)
         data->backupJob = std::make_unique<CBackupJob>(*this, *data);
-    if (data->backupJob->IsRunning())
+    if (!data->IsIdle() || data->backupJob->IsRunning())
         return;
+    PostToMainWidget(new CProjectEvent(CProjectEvent::kMtcInput, QStringLiteral("StopMTCInput"), 0, token));
     data->SetBusy(true);
     data->ChangeState(CProjectManagerData::kBackup);
     data->backupJob->Start(names, folder);

@@ -95,6 +95,22 @@ public:
     // call has returned.
     int DownloadFile(tToken token, const QString& cardPath, const QString& localFileName);
     int UploadFile(tToken token, const QString& cardPath, const QString& localFileName);
+    // Why a download or upload ended with failed = true; kNone for one that
+    // succeeded or is not known. Any thread.
+    enum class ETransferFailure {
+        kNone,
+        kFileNotFound,   // the card has no such file
+        kConsoleBusy,    // not started: the console runs another job
+        kLocalFile,      // the computer-side file could not be opened or read
+        kTimeout,        // the console stopped answering
+        kPacketMismatch, // a packet out of order
+        kWriteFailed,    // the computer-side file could not be written
+        kRefused,        // the console answered with an error status
+        kOperationEnded, // the console ended the operation
+    };
+    ETransferFailure TransferFailureOf(int command) const;
+    // The user's text for a failure.
+    static QString TransferFailureText(ETransferFailure failure);
     // The next packet of the upload (or its end), from the local file.
     void SendUploadPacket(tToken token);
     // One delete request (the card list sends the transfer modes around it);
@@ -158,12 +174,13 @@ private:
     void SendUploadPacket(CProjectManagerData& data);
     void OnTransferTimeout(CProjectManagerData& data);
     // Starts nothing: commandFinished(command, true) after the caller returns.
-    int RefuseTransfer(int command);
+    int RefuseTransfer(int command, ETransferFailure failure);
     // Opens the local file and resets the transfer's fields; false when the file does not open.
     bool PrepareTransfer(CProjectManagerData& data, int command, const QString& cardPath,
                          const QString& localFileName, QIODevice::OpenMode mode);
     // Every end of a transfer: the file closed, the console idle, the signal.
-    void FinishTransfer(CProjectManagerData& data, bool failed);
+    void FinishTransfer(CProjectManagerData& data, ETransferFailure failure);
+    void RecordTransferFailure(int command, ETransferFailure failure);
     void OnJobTimeout(CProjectManagerData& data);
     // CProjectManagerRestore.cpp. The console's restore job, made on first use.
     CRestoreJob& RestoreJob(CProjectManagerData& data);
@@ -184,6 +201,8 @@ private:
     std::atomic<int> m_commandCounter{0};
     mutable std::mutex m_recordsMutex;
     std::map<tToken, CProjectManagerData*> m_records; // owned
+    mutable std::mutex m_failuresMutex;
+    std::map<int, ETransferFailure> m_transferFailures; // by command id
 };
 
 // The process-wide manager over the process-wide registry, created on the

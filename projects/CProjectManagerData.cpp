@@ -73,6 +73,12 @@ bool CProjectManagerData::IsBusy() const
     return m_busy;
 }
 
+bool CProjectManagerData::IsIdle() const
+{
+    CPortingLocker hold(m_lock);
+    return m_state == kIdle && !m_busy;
+}
+
 void CProjectManagerData::SetBusy(bool busy)
 {
     CPortingLocker hold(m_lock);

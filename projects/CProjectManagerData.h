@@ -72,6 +72,8 @@ public:
 
     bool IsBusy() const;
     void SetBusy(bool busy);
+    // State 0 and not busy: a new job may start.
+    bool IsIdle() const;
 
     // The awaited reply is overdue `milliseconds` from now (the porting clock).
     void ArmDeadline(std::uint64_t milliseconds);

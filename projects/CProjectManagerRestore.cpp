@@ -39,6 +39,13 @@ void CProjectManager::RestoreProjects(tToken token, const QStringList& paths)
     CProjectHost* host = Host();
     if (!data || !host || paths.isEmpty())
         return;
+    // Nothing is asked, or sent, while another job runs. A console whose
+    // card was found absent stays in its card-information state, its reading
+    // over: the user is told there is no card.
+    const bool noCardFound = data->State() == CProjectManagerData::kCardInfo && !data->IsDeadlineArmed()
+                             && !GetCFInfo(token).cardPresent;
+    if (!data->IsIdle() && !noCardFound)
+        return;
     CPrompt& prompt = host->Prompt();
     const QStringList onCard = ProjectNames(token);
     const QString current = QString::fromLatin1(GetCurrentProjectName(token));
@@ -82,7 +89,7 @@ void CProjectManager::RestoreProjects(tToken token, const QStringList& paths)
         return;
 
     CPortingLocker hold(data->Lock());
-    if (data->IsBusy() || data->State() != CProjectManagerData::kIdle)
+    if (!data->IsIdle())
         return;
     PostToMainWidget(new CProjectEvent(CProjectEvent::kMtcInput, QStringLiteral("StopMTCInput"), 0, token));
     data->SetBusy(true);

@@ -69,6 +69,8 @@ bool CProjectManager::RenameProject(tToken token, const std::string& oldName, co
     if (!data)
         return false;
     CPortingLocker hold(data->Lock());
+    if (!data->IsIdle())
+        return false;
     // All set before the frame: the console's answer can come at once.
     data->ChangeState(CProjectManagerData::kRename);
     data->SetBusy(true);
@@ -106,19 +108,52 @@ void CProjectManager::OnSingleOperationTimeout(CProjectManagerData& data)
 
 // ---- starting and ending a transfer ----
 
-int CProjectManager::RefuseTransfer(int command)
+int CProjectManager::RefuseTransfer(int command, ETransferFailure failure)
 {
+    RecordTransferFailure(command, failure);
     // Queued, so the caller has its id before the result arrives.
     QMetaObject::invokeMethod(this, [this, command] { emit commandFinished(command, true); }, Qt::QueuedConnection);
     return command;
 }
 
-void CProjectManager::FinishTransfer(CProjectManagerData& data, bool failed)
+void CProjectManager::FinishTransfer(CProjectManagerData& data, ETransferFailure failure)
 {
     data.transferFile.close();
     data.DisarmDeadline();
     data.FinishSingleTransfer();
-    emit commandFinished(data.transferCommand, failed);
+    RecordTransferFailure(data.transferCommand, failure);
+    emit commandFinished(data.transferCommand, failure != ETransferFailure::kNone);
+}
+
+void CProjectManager::RecordTransferFailure(int command, ETransferFailure failure)
+{
+    if (failure == ETransferFailure::kNone)
+        return;
+    std::lock_guard hold(m_failuresMutex);
+    m_transferFailures[command] = failure;
+}
+
+CProjectManager::ETransferFailure CProjectManager::TransferFailureOf(int command) const
+{
+    std::lock_guard hold(m_failuresMutex);
+    const auto found = m_transferFailures.find(command);
+    return found == m_transferFailures.end() ? ETransferFailure::kNone : found->second;
+}
+
+QString CProjectManager::TransferFailureText(ETransferFailure failure)
+{
+    switch (failure) {
+    case ETransferFailure::kNone: return {};
+    case ETransferFailure::kFileNotFound: return QStringLiteral("File not found");
+    case ETransferFailure::kConsoleBusy: return QStringLiteral("The mixer is busy with another job.");
+    case ETransferFailure::kLocalFile: return QStringLiteral("Can not open the file on the computer.");
+    case ETransferFailure::kTimeout: return QStringLiteral("Communications error.  Check connection with mixer.");
+    case ETransferFailure::kPacketMismatch: return QStringLiteral("Packet number error");
+    case ETransferFailure::kWriteFailed: return QStringLiteral("Can not write data into file!");
+    case ETransferFailure::kRefused: return QStringLiteral("The mixer refused the transfer.");
+    case ETransferFailure::kOperationEnded: return QStringLiteral("The mixer ended the operation.");
+    }
+    return {};
 }
 
 bool CProjectManager::PrepareTransfer(CProjectManagerData& data, int command, const QString& cardPath,
@@ -140,15 +175,15 @@ int CProjectManager::DownloadFile(tToken token, const QString& cardPath, const Q
     const int command = m_commandCounter.fetch_add(1);
     CProjectManagerData* data = DataForMixer(token);
     if (!data)
-        return RefuseTransfer(command);
+        return RefuseTransfer(command, ETransferFailure::kConsoleBusy);
     CPortingLocker hold(data->Lock());
-    if (data->State() != CProjectManagerData::kIdle)
-        return RefuseTransfer(command);
+    if (!data->IsIdle())
+        return RefuseTransfer(command, ETransferFailure::kConsoleBusy);
     // Truncated now: no stale tail of an older, longer file survives.
     // Unbuffered, so a write that fails is known at its packet.
     if (!PrepareTransfer(*data, command, cardPath, localFileName,
                          QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
-        return RefuseTransfer(command);
+        return RefuseTransfer(command, ETransferFailure::kLocalFile);
     data->ChangeState(CProjectManagerData::kDownload);
     data->SetBusy(true);
     data->ArmDeadline(kDownloadDeadlineMilliseconds);
@@ -161,13 +196,13 @@ int CProjectManager::UploadFile(tToken token, const QString& cardPath, const QSt
     const int command = m_commandCounter.fetch_add(1);
     CProjectManagerData* data = DataForMixer(token);
     if (!data)
-        return RefuseTransfer(command);
+        return RefuseTransfer(command, ETransferFailure::kConsoleBusy);
     CPortingLocker hold(data->Lock());
-    if (data->State() != CProjectManagerData::kIdle)
-        return RefuseTransfer(command);
+    if (!data->IsIdle())
+        return RefuseTransfer(command, ETransferFailure::kConsoleBusy);
     // Opened before anything is sent: a missing file never empties the card's.
     if (!PrepareTransfer(*data, command, cardPath, localFileName, QIODevice::ReadOnly))
-        return RefuseTransfer(command);
+        return RefuseTransfer(command, ETransferFailure::kLocalFile);
     // All set before the frame: the console's answer can come at once.
     data->ChangeState(CProjectManagerData::kUploadRequested);
     data->SetBusy(true);
@@ -212,7 +247,7 @@ void CProjectManager::OnTransferTimeout(CProjectManagerData& data)
     const tToken token = data.Token();
     if (++data.transferTimeouts > kMaxTransferTimeouts) {
         m_communicator.SendStatusReply(token, 0, CardStatus::kReceiveTimeout, HostStatusText::kTimeout);
-        FinishTransfer(data, true);
+        FinishTransfer(data, ETransferFailure::kTimeout);
         return;
     }
     if (data.State() == CProjectManagerData::kDownload) {
@@ -249,7 +284,7 @@ void CProjectManager::OnDownloadData(CProjectManagerData& data, const CCardReply
     if (packet != data.uploadPacketNumber) {
         m_communicator.SendStatusReply(token, data.uploadPacketNumber, CardStatus::kUnexpectedMessage,
                                        HostStatusText::kPacketNumberUnmatched);
-        FinishTransfer(data, true);
+        FinishTransfer(data, ETransferFailure::kPacketMismatch);
         return;
     }
     const int count = static_cast<int>(packedLength);
@@ -260,7 +295,7 @@ void CProjectManager::OnDownloadData(CProjectManagerData& data, const CCardReply
     const int unpacked = Unpack7Bit(packed.data(), bytes.data(), count);
     if (data.transferFile.write(reinterpret_cast<const char*>(bytes.data()), unpacked) != unpacked) {
         m_communicator.SendStatusReply(token, packet, CardStatus::kMediaFull, HostStatusText::kCannotWriteData);
-        FinishTransfer(data, true);
+        FinishTransfer(data, ETransferFailure::kWriteFailed);
         return;
     }
     data.uploadPacketNumber = NextPacket(packet);
@@ -273,13 +308,13 @@ void CProjectManager::OnDownloadEnd(CProjectManagerData& data, const CCardReply&
     const bool flushed = data.transferFile.flush();
     m_communicator.SendStatusReply(data.Token(), reply.Byte(kPacketOffset), CardStatus::kNoError,
                                    HostStatusText::kNoError);
-    FinishTransfer(data, !flushed);
+    FinishTransfer(data, flushed ? ETransferFailure::kNone : ETransferFailure::kWriteFailed);
 }
 
 void CProjectManager::OnDownloadStatus(CProjectManagerData& data, const CCardReply& reply)
 {
     if (CardStatus::FromByte(reply.Byte(kStatusCodeOffset)) == CardStatus::kFileNotFound)
-        FinishTransfer(data, true);
+        FinishTransfer(data, ETransferFailure::kFileNotFound);
 }
 
 // ---- upload ----
@@ -291,7 +326,7 @@ void CProjectManager::OnUploadStatus(CProjectManagerData& data, const CCardReply
     const int state = data.State();
     if (state == CProjectManagerData::kUploadRequested) {
         if (code != CardStatus::kNoError) {
-            FinishTransfer(data, true);
+            FinishTransfer(data, ETransferFailure::kRefused);
             return;
         }
         data.transferTimeouts = 0;
@@ -310,17 +345,17 @@ void CProjectManager::OnUploadStatus(CProjectManagerData& data, const CCardReply
         return;
     }
     if (code != CardStatus::kNoError) {
-        FinishTransfer(data, true);
+        FinishTransfer(data, ETransferFailure::kRefused);
         return;
     }
     if (reply.Byte(kPacketOffset) != data.uploadPacketNumber) {
         m_communicator.SendStatusReply(token, data.uploadPacketNumber, CardStatus::kUnexpectedMessage,
                                        HostStatusText::kPacketNumberUnmatched);
-        FinishTransfer(data, true);
+        FinishTransfer(data, ETransferFailure::kPacketMismatch);
         return;
     }
     if (state == CProjectManagerData::kUploadEnd) {
-        FinishTransfer(data, false);
+        FinishTransfer(data, ETransferFailure::kNone);
         return;
     }
     data.transferTimeouts = 0;
@@ -355,7 +390,7 @@ void CProjectManager::SendUploadPacket(CProjectManagerData& data)
     std::array<std::uint8_t, kUploadChunk> bytes{};
     const qint64 read = data.transferFile.read(reinterpret_cast<char*>(bytes.data()), kUploadChunk);
     if (read < 0) {
-        FinishTransfer(data, true);
+        FinishTransfer(data, ETransferFailure::kLocalFile);
         return;
     }
     data.ArmDeadline(kUploadDeadlineMilliseconds);

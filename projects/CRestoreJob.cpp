@@ -120,6 +120,14 @@ void CRestoreJob::OnPacketStatus(int packet, int code)
         return; // the archive's end is acknowledged: the console's notice is awaited
     switch (code) {
     case CardStatus::kNoError:
+        // While the console's 'R' is awaited nothing is acknowledged yet: a
+        // status 0 then is one repeated (of the transfer mode or a delete).
+        if (m_state == kRequested)
+            return;
+        // The acknowledgement of the packet before, repeated: that packet is
+        // acknowledged already.
+        if (packet == (m_packet + kPacketNumbers - 1) % kPacketNumbers)
+            return;
         if (packet != m_packet) {
             SendStatus(m_packet, CardStatus::kUnexpectedMessage, HostStatusText::kPacketNumberUnmatched);
             Fail("Packet number error");

@@ -1,5 +1,6 @@
 #include "projects/RestoreArchive.h"
 
+#include <algorithm>
 #include <array>
 #include <functional>
 
@@ -83,6 +84,54 @@ bool RewriteHeader(CTarHeader& header, const std::string& name, bool* changed = 
     return header.IsValid();
 }
 
+// A member the card may take: a regular file or a folder, never a link or
+// a device.
+bool IsFileOrFolder(char typeFlag) { return typeFlag == '0' || typeFlag == '\0' || typeFlag == '5'; }
+
+bool HasControlCharacter(const std::string& path)
+{
+    return std::any_of(path.begin(), path.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7F;
+    });
+}
+
+bool HasParentComponent(const std::string& path)
+{
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        const std::size_t end = std::min(path.find('/', start), path.size());
+        if (path.compare(start, end - start, "..") == 0)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+// The project folder a member path lies in, "/<model>/bankNNN/<name>" (the
+// leading "/" optional), or nothing when the path is not inside one.
+std::optional<std::string> ProjectFolderOf(const std::string& path, const std::string& name)
+{
+    const std::size_t model = path.starts_with('/') ? 1 : 0;
+    for (const char* folder : kModelFolders) {
+        const std::string bank = std::string(folder) + "/" + kBank;
+        if (path.compare(model, bank.size(), bank) != 0)
+            continue;
+        const std::size_t digits = model + bank.size();
+        const std::size_t nameStart = digits + 4; // three digits and "/"
+        if (path.size() < nameStart || path[nameStart - 1] != '/'
+            || !std::all_of(path.begin() + static_cast<std::ptrdiff_t>(digits),
+                            path.begin() + static_cast<std::ptrdiff_t>(nameStart - 1),
+                            [](char c) { return c >= '0' && c <= '9'; }))
+            return std::nullopt;
+        const std::size_t nameEnd = nameStart + name.size();
+        if (path.compare(nameStart, name.size(), name) != 0 || (nameEnd < path.size() && path[nameEnd] != '/'))
+            return std::nullopt;
+        return path.substr(0, nameEnd);
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 QString RestoreProjectName(const QString& archivePath)
@@ -143,6 +192,7 @@ CRestoreArchiveCheck CheckRestoreArchive(const QString& archivePath, const QStri
     if (!file.open(QIODevice::ReadOnly))
         return check;
     const std::string latin1Name = name.toLatin1().toStdString();
+    std::string projectFolder; // of the first member; every other lies in it too
     const auto onHeader = [&](CTarHeader& header, int index) {
         const std::string path = StripMasterSlavePrefix(header.GetPath());
         if (index == 0 && (!ContainsModelFolder(path) || ProjectNameFromPath(path).empty()))
@@ -151,7 +201,14 @@ CRestoreArchiveCheck CheckRestoreArchive(const QString& archivePath, const QStri
         if (!RewriteHeader(header, latin1Name, &changed))
             return false;
         check.needsCopy = check.needsCopy || changed;
-        return true;
+        // What the card unpacks stays inside the project's own folder.
+        const std::string sent = StripMasterSlavePrefix(header.GetPath());
+        const std::optional<std::string> folder = ProjectFolderOf(sent, latin1Name);
+        if (!folder || HasParentComponent(sent) || HasControlCharacter(sent) || !IsFileOrFolder(header.GetTypeFlag()))
+            return false;
+        if (index == 0)
+            projectFolder = *folder;
+        return *folder == projectFolder;
     };
     check.sound = WalkArchive(file, onHeader, nullptr);
     return check;

@@ -35,7 +35,9 @@ std::string RewrittenMemberPath(const std::string& path, const std::string& name
 // The verdict on an archive read through to its end blocks: every header's
 // checksum and size, every member within the file, two zero blocks at the
 // end, a first member that names a model folder and a bank, and every member
-// path, once rewritten for `name`, short enough for a header.
+// path, once rewritten for `name`, short enough for a header and inside one
+// "/<model>/bankNNN/<name>" folder: no ".." component, no control
+// character, and only regular files and folders (no links).
 struct CRestoreArchiveCheck
 {
     bool sound = false;

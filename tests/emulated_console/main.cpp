@@ -10,7 +10,7 @@
 //                    [--date-request-after MS] [--diagnostics-after MS] [--meter-rate HZ]
 //                    [--log-received] [--report FILE] [--restored DIR]
 //                    [--transport-status N] [--ignore-transport] [--timecode HH:MM:SS:FF]
-//                    [--silent-at LETTER:N]
+//                    [--silent-at LETTER:N] [--fault KIND:LETTER:N[:MS]]...
 //
 // --project-file PATH=SIZE (a file of that many bytes) and --memo TEXT (its
 // "memo.txt") go into the project named last. --locked-project adds a locked
@@ -20,7 +20,12 @@
 // written onto the card. --restored writes, when the program ends, the
 // archive stream of each project restored to the card as DIR/NAME.tar.
 // --silent-at makes the console fall silent at its N-th reply of that card
-// reply letter ("R:1": at the first ready of a restore).
+// reply letter ("R:1": at the first ready of a restore). --fault applies a
+// fault to the N-th reply of that letter (0: every one): drop, delay (by MS),
+// repeat, corrupt (its checksum), nak (status 1 instead), busy (status 2
+// instead), silent (from then on), vanish (gone from then on), ended (the
+// notice "operation ended", 'A' kind 4 sub-code 0, instead) or late-copy
+// (sent, and once more MS later).
 //
 // The two "after" options make the console ask for the date and time (0x05) or
 // send a diagnostics message (0x30) that many milliseconds after each search
@@ -37,6 +42,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -68,7 +74,11 @@ int Usage(const char* program)
                  "          [--date-request-after MS] [--diagnostics-after MS] [--meter-rate HZ]\n"
                  "          [--log-received] [--report FILE] [--restored DIR]\n"
                  "          [--transport-status N] [--ignore-transport] [--timecode HH:MM:SS:FF]\n"
-                 "          [--silent-at LETTER:N]\n",
+                 "          [--silent-at LETTER:N] [--fault KIND:LETTER:N[:MS]]...\n"
+                 "  --fault KIND is drop, delay, repeat, corrupt, nak, busy, silent, vanish,\n"
+                 "          ended (the notice 'A' kind 4 sub-code 0 instead of the reply) or\n"
+                 "          late-copy (the reply again MS later); N counts replies of LETTER\n"
+                 "          from 1, 0 for every one\n",
                  program);
     return 2;
 }
@@ -85,6 +95,40 @@ std::uint32_t VersionNumber(const std::string& text)
 std::uint64_t Microseconds(const std::string& milliseconds)
 {
     return std::strtoull(milliseconds.c_str(), nullptr, 10) * 1000;
+}
+
+// "KIND:LETTER:N[:MS]", as --fault takes it.
+bool ParseFault(const std::string& text, std::vector<CFaultRule>& faults)
+{
+    static const std::pair<const char*, CFaultRule::EKind> kKinds[] = {
+        {"drop", CFaultRule::EKind::kDrop},     {"delay", CFaultRule::EKind::kDelay},
+        {"repeat", CFaultRule::EKind::kRepeat}, {"corrupt", CFaultRule::EKind::kCorruptChecksum},
+        {"nak", CFaultRule::EKind::kNak},       {"busy", CFaultRule::EKind::kBusy},
+        {"silent", CFaultRule::EKind::kSilent}, {"vanish", CFaultRule::EKind::kVanish},
+        {"ended", CFaultRule::EKind::kOperationEnded}, {"late-copy", CFaultRule::EKind::kLateCopy},
+    };
+    const std::size_t kindEnd = text.find(':');
+    if (kindEnd == std::string::npos || kindEnd + 3 > text.size() || text[kindEnd + 2] != ':')
+        return false;
+    const std::string kind = text.substr(0, kindEnd);
+    for (const auto& [name, value] : kKinds) {
+        if (kind != name)
+            continue;
+        CFaultRule rule;
+        rule.kind = value;
+        rule.reply = static_cast<unsigned char>(text[kindEnd + 1]);
+        char* end = nullptr;
+        rule.nth = static_cast<int>(std::strtol(text.c_str() + kindEnd + 3, &end, 10));
+        if (end && *end == ':')
+            rule.delayMicroseconds = Microseconds(end + 1);
+        else if (end && *end != '\0')
+            return false;
+        if (rule.nth < 0)
+            return false;
+        faults.push_back(rule);
+        return true;
+    }
+    return false;
 }
 
 // "PATH=SIZE": a file of SIZE bytes of a repeating pattern; no path without "=".
@@ -194,6 +238,9 @@ bool ParseOptions(int argc, char** argv, COptions& options)
             options.report = value;
         } else if (option == "--restored") {
             options.restored = value;
+        } else if (option == "--fault") {
+            if (!ParseFault(value, options.faults))
+                return false;
         } else if (option == "--silent-at") {
             const int nth = value.size() > 2 && value[1] == ':' ? std::atoi(value.c_str() + 2) : 0;
             if (nth <= 0)

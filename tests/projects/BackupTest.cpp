@@ -379,15 +379,31 @@ INSTANTIATE_TEST_SUITE_P(Faults, BackupFatalFault, testing::Range(0, static_cast
 TEST_F(Backup, SilenceAfterAPacketAsksFourTimesThenGivesUp)
 {
     Start();
-    Console().AddFault({CFaultRule::EKind::kSilent, 'T', 4});
+    Console().AddFault({CFaultRule::EKind::kSilent, 'T', 5});
     Run({"MYSONG"});
     std::vector<std::tuple<int, int, std::string>> tail = StatusesSent();
     ASSERT_GE(tail.size(), 6u);
     tail.erase(tail.begin(), tail.end() - 6);
-    // The fourth packet is the memo's first; the last acknowledged, the folder's third.
-    const std::tuple<int, int, std::string> again{2, 1, "no error"};
+    // The fifth packet is the memo's second; the last acknowledged, the memo's first.
+    const std::tuple<int, int, std::string> again{0, 1, "no error"};
     EXPECT_EQ(tail, (std::vector<std::tuple<int, int, std::string>>{again, again, again, again, {0, 8, "Timeout"},
                                                                      {0, 11, "Abort"}}));
+}
+
+TEST_F(Backup, SilenceBeforeAFilesFirstPacketAsksForThatFileNeverTheOneBefore)
+{
+    Start();
+    // The fourth packet is the memo's first: nothing of the memo has come.
+    Console().AddFault({CFaultRule::EKind::kSilent, 'T', 4});
+    Run({"MYSONG"});
+    std::vector<std::string> requested;
+    for (const Bytes& f : Sent(0x11))
+        requested.emplace_back(f.begin() + 8, f.end() - 3);
+    const std::string memo = "/ORVANT_VR-2200/bank001/MYSONG/memo.txt";
+    EXPECT_EQ(requested, (std::vector<std::string>{"/ORVANT_VR-2200/bank001/MYSONG", memo, memo, memo, memo, memo}));
+    for (const auto& [packet, code, text] : StatusesSent())
+        EXPECT_NE(code, 1) << "asked for packet " << packet << " again";
+    EXPECT_EQ(Progress().Label(), "Communications error.  Check connection with mixer.");
 }
 
 TEST_F(Backup, CancelInTheSecondProjectKeepsTheFirstArchive)
@@ -483,3 +499,104 @@ TEST_F(Backup, HideProgressSettingHidesTheWindowAtTheEnd)
     EXPECT_TRUE(Progress().IsAutoHide());
     EXPECT_EQ(Progress().Percent(), 100.0f);
 }
+
+// A loaded USB link: every packet 20 ms late, and one end of data later than
+// the data deadline, so that the host asks again while that end, and then
+// the end sent again, are on their way. A late or repeated end must never
+// end the next file, and a resend must never ask for another file's packet.
+struct CLateEndCase
+{
+    const char* name;
+    int lateEnd;                // which 'U' of the session (from 1)
+    std::uint64_t lateMicroseconds;
+};
+
+const CLateEndCase kLateEnds[] = {
+    {"FolderEnd220ms", 1, 220'000}, {"FolderEnd320ms", 1, 320'000}, {"MemoEnd220ms", 2, 220'000},
+    {"MemoEnd270ms", 2, 270'000},   {"MemoEnd320ms", 2, 320'000},   {"ProjectFileEnd270ms", 3, 270'000},
+};
+
+class BackupLateEnd : public Backup, public testing::WithParamInterface<int>
+{
+};
+
+TEST_P(BackupLateEnd, GivesTheGoldenArchiveOrKeepsTheEarlierOne)
+{
+    const CLateEndCase& late = kLateEnds[GetParam()];
+    Start();
+    {
+        QFile earlier(Archive("MYSONG"));
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("earlier archive");
+    }
+    Console().AddFault({CFaultRule::EKind::kDelay, 'T', 0, 20'000});
+    Console().AddFault({CFaultRule::EKind::kDelay, 'U', late.lateEnd, late.lateMicroseconds});
+    Run({"MYSONG"});
+
+    const QByteArray archive = Contents(Archive("MYSONG"));
+    if (Progress().Label() != "Backup Project completed.") {
+        EXPECT_EQ(archive, QByteArray("earlier archive")) << Progress().Label();
+    } else {
+        const std::vector<CMember> members = Members(archive);
+        ASSERT_EQ(members.size(), 3u);
+        EXPECT_EQ(members[1].data, AsBytes(Console().Config().projects[0].files[0].data));
+        EXPECT_EQ(members[2].data, AsBytes(Console().Config().projects[0].files[1].data));
+        EXPECT_EQ(archive.size(), 4096);
+        QTemporaryDir scratch;
+        ExpectGnuTarReadsTheCard(Archive("MYSONG"), Console().Config().projects[0], scratch.path());
+    }
+    // Each file was asked for by its own path only.
+    for (const Bytes& request : Sent(0x11)) {
+        const std::string path(request.begin() + 8, request.end() - 3);
+        EXPECT_TRUE(path == "/ORVANT_VR-2200/bank001/MYSONG" || path == "/ORVANT_VR-2200/bank001/MYSONG/memo.txt"
+                    || path == "/ORVANT_VR-2200/bank001/MYSONG/MYSONG.prj")
+            << path;
+    }
+    EXPECT_EQ(FolderFiles(), QStringList{"MYSONG.opi"});
+    EXPECT_EQ(Data().State(), CProjectManagerData::kIdle);
+}
+
+INSTANTIATE_TEST_SUITE_P(Delays, BackupLateEnd, testing::Range(0, static_cast<int>(std::size(kLateEnds))),
+                         [](const testing::TestParamInfo<int>& info) { return std::string(kLateEnds[info.param].name); });
+
+// Only a file whose own name ends in ".prj" is the project file, sent last;
+// a project or folder named like one keeps its sub-folders.
+class BackupProjectFileNames : public Backup, public testing::WithParamInterface<const char*>
+{
+};
+
+TEST_P(BackupProjectFileNames, BackUpWholeWithTheProjectFileLast)
+{
+    const std::string name = GetParam();
+    CEmulatedProject project;
+    project.name = name;
+    CEmulatedCardFile audio;
+    audio.path = "Audio";
+    audio.directory = true;
+    CEmulatedCardFile take = audio;
+    take.path = "Audio/Take.prj";
+    project.files = {File("memo.txt", 5, 'a'), audio, take, File("Audio/Take.prj/T01.wav", 600, 4),
+                     File("Audio/mix.PRJ", 30, 2), File("song.prj", 700, 3)};
+    CEmulatedConsoleConfig config = SongCard();
+    config.projects = {project};
+    Start(config);
+    Run({QString::fromStdString(name)});
+    EXPECT_EQ(Progress().Label(), "Backup Project completed.");
+    std::vector<std::string> paths;
+    for (const CMember& m : Members(Contents(Archive(QString::fromStdString(name)))))
+        paths.push_back(m.path);
+    std::vector<std::string> expected;
+    for (const char* inside :
+         {"", "memo.txt", "Audio/", "Audio/mix.PRJ", "Audio/Take.prj/", "Audio/Take.prj/T01.wav", "song.prj"})
+        expected.push_back("/ORVANT_VR-2200/bank001/" + name + "/" + inside);
+    EXPECT_EQ(paths, expected);
+    QTemporaryDir scratch;
+    ExpectGnuTarReadsTheCard(Archive(QString::fromStdString(name)), Console().Config().projects[0], scratch.path());
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, BackupProjectFileNames, testing::Values("Live.prj", "LIVE.PRJ", "prj.Live"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             std::string name = info.param;
+                             std::replace(name.begin(), name.end(), '.', '_');
+                             return name;
+                         });

@@ -448,3 +448,113 @@ TEST(RestoreConfirmation, LinesAndTheChoiceOfBox)
         many << QString("/a/P%1.opi").arg(i);
     EXPECT_EQ(RestoreConfirmationLines({"P0"}, many).size(), 1 + 1 + 1 + 19) << "no warning from 20 lines on";
 }
+
+namespace {
+
+// One member of a hand-made archive: any path, any type flag.
+struct CCraftedMember
+{
+    std::string path;
+    char type = '0';
+    Bytes data{};
+};
+
+Bytes CraftedArchive(const std::vector<CCraftedMember>& members)
+{
+    Bytes archive;
+    for (const CCraftedMember& member : members) {
+        CTarHeader made;
+        EXPECT_TRUE(made.SetPath(member.path)) << member.path;
+        made.SetSize(member.data.size());
+        CTarHeader::Block block = made.GetBlock();
+        block[156] = member.type;
+        CTarHeader header{std::span<const char, kBlock>(block)};
+        header.UpdateChecksum();
+        archive.insert(archive.end(), header.GetBlock().begin(), header.GetBlock().end());
+        archive.insert(archive.end(), member.data.begin(), member.data.end());
+        archive.resize((archive.size() + kBlock - 1) / kBlock * kBlock, 0);
+    }
+    archive.resize(archive.size() + 2 * kBlock, 0);
+    return archive;
+}
+
+} // namespace
+
+// Archives whose members would land outside the project's own folder on the
+// card, or are no plain file or folder: refused before anything is deleted
+// or sent, whether restored under their own name or another.
+TEST_F(Restore, CraftedArchivesRestoreNothing)
+{
+    const std::string a = "/ORVANT_VR-2200/bank001/A";
+    const Bytes data{'x', 'y'};
+    const struct
+    {
+        const char* name;
+        std::vector<CCraftedMember> members;
+    } cases[] = {
+        {"ParentComponent", {{a + "/", '5'}, {"/ORVANT_VR-2200/bank001/B/../A/A.prj", '0', data}}},
+        {"ParentComponentInside", {{a + "/", '5'}, {a + "/../../bank002/Z/x", '0', data}}},
+        {"SymbolicLink", {{a + "/", '5'}, {a + "/link", '2'}}},
+        {"HardLink", {{a + "/", '5'}, {a + "/hard", '1'}}},
+        {"SystemFile", {{a + "/", '5'}, {"/SYSTEM/boot.bin", '0', data}}},
+        {"SystemFileFirst", {{"/SYSTEM/boot.bin", '0', data}}},
+        {"OtherModelFolder", {{a + "/", '5'}, {"/ORVANT_VR-4400/bank001/A/x", '0', data}}},
+        {"OtherBank", {{a + "/", '5'}, {"/ORVANT_VR-2200/bank002/A/x", '0', data}}},
+        {"ControlCharacter", {{a + "/", '5'}, {a + "/bad\x01name", '0', data}}},
+        {"Device", {{a + "/", '5'}, {a + "/dev", '3'}}},
+        {"Fifo", {{a + "/", '5'}, {a + "/fifo", '6'}}},
+    };
+    const std::vector<CEmulatedProject> cardBefore = Console().Config().projects;
+    for (const auto& c : cases) {
+        for (const QString& fileName : {QStringLiteral("A.opi"), QStringLiteral("NEW.opi")}) {
+            SCOPED_TRACE(std::string(c.name) + " as " + fileName.toStdString());
+            Console().ClearLog();
+            projects.Host().prompt.Clear();
+            projects.Host().prompt.AnswerAsk(CPrompt::EButton::kOk);
+            Manager().RestoreProjects(Token(), {Write(fileName, CraftedArchive(c.members))});
+            projects.Pump();
+            projects.AdvanceMilliseconds(2'000);
+            EXPECT_EQ(Told(), QStringList{"illegal OPI header"});
+            EXPECT_TRUE(Sent(0x16).empty());
+            EXPECT_TRUE(Sent(0x12).empty());
+            EXPECT_TRUE(Console().RestoredArchives().empty());
+            EXPECT_EQ(Console().Config().projects.size(), cardBefore.size());
+            EXPECT_TRUE(HasProject("A"));
+            EXPECT_EQ(Data().State(), 0);
+        }
+    }
+    // The same folder and files, plainly made, restore.
+    projects.Host().prompt.Clear();
+    RunRestore({Write("A.opi", CraftedArchive({{a + "/", '5'}, {a + "/Audio/", '5'}, {a + "/Audio/t.wav", '0', data},
+                                              {a + "/A.prj", '\0', data}}))});
+    EXPECT_EQ(Window().Label(), "Restore Project completed.");
+}
+
+// The console repeats a status: the repeat of the acknowledgement before the
+// current one (or of the transfer mode's, or of the delete's, while the
+// console's ready is awaited) is no error.
+TEST_F(Restore, RepeatedStatusIsIgnored)
+{
+    const struct
+    {
+        const char* name;
+        int nth; // of the console's status replies: 1 the mode, 2 the delete, 3 on the packets
+    } cases[] = {{"ModeStatus", 1}, {"DeleteStatus", 2}, {"FirstPacket", 3}, {"FifthPacket", 7}, {"LastPacket", 16}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!HasProject("A"))
+            Console().Config().projects.push_back({"A"});
+        projects.ReadCard(0);
+        projects.AdvanceMilliseconds(1'000);
+        ASSERT_TRUE(Manager().ProjectNames(Token()).contains("A"));
+        Console().ClearFaults();
+        Console().AddFault({CFaultRule::EKind::kRepeat, 'S', c.nth});
+        Window().Clear();
+        const Bytes archive = SmallArchive("A", 5);
+        RunRestore({Write("A.opi", archive)});
+        EXPECT_EQ(Window().Label(), "Restore Project completed.");
+        ASSERT_EQ(Console().RestoredArchives().count("A"), 1u);
+        EXPECT_EQ(Console().RestoredArchives().at("A"), archive);
+        EXPECT_EQ(Data().State(), 0);
+    }
+}

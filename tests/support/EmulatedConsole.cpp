@@ -182,6 +182,7 @@ void CEmulatedConsole::Reply(Bytes reply, int key, std::uint64_t now)
 {
     std::uint64_t due = now;
     int copies = 1;
+    std::optional<std::uint64_t> lateCopyDue;
     for (CFaultRule& rule : m_faults) {
         if (rule.reply != kAnyReply && rule.reply != key)
             continue;
@@ -220,10 +221,24 @@ void CEmulatedConsole::Reply(Bytes reply, int key, std::uint64_t now)
             m_vanished = true;
             m_outbox.clear();
             return;
+        case CFaultRule::EKind::kOperationEnded:
+            reply = CardReply('A', {4, 0});
+            break;
+        case CFaultRule::EKind::kLateCopy:
+            lateCopyDue = now + rule.delayMicroseconds;
+            break;
         }
     }
     for (int i = 0; i < copies; ++i)
         m_outbox.push_back({reply, due});
+    if (lateCopyDue)
+        m_outbox.push_back({reply, *lateCopyDue});
+}
+
+void CEmulatedConsole::ClearFaults()
+{
+    m_faults.clear();
+    m_silent = false;
 }
 
 std::vector<Bytes> CEmulatedConsole::TakeReplies(std::uint64_t now)

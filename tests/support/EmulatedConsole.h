@@ -99,6 +99,8 @@ struct CFaultRule
         kBusy,            // answered with status 2 (busy) instead
         kSilent,          // from this reply on nothing is answered
         kVanish,          // from this reply on the console is gone (close notice)
+        kOperationEnded,  // answered with the notice "operation ended" ('A' kind 4, sub-code 0) instead
+        kLateCopy,        // sent, and sent once more delayMicroseconds later (into a later file or project)
     };
     EKind kind = EKind::kDrop;
     int reply = kAnyReply; // kAnyReply, kVersionReplyKey or a card reply letter
@@ -145,6 +147,9 @@ public:
     // A real-time byte from the host (active sensing).
     void ReceiveRealTime(std::uint8_t status, std::uint64_t now);
     void AddFault(CFaultRule rule) { m_faults.push_back(rule); }
+    // Forgets every fault rule and the silence they caused; a vanished
+    // console stays gone.
+    void ClearFaults();
     bool HasVanished() const { return m_vanished; }
     // The host's data packets (EmulatedConsoleRestore.cpp).
     CEmulatedCardFileReceiver& FileReceiver() { return m_fileReceiver; }

@@ -144,3 +144,44 @@ TEST_F(Memo, TheConsoleTakesAMemberPaddedAsTarPadsItToo)
     ASSERT_EQ(Console().UploadedFiles().count(kMemoPath), 1u);
     EXPECT_EQ(Console().UploadedFiles().at(kMemoPath), Bytes(512, 't'));
 }
+
+// A memo the card has but that cannot be read opens no editor, so nothing
+// can be saved over it; the user is told why. Only a card without a memo
+// opens an empty one.
+TEST_F(Memo, AMemoThatCannotBeReadOpensNothing)
+{
+    CEmulatedCardFile memo;
+    memo.path = "memo.txt";
+    memo.data = Bytes(300, 'k');
+    Console().Config().projects[0].files.push_back(memo);
+    const struct
+    {
+        const char* name;
+        CFaultRule fault;
+        QString reason;
+    } cases[] = {
+        {"Silent", {CFaultRule::EKind::kSilent, 'T', 1}, QStringLiteral("Communications error.  Check connection with mixer.")},
+        {"OperationEnded", {CFaultRule::EKind::kOperationEnded, 'T', 2}, QStringLiteral("The mixer ended the operation.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Console().ClearFaults();
+        Console().AddFault(c.fault);
+        Console().ClearLog();
+        Prompt().Clear();
+        CMemoAnswer answer;
+        EditMemo(answer, QStringLiteral("overwritten"));
+        for (int step = 0; step < 20; ++step)
+            m_consoles->AdvanceMilliseconds(100); // no editor comes late either
+        EXPECT_FALSE(answer.shown);
+        EXPECT_FALSE(List().isMemoBusy());
+        const auto told = Prompt().RequestsOf(RecordingPrompt::EKind::kAsk);
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0].message.title, QStringLiteral("Edit Project Memo"));
+        EXPECT_EQ(told[0].message.text, QStringLiteral("Could not read the project memo from the mixer.\n") + c.reason);
+        EXPECT_TRUE(Console().FramesOf(FrameByte::kSubGroupCard, 0x13).empty());
+        EXPECT_TRUE(Console().UploadedFiles().empty());
+        EXPECT_TRUE(MemoFilesLeft().isEmpty());
+        EXPECT_EQ(m_consoles->Data(0).State(), CProjectManagerData::kIdle);
+    }
+}

@@ -1,0 +1,254 @@
+// Every card job against every fault the emulated console injects, on the
+// fake clock: each ends, in time, with a text the user can read, and leaves
+// the console, the card and the computer's archives as they must be.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sstream>
+
+#include "tests/projects/CardJobFixture.h"
+
+namespace {
+
+using EFault = CFaultRule::EKind;
+
+// A job, the reply its faults hit (the n-th of that letter falls in the
+// middle of the job), how long it may take, and the earlier reply that
+// comes again late, into the next file, project or request.
+struct CJobRow
+{
+    const char* name;
+    ECardJob job;
+    int reply;
+    int nth;
+    std::uint64_t replyDeadlineMilliseconds; // "late" is later than this
+    std::uint64_t boundMilliseconds;
+    int lateReply;
+    int lateNth;
+    std::uint64_t lateMilliseconds;
+};
+
+const CJobRow kJobs[] = {
+    {"CardInformation", ECardJob::kCardInformation, 'D', 2, 2'000, 30'000, 'D', 1, 300},
+    {"BackupOfTwo", ECardJob::kBackupOfTwo, 'T', 5, 100, 30'000, 'U', 3, 150},
+    {"RestoreOver", ECardJob::kRestoreOver, 'S', 4, 500, 200'000, 'S', 2, 300},
+    {"RestoreAsNewName", ECardJob::kRestoreAsNewName, 'S', 3, 500, 200'000, 'S', 1, 300},
+    {"DeleteOne", ECardJob::kDeleteOne, 'S', 1, 180'000, 200'000, 'S', 1, 300},
+    {"DeleteMany", ECardJob::kDeleteMany, 'S', 2, 180'000, 400'000, 'S', 2, 100},
+    {"Rename", ECardJob::kRename, 'S', 1, 5'000, 30'000, 'S', 1, 300},
+    {"Download", ECardJob::kDownload, 'T', 2, 100, 30'000, 'T', 1, 150},
+    {"Upload", ECardJob::kUpload, 'S', 2, 500, 30'000, 'S', 1, 150},
+};
+
+struct CFaultColumn
+{
+    const char* name;
+    std::function<std::vector<CFaultRule>(const CJobRow&)> rules;
+};
+
+CFaultRule Rule(EFault kind, const CJobRow& row, std::uint64_t delayMicroseconds = 0)
+{
+    CFaultRule rule;
+    rule.kind = kind;
+    rule.reply = row.reply;
+    rule.nth = row.nth;
+    rule.delayMicroseconds = delayMicroseconds;
+    return rule;
+}
+
+const CFaultColumn kFaults[] = {
+    {"lost", [](const CJobRow& r) { return std::vector{Rule(EFault::kDrop, r)}; }},
+    {"late", [](const CJobRow& r) { return std::vector{Rule(EFault::kDelay, r, r.replyDeadlineMilliseconds * 1500)}; }},
+    {"repeated", [](const CJobRow& r) { return std::vector{Rule(EFault::kRepeat, r)}; }},
+    {"checksum", [](const CJobRow& r) { return std::vector{Rule(EFault::kCorruptChecksum, r)}; }},
+    {"NAK", [](const CJobRow& r) { return std::vector{Rule(EFault::kNak, r)}; }},
+    {"busy", [](const CJobRow& r) { return std::vector{Rule(EFault::kBusy, r)}; }},
+    {"silent", [](const CJobRow& r) { return std::vector{Rule(EFault::kSilent, r)}; }},
+    {"vanished", [](const CJobRow& r) { return std::vector{Rule(EFault::kVanish, r)}; }},
+    {"ended", [](const CJobRow& r) { return std::vector{Rule(EFault::kOperationEnded, r)}; }},
+    {"late copy",
+     [](const CJobRow& r) {
+         CFaultRule rule;
+         rule.kind = EFault::kLateCopy;
+         rule.reply = r.lateReply;
+         rule.nth = r.lateNth;
+         rule.delayMicroseconds = r.lateMilliseconds * 1000;
+         return std::vector{rule};
+     }},
+};
+
+struct CCell
+{
+    CJobOutcome outcome;
+    std::string nextJob;
+    bool Passed() const { return outcome.problems.empty() && nextJob.empty(); }
+};
+
+CCell RunCell(const CJobRow& row, const std::vector<CFaultRule>& rules)
+{
+    CCardJobRun run;
+    for (const CFaultRule& rule : rules)
+        run.Console().AddFault(rule);
+    CCell cell;
+    if (!run.Start(row.job)) {
+        cell.outcome.problems.push_back("refused to start");
+        return cell;
+    }
+    cell.outcome = run.Finish(row.boundMilliseconds);
+    cell.nextJob = run.NextJobProblem();
+    return cell;
+}
+
+// The table of jobs and faults with each end text; failing cells marked, and
+// their problems listed below it.
+std::string Matrix(const std::vector<std::vector<CCell>>& cells, const std::vector<const CJobRow*>& rows,
+                   const std::vector<const CFaultColumn*>& columns)
+{
+    std::ostringstream out;
+    std::ostringstream details;
+    out << "\n";
+    for (std::size_t r = 0; r < cells.size(); ++r) {
+        out << rows[r]->name << "\n";
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            const CCell& cell = cells[r][c];
+            out << "    " << (cell.Passed() ? "   " : "XX ") << columns[c]->name << ": " << cell.outcome.text << " ("
+                << cell.outcome.milliseconds << " ms)\n";
+            if (cell.Passed())
+                continue;
+            details << rows[r]->name << " x " << columns[c]->name << ":";
+            for (const std::string& problem : cell.outcome.problems)
+                details << " " << problem << ";";
+            if (!cell.nextJob.empty())
+                details << " " << cell.nextJob << ";";
+            details << "\n";
+        }
+    }
+    return out.str() + details.str();
+}
+
+} // namespace
+
+TEST(CardJobs, EveryJobEndsCleanlyUnderEveryFault)
+{
+    std::vector<const CFaultColumn*> columns;
+    for (const CFaultColumn& column : kFaults)
+        columns.push_back(&column);
+    std::vector<const CJobRow*> rows;
+    std::vector<std::vector<CCell>> cells;
+    bool allPassed = true;
+    for (const CJobRow& row : kJobs) {
+        rows.push_back(&row);
+        cells.emplace_back();
+        for (const CFaultColumn* column : columns) {
+            cells.back().push_back(RunCell(row, column->rules(row)));
+            allPassed = allPassed && cells.back().back().Passed();
+        }
+    }
+    EXPECT_TRUE(allPassed) << Matrix(cells, rows, columns);
+}
+
+// Without faults every job does what it was asked.
+TEST(CardJobs, EveryJobSucceedsWithoutFaults)
+{
+    const std::map<ECardJob, std::string> expected = {
+        {ECardJob::kCardInformation, "GotAllCFInfo"},
+        {ECardJob::kBackupOfTwo, "Backup Project completed."},
+        {ECardJob::kRestoreOver, "Restore Project completed."},
+        {ECardJob::kRestoreAsNewName, "Restore Project completed."},
+        {ECardJob::kDeleteOne, "Gamma deleted"},
+        {ECardJob::kDeleteMany, "Delete project completed"},
+        {ECardJob::kRename, "renamed, GotAllCFInfo"},
+        {ECardJob::kDownload, "done"},
+        {ECardJob::kUpload, "done"},
+    };
+    for (const CJobRow& row : kJobs) {
+        SCOPED_TRACE(row.name);
+        const CCell cell = RunCell(row, {});
+        EXPECT_EQ(cell.outcome.text, expected.at(row.job));
+        EXPECT_TRUE(cell.Passed()) << Matrix({{cell}}, {&row}, {&kFaults[0]});
+    }
+}
+
+// The console's "operation ended" notice in the middle of a job ends that
+// job through its own end, and the next job starts.
+TEST(CardJobs, OperationEndedNoticeEndsTheRunningJob)
+{
+    const std::map<ECardJob, std::string> expected = {
+        {ECardJob::kBackupOfTwo, "Backup error"},
+        {ECardJob::kRestoreOver, "Restore error: operation ended on the mixer\nRemoved and not restored: A"},
+        {ECardJob::kRestoreAsNewName, "Restore error: operation ended on the mixer"},
+        {ECardJob::kDeleteMany, "Delete error: operation ended on the mixer"},
+        {ECardJob::kDownload, "The mixer ended the operation."},
+        {ECardJob::kUpload, "The mixer ended the operation."},
+    };
+    for (const CJobRow& row : kJobs) {
+        if (!expected.count(row.job))
+            continue;
+        SCOPED_TRACE(row.name);
+        const CCell cell = RunCell(row, {Rule(EFault::kOperationEnded, row)});
+        EXPECT_EQ(cell.outcome.text, expected.at(row.job));
+        EXPECT_TRUE(cell.outcome.problems.empty()) << Matrix({{cell}}, {&row}, {&kFaults[8]});
+        EXPECT_EQ(cell.nextJob, "");
+    }
+}
+
+// While a job runs, no other starts: nothing is asked, posted or sent.
+TEST(CardJobs, NoJobStartsOverAnother)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void(CCardJobRun&)> start;
+        int state;
+    } running[] = {
+        {"MemoDownload",
+         [](CCardJobRun& run) {
+             run.Console().AddFault({EFault::kSilent, 'T', 1});
+             run.Start(ECardJob::kDownload);
+         },
+         CProjectManagerData::kDownload},
+        {"CardReload",
+         [](CCardJobRun& run) {
+             run.Console().AddFault({EFault::kSilent, 'B', 1});
+             run.Start(ECardJob::kCardInformation);
+         },
+         CProjectManagerData::kCardInfo},
+    };
+    const struct
+    {
+        const char* name;
+        std::function<void(CCardJobRun&)> call;
+    } entries[] = {
+        {"Backup", [](CCardJobRun& r) { r.Manager().BackupProjects(r.Token(), {"A"}, r.Folder()); }},
+        {"Restore", [](CCardJobRun& r) { r.Manager().RestoreProjects(r.Token(), {r.Scratch("NEW.opi")}); }},
+        {"DeleteMany", [](CCardJobRun& r) { EXPECT_FALSE(r.Manager().DeleteProjects(r.Token(), {"Beta"})); }},
+        {"DeleteOne", [](CCardJobRun& r) { r.Manager().DeleteProject(r.Token(), "Gamma"); }},
+        {"Rename", [](CCardJobRun& r) { EXPECT_FALSE(r.Manager().RenameProject(r.Token(), "Beta", "Bravo")); }},
+        {"Download",
+         [](CCardJobRun& r) { r.Manager().DownloadFile(r.Token(), CCardJobRun::kMemoPath, r.Scratch("other.txt")); }},
+        {"Upload",
+         [](CCardJobRun& r) { r.Manager().UploadFile(r.Token(), CCardJobRun::kMemoPath, r.Scratch("upload.txt")); }},
+    };
+    for (const auto& job : running) {
+        for (const auto& entry : entries) {
+            SCOPED_TRACE(std::string(entry.name) + " during " + job.name);
+            CCardJobRun run;
+            job.start(run);
+            ASSERT_EQ(run.Data().State(), job.state);
+            run.Console().ClearLog();
+            run.Projects().Host().prompt.Clear();
+            run.Projects().Host().prompt.AnswerAsk(CPrompt::EButton::kOk);
+            run.Projects().Host().prompt.AnswerConfirmList(1);
+            const std::size_t meterCalls = run.Projects().Host().MeterStreamCalls().size();
+            entry.call(run);
+            run.Projects().Pump();
+            EXPECT_TRUE(run.Console().Log().empty());
+            EXPECT_TRUE(run.Projects().Host().prompt.Requests().empty());
+            EXPECT_TRUE(run.MainWidget().Events().empty());
+            EXPECT_EQ(run.Projects().Host().MeterStreamCalls().size(), meterCalls);
+            EXPECT_EQ(run.Data().State(), job.state);
+            EXPECT_TRUE(run.Data().IsBusy());
+        }
+    }
+}
