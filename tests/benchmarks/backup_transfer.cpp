@@ -77,7 +77,9 @@ void BM_BackupHostSide(benchmark::State& state)
     console.Deliver();
 
     console.Record();
-    RunHostBackup(console, manager, folder.path() + "/");
+    // Not through RunHostBackup: under callgrind that counts the host alone.
+    manager.BackupProjects(console.Token(), {QStringLiteral("BIG")}, folder.path() + "/");
+    console.Deliver();
     const std::vector<Bytes> packets = console.RecordedReplies('T');
     if (QFile(archive).size() < static_cast<qint64>(kFileBytes) || packets.empty())
         state.SkipWithError("the recorded backup did not complete");

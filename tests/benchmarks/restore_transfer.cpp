@@ -124,9 +124,13 @@ void BM_RestoreHostSide(benchmark::State& state)
     console.Deliver();
     // The first restore puts the project on the card; the recorded one finds
     // it there, as every replayed one does.
-    RunHostRestore(console, manager, path);
-    console.Record();
-    RunHostRestore(console, manager, path);
+    // Not through RunHostRestore: under callgrind that counts the host alone.
+    for (int run = 0; run < 2; ++run) {
+        if (run == 1)
+            console.Record();
+        manager.RestoreProjects(console.Token(), {path});
+        console.Deliver();
+    }
     if (console.Console().RestoredArchives().empty())
         state.SkipWithError("the recorded restore did not complete");
 
