@@ -27,10 +27,12 @@ void CBlockingEventQueue::StopThread()
 
 void CBlockingEventQueue::PostEvent(const CRefHandle<CEvent>& event)
 {
-    if (!event)
-        return;
-    CEventQueue::PostEvent(event);
-    m_thread->GetSemaphore().Release(1);
+    // While the thread is delivering, what it has not reached yet keeps it
+    // going: only the first pending event needs to wake it.
+    if (AppendEvent(event)) {
+        m_wakes.fetch_add(1, std::memory_order_relaxed);
+        m_thread->GetSemaphore().Release(1);
+    }
 }
 
 void CBlockingEventQueue::SetTimerRate(int ticksPerSecond)

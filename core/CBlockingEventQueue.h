@@ -25,7 +25,8 @@ public:
     // pending; calling it again does nothing.
     void StopThread();
 
-    // Appends the event and wakes the thread.
+    // Appends the event and wakes the thread, unless events were pending
+    // already (the thread then delivers this one in the same turn).
     void PostEvent(const CRefHandle<CEvent>& event) override;
 
     // Ticks per second: 0 stops the ticks; above 100 (or negative) is 100.
@@ -33,9 +34,12 @@ public:
     void StopTimer();
     int GetTimerRate() const { return m_tickRate.load(); }
     std::uint64_t GetTickInterval() const { return m_thread->GetInterval(); }
+    // The posts that woke the thread, so far.
+    std::uint64_t GetWakeCount() const { return m_wakes.load(); }
 
 private:
     std::atomic<int> m_tickRate{0};
     std::atomic<bool> m_stopped{false};
+    std::atomic<std::uint64_t> m_wakes{0};
     std::unique_ptr<CEventQueueThread> m_thread;
 };

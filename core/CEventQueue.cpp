@@ -44,10 +44,16 @@ CEventQueue::~CEventQueue()
 
 void CEventQueue::PostEvent(const CRefHandle<CEvent>& event)
 {
+    AppendEvent(event);
+}
+
+bool CEventQueue::AppendEvent(const CRefHandle<CEvent>& event)
+{
     if (!event)
-        return;
+        return false;
     CPortingLocker lock(m_eventsLock);
     m_pending.push_back(event);
+    return m_pending.size() == 1;
 }
 
 bool CEventQueue::DispatchEvent()
@@ -62,6 +68,13 @@ bool CEventQueue::DispatchEvent()
     }
     DeliverEvent(event);
     return true;
+}
+
+bool CEventQueue::DispatchPendingEvents()
+{
+    for (std::size_t count = GetPendingCount(); count > 0 && DispatchEvent(); --count) {
+    }
+    return GetPendingCount() > 0;
 }
 
 bool CEventQueue::DispatchAllEvents()

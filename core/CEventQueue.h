@@ -28,10 +28,17 @@ public:
 
     // Appends a reference to the event to the pending events.
     virtual void PostEvent(const CRefHandle<CEvent>& event);
+    // The same, telling whether the event is the only one pending: only then
+    // may the queue's deliverer be idle.
+    bool AppendEvent(const CRefHandle<CEvent>& event);
     // Delivers the oldest pending event; false when nothing was pending.
     bool DispatchEvent();
     // Dispatches until nothing is pending; true when anything was dispatched.
     bool DispatchAllEvents();
+    // Dispatches the events pending now, not those posted meanwhile (so that a
+    // steady stream cannot hold its deliverer for ever); true when events are
+    // pending afterwards.
+    bool DispatchPendingEvents();
     // Calls OnEvent of every receiver of the event's class, in registration
     // order. A receiver that throws is logged and the others still run.
     void DeliverEvent(const CRefHandle<CEvent>& event);

@@ -1,7 +1,6 @@
 #include "core/CEventQueueThread.h"
 
 #include "core/CEventQueue.h"
-#include "core/PortingStatus.h"
 #include "core/PortingTime.h"
 
 CEventQueueThread::CEventQueueThread(CEventQueue& queue)
@@ -29,15 +28,18 @@ void CEventQueueThread::SetInterval(std::uint64_t microseconds)
 
 int CEventQueueThread::Run()
 {
+    bool eventsLeft = false;
     while (true) {
         const std::uint64_t interval = m_interval.load();
-        if (interval == 0)
+        if (eventsLeft)
+            PostTickIfDue(); // posts into a busy queue woke no one: no wait
+        else if (interval == 0)
             m_semaphore.AcquireWithTimeout(kIdleWaitMicroseconds, 1);
         else
             WaitForEventOrTick(interval);
         if (IsStopRequested())
             return 0;
-        m_queue.DispatchEvent();
+        eventsLeft = m_queue.DispatchPendingEvents();
     }
 }
 
@@ -49,24 +51,18 @@ void CEventQueueThread::WaitForEventOrTick(std::uint64_t interval)
     // The deadline comes from the last tick itself, not from a fresh reading of
     // the clock: time that passes before the wait begins must not push the tick
     // a whole interval later (with a fake clock it would never come).
-    const int result = m_semaphore.AcquireUntil(m_lastTick.load() + interval);
-    // The rate may have changed during the wait; 0 stops the ticks at once.
-    interval = m_interval.load();
+    m_semaphore.AcquireUntil(m_lastTick.load() + interval);
+    PostTickIfDue();
+}
+
+void CEventQueueThread::PostTickIfDue()
+{
+    // The rate may have changed during a wait; 0 stops the ticks at once.
+    const std::uint64_t interval = m_interval.load();
     const std::uint64_t now = GetMicroseconds();
     if (interval == 0 || now - m_lastTick.load() < interval)
         return;
-    const bool tookEvent = result == kStatusOk;
-    // After a time-out the tick goes in without a count and is dispatched in
-    // this turn; after an event it counts like any posted event.
-    PostTick(now, tookEvent);
-}
-
-void CEventQueueThread::PostTick(std::uint64_t now, bool releaseSemaphore)
-{
     m_lastTick.store(now);
-    const CRefHandle<CEvent> tick = MakeEvent(kEventClassTick, 0, CEventParameter::Of(kEventParmTickTime, now));
-    if (releaseSemaphore)
-        m_queue.PostEvent(tick);
-    else
-        m_queue.CEventQueue::PostEvent(tick);
+    // Delivered in this turn with the events pending: it needs no count.
+    m_queue.CEventQueue::PostEvent(MakeEvent(kEventClassTick, 0, CEventParameter::Of(kEventParmTickTime, now)));
 }

@@ -9,9 +9,11 @@
 class CEventQueue;
 
 // The "Event Queue Thread" of a blocking queue: it delivers the queue's events
-// one at a time and makes its tick events (class 2). The semaphore holds one
-// count per pending event, and at most a few more from wake-ups (a new rate, the
-// stop request), each of which only costs a turn with nothing to deliver.
+// and makes its tick events (class 2). Each turn delivers every event pending
+// when it began, and the next turn begins without a wait while events are
+// left. The semaphore gets a count when a post finds the queue empty, and
+// from wake-ups (a new rate, the stop request); a count whose event an
+// earlier turn delivered only costs a turn with nothing to deliver.
 class CEventQueueThread : public CPortingThread
 {
 public:
@@ -24,7 +26,7 @@ public:
     void SetInterval(std::uint64_t microseconds);
     std::uint64_t GetInterval() const { return m_interval.load(); }
 
-    // One count per posted event; a wake-up adds one more.
+    // A count for a post into an empty queue; a wake-up adds one more.
     CPortingSemaphore& GetSemaphore() { return m_semaphore; }
 
 protected:
@@ -32,7 +34,7 @@ protected:
 
 private:
     void WaitForEventOrTick(std::uint64_t interval);
-    void PostTick(std::uint64_t now, bool releaseSemaphore);
+    void PostTickIfDue();
 
     CPortingSemaphore m_semaphore{0};
     CEventQueue& m_queue;

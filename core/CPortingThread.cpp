@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <pthread.h>
 #include <system_error>
 
 #include "core/PortingStatus.h"
@@ -51,6 +52,8 @@ int CPortingThread::Start()
 void CPortingThread::Entry()
 {
     m_threadId.store(std::this_thread::get_id());
+    // The system keeps 15 characters; debuggers and profilers show them.
+    pthread_setname_np(pthread_self(), m_name.substr(0, 15).c_str());
     int result = kStatusFailed;
     try {
         result = Run();

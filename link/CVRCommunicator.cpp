@@ -86,11 +86,11 @@ void CVRCommunicator::OnMidiEvent(const CEvent& event)
 
 void CVRCommunicator::BeginFrame(std::uint8_t subGroup, std::uint8_t command)
 {
-    m_frameLength = 0;
+    const std::uint8_t header[kHeaderLength] = {FrameByte::kSysExStart, FrameByte::kManufacturer, FrameByte::kAnyDevice,
+                                                FrameByte::kGroupConsole, subGroup, command};
+    std::copy_n(header, kHeaderLength, m_frame.begin());
+    m_frameLength = kHeaderLength;
     m_frameOverflow = false;
-    for (const std::uint8_t b : {FrameByte::kSysExStart, FrameByte::kManufacturer, FrameByte::kAnyDevice,
-                                 FrameByte::kGroupConsole, subGroup, command})
-        Put(b);
 }
 
 void CVRCommunicator::Put(std::uint8_t byte)
@@ -102,15 +102,25 @@ void CVRCommunicator::Put(std::uint8_t byte)
     m_frame[static_cast<std::size_t>(m_frameLength++)] = byte;
 }
 
+void CVRCommunicator::PutBytes(const std::uint8_t* bytes, int count)
+{
+    const int room = kFrameBufferSize - m_frameLength;
+    if (count > room) {
+        m_frameOverflow = true;
+        count = room;
+    }
+    std::copy_n(bytes, count, m_frame.begin() + m_frameLength);
+    m_frameLength += count;
+}
+
 void CVRCommunicator::PutValue32(std::uint32_t value)
 {
     std::uint8_t encoded[5];
     EncodeValue32(value, encoded);
-    for (const std::uint8_t b : encoded)
-        Put(b);
+    PutBytes(encoded, static_cast<int>(sizeof encoded));
 }
 
-void CVRCommunicator::PutText(const std::string& text)
+void CVRCommunicator::PutText(std::string_view text)
 {
     // Bytes of 0x80 and above would end the system-exclusive message early.
     for (const char c : text) {
@@ -131,7 +141,8 @@ int CVRCommunicator::FinishAndSend(tToken token)
 {
     if (!FinishFrame())
         return -2;
-    SendFrame(token);
+    StoreFrameChecksum(m_frame.data(), m_frameLength);
+    SendChecksummedFrame(token, LinkLocked(token));
     return 0;
 }
 
@@ -146,6 +157,11 @@ CMixerLink* CVRCommunicator::FindLink(tToken token)
 CMixerLink* CVRCommunicator::GetLink(tToken token)
 {
     CPortingLocker hold(m_lock);
+    return LinkLocked(token);
+}
+
+CMixerLink* CVRCommunicator::LinkLocked(tToken token)
+{
     if (CMixerLink* link = FindLink(token))
         return link;
     if (!IsRegistered(token))
@@ -156,14 +172,14 @@ CMixerLink* CVRCommunicator::GetLink(tToken token)
 std::uint8_t CVRCommunicator::NextSequence(tToken token)
 {
     CPortingLocker hold(m_lock);
-    CMixerLink* link = GetLink(token);
+    CMixerLink* link = LinkLocked(token);
     return link ? link->NextSequence() : 0;
 }
 
 std::uint8_t CVRCommunicator::CurrentSequence(tToken token)
 {
     CPortingLocker hold(m_lock);
-    CMixerLink* link = GetLink(token);
+    CMixerLink* link = LinkLocked(token);
     return link ? link->CurrentSequence() : 0;
 }
 
@@ -191,6 +207,8 @@ int CVRCommunicator::RequestProjectCount(tToken token)
 int CVRCommunicator::RequestProjectEntry(tToken token, std::uint32_t index)
 {
     CPortingLocker hold(m_lock);
+    // Before the frame goes, so that no reply can come before it.
+    m_resendArmed.store(true);
     BeginFrame(FrameByte::kSubGroupCard, HostCommand::kProjectEntry);
     Put(LargeModelFlag(token));
     Put(0x00);
@@ -198,7 +216,7 @@ int CVRCommunicator::RequestProjectEntry(tToken token, std::uint32_t index)
     const int result = FinishAndSend(token);
     if (result != 0)
         return result;
-    if (CMixerLink* link = GetLink(token)) {
+    if (CMixerLink* link = LinkLocked(token)) {
         // The request itself is kept for the resend: another frame may well
         // be sent to the console before the entry arrives.
         std::copy_n(m_frame.begin(), m_frameLength, link->pendingFrame.begin());
@@ -229,7 +247,7 @@ int CVRCommunicator::SendCommand0F(tToken token)
 int CVRCommunicator::RequestDirectory(tToken token, const std::string& path)
 {
     CPortingLocker hold(m_lock);
-    CMixerLink* link = GetLink(token);
+    CMixerLink* link = LinkLocked(token);
     const std::uint8_t sequence = link ? CMixerLink::Following(link->sequence) : 0;
     BeginFrame(FrameByte::kSubGroupCard, HostCommand::kDirectory);
     Put(sequence);
@@ -248,7 +266,7 @@ int CVRCommunicator::RequestDirectory(tToken token, const std::string& path)
 int CVRCommunicator::ResendDirectoryRequest(tToken token)
 {
     CPortingLocker hold(m_lock);
-    CMixerLink* link = GetLink(token);
+    CMixerLink* link = LinkLocked(token);
     const std::string path = link ? link->directoryPath : std::string();
     return RequestDirectory(token, path);
 }
@@ -256,7 +274,7 @@ int CVRCommunicator::ResendDirectoryRequest(tToken token)
 int CVRCommunicator::RequestFileDownload(tToken token, const std::string& path)
 {
     CPortingLocker hold(m_lock);
-    CMixerLink* link = GetLink(token);
+    CMixerLink* link = LinkLocked(token);
     BeginFrame(FrameByte::kSubGroupCard, HostCommand::kFileDownload);
     Put(link ? link->CurrentSequence() : 0);
     Put(kAnswerTag);
@@ -267,7 +285,7 @@ int CVRCommunicator::RequestFileDownload(tToken token, const std::string& path)
 int CVRCommunicator::RequestRestore(tToken token)
 {
     CPortingLocker hold(m_lock);
-    CMixerLink* link = GetLink(token);
+    CMixerLink* link = LinkLocked(token);
     const std::uint8_t sequence = link ? link->NextSequence() : 0;
     BeginFrame(FrameByte::kSubGroupCard, HostCommand::kRestore);
     Put(sequence);
@@ -278,7 +296,7 @@ int CVRCommunicator::RequestRestore(tToken token)
 int CVRCommunicator::RequestFileUpload(tToken token, std::uint8_t b1, std::uint8_t b2, const std::string& path)
 {
     CPortingLocker hold(m_lock);
-    CMixerLink* link = GetLink(token);
+    CMixerLink* link = LinkLocked(token);
     BeginFrame(FrameByte::kSubGroupCard, HostCommand::kFileUpload);
     Put(link ? link->CurrentSequence() : 0);
     Put(kAnswerTag);
@@ -317,20 +335,42 @@ int CVRCommunicator::RequestDelete(tToken token, const std::string& name)
     return FinishAndSend(token);
 }
 
-int CVRCommunicator::SendStatusReply(tToken token, std::uint8_t packet, std::uint8_t code, const std::string& text)
+int CVRCommunicator::SendStatusReply(tToken token, std::uint8_t packet, std::uint8_t code, std::string_view text)
 {
     // The text's length travels in one data byte.
     if (text.size() > 0x7F)
         return -2;
     CPortingLocker hold(m_lock);
-    CMixerLink* link = GetLink(token);
+    CMixerLink* link = LinkLocked(token);
+    // A transfer acknowledges every packet with the same text: the frame is
+    // built once for it, and only the sequence, packet and code change.
+    if (m_statusLength == 0 || text != m_statusText)
+        PrepareStatusFrame(text);
+    std::copy_n(m_statusFrame.begin(), m_statusLength, m_frame.begin());
+    m_frameLength = m_statusLength;
+    const std::uint8_t sequence = link ? link->CurrentSequence() : 0;
+    m_frame[kStatusSequenceAt] = sequence;
+    m_frame[kStatusPacketAt] = packet;
+    m_frame[kStatusCodeAt] = code;
+    m_frame[static_cast<std::size_t>(m_frameLength - 2)] = (m_statusChecksum ^ sequence ^ packet ^ code) & 0x7F;
+    SendChecksummedFrame(token, link);
+    return 0;
+}
+
+void CVRCommunicator::PrepareStatusFrame(std::string_view text)
+{
     BeginFrame(FrameByte::kSubGroupCard, HostCommand::kStatus);
-    Put(link ? link->CurrentSequence() : 0);
-    Put(packet);
-    Put(code);
+    Put(0); // sequence
+    Put(0); // packet
+    Put(0); // code
     Put(static_cast<std::uint8_t>(text.size()));
     PutText(text);
-    return FinishAndSend(token);
+    FinishFrame(); // at most 140 bytes
+    // The checksum of the frame with zeros in the three bytes that change.
+    m_statusChecksum = XorChecksum(m_frameLength - 3, m_frame.data() + 1);
+    std::copy_n(m_frame.begin(), m_frameLength, m_statusFrame.begin());
+    m_statusLength = m_frameLength;
+    m_statusText = text;
 }
 
 int CVRCommunicator::SendDataPacket(tToken token, int packedLength, const std::uint8_t* packedData, std::uint8_t packet)
@@ -338,20 +378,19 @@ int CVRCommunicator::SendDataPacket(tToken token, int packedLength, const std::u
     if (packedLength < 0 || (packedLength > 0 && !packedData))
         return -2;
     CPortingLocker hold(m_lock);
-    CMixerLink* link = GetLink(token);
+    CMixerLink* link = LinkLocked(token);
     BeginFrame(FrameByte::kSubGroupCard, HostCommand::kDataPacket);
     Put(link ? link->CurrentSequence() : 0);
     Put(packet);
     PutValue32(static_cast<std::uint32_t>(packedLength));
-    for (int i = 0; i < packedLength && !m_frameOverflow; ++i)
-        Put(packedData[i]);
+    PutBytes(packedData, packedLength);
     return FinishAndSend(token);
 }
 
 int CVRCommunicator::SendEndOfData(tToken token, std::uint8_t packet)
 {
     CPortingLocker hold(m_lock);
-    CMixerLink* link = GetLink(token);
+    CMixerLink* link = LinkLocked(token);
     BeginFrame(FrameByte::kSubGroupCard, HostCommand::kEndOfData);
     Put(link ? link->CurrentSequence() : 0);
     Put(packet);
@@ -406,7 +445,11 @@ void CVRCommunicator::SendFrame(tToken token)
 {
     CPortingLocker hold(m_lock);
     StoreFrameChecksum(m_frame.data(), m_frameLength);
-    CMixerLink* link = GetLink(token);
+    SendChecksummedFrame(token, LinkLocked(token));
+}
+
+void CVRCommunicator::SendChecksummedFrame(tToken token, CMixerLink* link)
+{
     if (!link)
         return;
     std::copy_n(m_frame.begin(), m_frameLength, link->lastFrame.begin());
@@ -433,12 +476,16 @@ void CVRCommunicator::OnSysEx(int inputDevice, const std::uint8_t* message, int 
 {
     if (!message || length <= 0)
         return;
-    const tToken token = m_registry.TokenOfInputDevice(inputDevice);
-    if (token != kNoToken) {
+    // Most replies come while no request waits to be sent again: they pass
+    // without the lookup and the lock.
+    if (m_resendArmed.load()) {
+        const tToken token = m_registry.TokenOfInputDevice(inputDevice);
         CPortingLocker hold(m_lock);
-        CMixerLink* link = FindLink(token);
+        CMixerLink* link = token == kNoToken ? nullptr : FindLink(token);
         if (link && link->resendPending && ReplyCommand(length, message) == link->expectedReply)
             link->resendPending = false;
+        m_resendArmed.store(std::any_of(m_links.begin(), m_links.end(),
+                                        [](const auto& entry) { return entry.second->resendPending; }));
     }
     if (IsVersionReply(message, length)) {
         m_registry.OnVersionReply(message, length, inputDevice);

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "core/CEventReceiver.h"
 #include "core/CPortingLock.h"
@@ -81,7 +82,7 @@ public:
     int SendTransferMode(tToken token, std::uint8_t mode);
     int RequestRename(tToken token, const std::string& oldName, const std::string& newName);
     int RequestDelete(tToken token, const std::string& name);
-    int SendStatusReply(tToken token, std::uint8_t packet, std::uint8_t code, const std::string& text);
+    int SendStatusReply(tToken token, std::uint8_t packet, std::uint8_t code, std::string_view text);
     // The caller packs the data (7-bit) and gives the packed length.
     int SendDataPacket(tToken token, int packedLength, const std::uint8_t* packedData, std::uint8_t packet);
     int SendEndOfData(tToken token, std::uint8_t packet);
@@ -133,12 +134,18 @@ private:
     void OnMidiEvent(const CEvent& event);
     void BeginFrame(std::uint8_t subGroup, std::uint8_t command);
     void Put(std::uint8_t byte);
+    void PutBytes(const std::uint8_t* bytes, int count);
     void PutValue32(std::uint32_t value);
-    void PutText(const std::string& text);
+    void PutText(std::string_view text);
     bool FinishFrame();
     int FinishAndSend(tToken token);
     bool IsRegistered(tToken token) const;
     CMixerLink* FindLink(tToken token);
+    // GetLink for a caller that holds the lock.
+    CMixerLink* LinkLocked(tToken token);
+    // Sends the frame buffer, its checksum stored, on the link's console.
+    void SendChecksummedFrame(tToken token, CMixerLink* link);
+    void PrepareStatusFrame(std::string_view text);
     std::uint8_t LargeModelFlag(tToken token) const;
 
     CMixerRegistry& m_registry;
@@ -150,7 +157,20 @@ private:
     int m_frameLength = 0;
     bool m_frameOverflow = false;
     std::map<tToken, std::unique_ptr<CMixerLink>> m_links;
+    // The status frame of the last text sent, with 0 in its sequence, packet
+    // and code, and the checksum of that frame.
+    static constexpr int kHeaderLength = 6;
+    static constexpr std::size_t kStatusSequenceAt = 6;
+    static constexpr std::size_t kStatusPacketAt = 7;
+    static constexpr std::size_t kStatusCodeAt = 8;
+    std::array<std::uint8_t, kFrameBufferSize> m_statusFrame{};
+    int m_statusLength = 0;
+    std::uint8_t m_statusChecksum = 0;
+    std::string m_statusText;
     std::atomic<CCardReplyHandler*> m_replyHandler{nullptr};
+    // Set before a request that is sent again until its reply comes; cleared
+    // (under the lock) by a reply once no link waits for one.
+    std::atomic<bool> m_resendArmed{false};
     std::function<void(int, int)> m_portClosedHandler;
 };
 

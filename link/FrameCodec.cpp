@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -122,8 +123,22 @@ std::uint32_t DecodeValue32(const std::uint8_t* in)
 
 std::uint8_t XorChecksum(int count, const std::uint8_t* bytes)
 {
-    std::uint8_t sum = 0;
-    for (int i = 0; bytes && i < count; ++i)
+    if (!bytes || count <= 0)
+        return 0;
+    // Eight bytes at a time, folded into one at the end: XOR does not care
+    // which byte of a word each one sat in.
+    std::uint64_t words = 0;
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes + i, sizeof word);
+        words ^= word;
+    }
+    words ^= words >> 32;
+    words ^= words >> 16;
+    words ^= words >> 8;
+    auto sum = static_cast<std::uint8_t>(words);
+    for (; i < count; ++i)
         sum ^= bytes[i];
     return sum & 0x7F;
 }

@@ -126,6 +126,7 @@ void CBackupJob::BeginProject(const QString& name)
         return;
     }
     m_archivePath = m_folder + name + QStringLiteral(".opi");
+    m_copyingLabel = "Copying " + name.toStdString();
     m_cardFolder = CardFolder(m_manager.Registry().MixerModelOf(Token()), name.toStdString());
     m_listingText.clear();
     m_entries.clear();
@@ -161,6 +162,8 @@ void CBackupJob::RequestFile()
         Fail("Backup error");
         return;
     }
+    // The file's packets carry the request's sequence; nothing advances it meanwhile.
+    m_fileSequence = m_manager.Communicator().CurrentSequence(Token());
     m_data.ArmDeadline(kDataDeadlineMilliseconds);
 }
 
@@ -174,7 +177,7 @@ void CBackupJob::OnFileData(const CCardReply& reply)
         Fail("Backup error");
         return;
     }
-    if (reply.Byte(kSequenceOffset) != m_manager.Communicator().CurrentSequence(Token()))
+    if (reply.Byte(kSequenceOffset) != m_fileSequence)
         return;
     const std::uint8_t packet = reply.Byte(kPacketOffset);
     const std::uint32_t packedLength = reply.Value32(kDataLengthOffset);
@@ -185,26 +188,28 @@ void CBackupJob::OnFileData(const CCardReply& reply)
         return;
     }
     const std::uint8_t* packed = reply.Data(kPackedDataOffset, static_cast<int>(packedLength));
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(Unpacked7BitSize(static_cast<int>(packedLength))) + 1);
-    const int count = packed ? Unpack7Bit(packed, bytes.data(), static_cast<int>(packedLength)) : 0;
+    const auto unpackedSize = static_cast<std::size_t>(Unpacked7BitSize(static_cast<int>(packedLength))) + 1;
+    if (m_unpacked.size() < unpackedSize)
+        m_unpacked.resize(unpackedSize);
+    const int count = packed ? Unpack7Bit(packed, m_unpacked.data(), static_cast<int>(packedLength)) : 0;
     // Any other packet is one sent again (after a lost acknowledge, or after
     // a time-out that crossed the next packet on its way) or a late one of
     // the previous file. It is acknowledged, so the console goes on, and not
     // written.
-    if (!IsNextPacketOfFile(packet, bytes, count)) {
+    if (!IsNextPacketOfFile(packet, m_unpacked, count)) {
         SendStatus(packet, CardStatus::kNoError, HostStatusText::kNoError);
         m_data.ArmDeadline(kDataDeadlineMilliseconds);
         return;
     }
     m_bytesOfFile += static_cast<std::uint64_t>(count);
     const std::size_t headerPart = std::min<std::size_t>(kBlock - m_memberHeader.size(), static_cast<std::size_t>(count));
-    m_memberHeader.insert(m_memberHeader.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(headerPart));
+    m_memberHeader.insert(m_memberHeader.end(), m_unpacked.begin(), m_unpacked.begin() + static_cast<std::ptrdiff_t>(headerPart));
 
     if (m_openArchiveAtFirstData && !OpenArchive()) {
         Fail("Invalid file");
         return;
     }
-    if (!WriteArchive(reinterpret_cast<const char*>(bytes.data()), count)) {
+    if (!WriteArchive(reinterpret_cast<const char*>(m_unpacked.data()), count)) {
         SendStatus(packet, CardStatus::kMediaFull, HostStatusText::kCannotWriteData);
         Fail("Can not write data into file!");
         return;
@@ -212,8 +217,9 @@ void CBackupJob::OnFileData(const CCardReply& reply)
     m_lastWrittenPacket = packet;
     m_bytesDone += static_cast<std::uint64_t>(count);
     const double share = m_totalBytes ? static_cast<double>(m_bytesDone) / static_cast<double>(m_totalBytes) : 0;
-    UpdateProgress(m_projectBase + static_cast<float>(m_projectStep * share),
-                   "Copying " + m_names.first().toStdString());
+    // PollCancel above asked the window already.
+    if (CJobProgress* progress = Progress())
+        ShowProgress(*progress, m_projectBase + static_cast<float>(m_projectStep * share), m_copyingLabel);
     SendStatus(packet, CardStatus::kNoError, HostStatusText::kNoError);
     m_lastPacket = packet;
     m_data.ArmDeadline(kDataDeadlineMilliseconds);
@@ -469,12 +475,17 @@ void CBackupJob::UpdateProgress(float percent, const std::string& label)
         m_lastPercent = kNoPercentShown;
         return;
     }
+    ShowProgress(*progress, percent, label);
+}
+
+void CBackupJob::ShowProgress(CJobProgress& progress, float percent, const std::string& label)
+{
     if (label != m_lastLabel) {
-        progress->SetLabel(label);
+        progress.SetLabel(label);
         m_lastLabel = label;
     }
     if (percent != m_lastPercent) {
-        progress->SetProgress(percent);
+        progress.SetProgress(percent);
         m_lastPercent = percent;
     }
 }

@@ -112,6 +112,8 @@ private:
     bool OpenArchive();
     void DiscardArchive();
     void UpdateProgress(float percent, const std::string& label);
+    // UpdateProgress for a caller that has just polled Cancel.
+    void ShowProgress(CJobProgress& progress, float percent, const std::string& label);
     void PostBackupDone();
     void SendStatus(std::uint8_t packet, int code, const char* text);
 
@@ -130,6 +132,9 @@ private:
     // Transfers.
     std::string m_cardFolder;
     std::string m_cardFilePath;
+    std::string m_copyingLabel;         // of the current project
+    std::uint8_t m_fileSequence = 0;    // of the current file's request
+    std::vector<std::uint8_t> m_unpacked; // one packet's data, kept for the next
     QString m_archivePath;
     bool m_openArchiveAtFirstData = false;
     std::size_t m_fileIndex = 0;

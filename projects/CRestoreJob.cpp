@@ -299,8 +299,7 @@ void CRestoreJob::SendNextPacket()
         return;
     }
     const int count = static_cast<int>(read);
-    std::vector<std::uint8_t> packed(static_cast<std::size_t>(Packed7BitSize(count)));
-    const int packedLength = Pack7Bit(bytes.data(), packed.data(), count);
+    const int packedLength = Pack7Bit(bytes.data(), m_packed.data(), count);
     ++m_packetsSent;
     const float share = kArchivesPercent / static_cast<float>(m_archivesAtStart);
     const qint64 packets = std::max<qint64>(1, (m_archiveSize + kPacketBytes - 1) / kPacketBytes);
@@ -308,7 +307,7 @@ void CRestoreJob::SendNextPacket()
     m_percent = kStartPercent + share * static_cast<float>(done)
                 + share / static_cast<float>(packets) * static_cast<float>(m_packetsSent);
     UpdateProgress(m_percent, m_label);
-    m_manager.Communicator().SendDataPacket(m_data.Token(), packedLength, packed.data(), m_packet);
+    m_manager.Communicator().SendDataPacket(m_data.Token(), packedLength, m_packed.data(), m_packet);
     ArmDeadline(kReplyDeadlineMilliseconds);
 }
 

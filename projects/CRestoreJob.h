@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -123,6 +124,8 @@ private:
     qint64 m_archiveSize = 0;
     int m_packetsSent = 0;
     std::uint8_t m_packet = 0;
+    // One packet packed: a head byte before every seven data bytes.
+    std::array<std::uint8_t, (kPacketBytes + 6) / 7 * 8> m_packed{};
     std::uint32_t m_readyValue = 0;
     bool m_ready = false;      // 'R' came for the current archive
     bool m_endSent = false;    // its 'U' has gone

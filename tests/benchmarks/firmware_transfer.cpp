@@ -1,8 +1,10 @@
-// Host CPU time of a firmware transfer, Begin to success: a 4 MiB image in
+// CPU time of the firmware receiver alone, Begin to success: a 4 MiB image in
 // packets for a block size of 269, to a MIDI access that counts the bytes and
-// has every reply ready at once. Beside it, the time the same bytes take on
-// the wire at 31,250 baud (10 bits a byte) and at 1 MB/s, from the same run.
-// The goal: the host's time under 1 % of the 1 MB/s wire time.
+// has every reply ready at once, the replies handed straight to the receiver.
+// No MIDI layer and no thread is in it: bench_firmware_threaded measures the
+// transfer as the program runs it. Counters per flashed MiB, and wire_share:
+// the time as a fraction of the time the sent bytes take at 1 MB/s (beside
+// the seconds they take at 31,250 baud, 10 bits a byte, and at 1 MB/s).
 #include <benchmark/benchmark.h>
 
 #include <QTemporaryDir>
@@ -29,7 +31,6 @@ constexpr std::uint32_t kBlockSize = 269;
 constexpr std::uint32_t kBenchQueueId = 0x7B000018;
 constexpr double kMidiBaud = 31'250.0;
 constexpr double kBitsPerByte = 10.0;
-constexpr double kFastBytesPerSecond = 1'000'000.0;
 
 class CQuietProgress : public CProgress
 {
@@ -129,14 +130,14 @@ void BM_FirmwareTransfer(benchmark::State& state)
         if (receiver.GetState() != FirmwareState::kSucceeded)
             state.SkipWithError("the transfer did not succeed");
     }
-    const double megabytes = static_cast<double>(bytes) / 1e6;
+    const double flashed = static_cast<double>(state.iterations()) * kImageBytes / kMebibyte;
     const double wireSlow = static_cast<double>(bytes) * kBitsPerByte / kMidiBaud;
-    const double wireFast = static_cast<double>(bytes) / kFastBytesPerSecond;
+    const double wireFast = static_cast<double>(bytes) / kWireBytesPerSecond;
     state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
-    state.counters["host_ms_per_MB"] = megabytes > 0 ? cpuSeconds * 1e3 / megabytes : 0;
+    state.counters["host_ms_per_MiB"] = flashed > 0 ? cpuSeconds * 1e3 / flashed : 0;
     state.counters["wire_s_31250_baud"] = wireSlow / static_cast<double>(state.iterations());
     state.counters["wire_s_1MBps"] = wireFast / static_cast<double>(state.iterations());
-    state.counters["host_pct_of_1MBps"] = wireFast > 0 ? cpuSeconds / wireFast * 100.0 : 0;
+    state.counters["wire_share"] = wireFast > 0 ? cpuSeconds / wireFast : 0;
 }
 BENCHMARK(BM_FirmwareTransfer)->Unit(benchmark::kMillisecond);
 

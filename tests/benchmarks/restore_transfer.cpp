@@ -1,9 +1,7 @@
-// Host CPU time of the restore's two bulk paths. The rewritten copy of a
+// Host CPU time of the restore's two bulk paths: the rewritten copy of a
 // 64 MiB archive (headers rewritten, data copied) beside QFile::copy of the
-// same file; and a restore of a 4 MiB archive through the link harness (the
-// real manager and job reading, packing and framing 256-byte packets against
-// the emulated console, on the fake clock) beside Pack7Bit alone over the
-// same bytes. The harness's figure includes the emulated console's own work.
+// same file, and the packet exchange of a restore (below). See README.md for
+// instruction counts under callgrind.
 #include <benchmark/benchmark.h>
 
 #include <QFile>
@@ -16,11 +14,10 @@
 #include "projects/RestoreArchive.h"
 #include "tests/benchmarks/BenchmarkSupport.h"
 #include "tests/support/ProjectArchiveBytes.h"
-#include "tests/support/ProjectHarness.h"
+#include "tests/benchmarks/ReplayedConsole.h"
 
 namespace {
 
-constexpr double kMebibyte = 1024.0 * 1024.0;
 constexpr std::size_t kPacketBytes = 256;
 
 QString WriteArchive(const QTemporaryDir& folder, const QString& name, std::size_t dataBytes)
@@ -82,55 +79,87 @@ void BM_QFileCopy64MiB(benchmark::State& state)
 }
 BENCHMARK(BM_QFileCopy64MiB)->Unit(benchmark::kMillisecond);
 
-void BM_RestoreThroughTheHarness(benchmark::State& state)
+// The host's whole restore of one archive, from the request to the
+// console's last reply (and the project list read again after it).
+[[gnu::noinline]] void RunHostRestore(CReplayedConsole& console, CProjectManager& manager, const QString& path)
+{
+    manager.RestoreProjects(console.Token(), {path});
+    console.Deliver();
+}
+
+// The floor: only reading the archive in packets of 256 and packing them.
+[[gnu::noinline]] std::uint64_t RunBareLoop(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    char bytes[kPacketBytes];
+    Bytes packed(static_cast<std::size_t>(Packed7BitSize(static_cast<int>(kPacketBytes))));
+    std::uint64_t read = 0;
+    for (qint64 count = file.read(bytes, kPacketBytes); count > 0; count = file.read(bytes, kPacketBytes)) {
+        benchmark::DoNotOptimize(
+            Pack7Bit(reinterpret_cast<const std::uint8_t*>(bytes), packed.data(), static_cast<int>(count)));
+        read += static_cast<std::uint64_t>(count);
+    }
+    benchmark::ClobberMemory();
+    return read;
+}
+
+// Host CPU time of a restore of a 4 MiB archive: the real communicator,
+// project manager and restore job reading, packing and framing the packets,
+// against an emulated console whose replies were recorded once and are
+// replayed as prepared MIDI events (ReplayedConsole.h), so that the figure is
+// the host's alone; beside the bare loop, in the same run, on this thread's
+// CPU clock. The counters are described in BenchmarkSupport.h, per MiB of
+// archive.
+void BM_RestoreHostSide(benchmark::State& state)
 {
     QTemporaryDir folder;
     const QString path = WriteArchive(folder, "MYSONG.opi", 4 * 1024 * 1024);
-    CProjectHarness projects;
-    projects.AddConsole();
-    projects.Start();
-    projects.RunSearch();
-    projects.ReadCard(0);
-    projects.Host().skipConfirmation = true;
-    const tToken token = projects.Token(0);
-    double cpuSeconds = 0;
+    CReplayedConsole console({});
+    CQuietProjectHost host;
+    CProjectManager manager(console.Registry(), console.Communicator(), &host);
+    console.Communicator().SetCardReplyHandler(&manager);
+    manager.RequestCardInfoPart(console.Token(), CProjectManager::kPresencePart);
+    console.Deliver();
+    // The first restore puts the project on the card; the recorded one finds
+    // it there, as every replayed one does.
+    // Not through RunHostRestore: under callgrind that counts the host alone.
+    for (int run = 0; run < 2; ++run) {
+        if (run == 1)
+            console.Record();
+        manager.RestoreProjects(console.Token(), {path});
+        console.Deliver();
+    }
+    if (console.Console().RestoredArchives().empty())
+        state.SkipWithError("the recorded restore did not complete");
+
+    double hostSeconds = 0;
+    double bareSeconds = 0;
+    double wireBytes = 0;
     std::uint64_t bytes = 0;
     for (auto _ : state) {
-        projects.Console(0).ClearLog();
-        const double started = ProcessCpuSeconds();
-        projects.Manager().RestoreProjects(token, {path});
-        projects.Pump();
-        for (int i = 0; i < 100 && projects.Data(0).State() != CProjectManagerData::kIdle; ++i)
-            projects.AdvanceMilliseconds(100);
-        cpuSeconds += ProcessCpuSeconds() - started;
-        if (projects.Data(0).State() != CProjectManagerData::kIdle) {
-            state.SkipWithError("the restore did not complete");
+        console.Replay();
+        const double started = ThreadCpuSeconds();
+        RunHostRestore(console, manager, path);
+        const double hostDone = ThreadCpuSeconds();
+        RunBareLoop(path);
+        bareSeconds += ThreadCpuSeconds() - hostDone;
+        hostSeconds += hostDone - started;
+        state.SetIterationTime(hostDone - started);
+        CProjectManagerData* data = manager.DataForMixer(console.Token());
+        if (console.Mismatches() != 0 || !data || data->State() != CProjectManagerData::kIdle) {
+            state.SkipWithError("the replayed restore did not complete");
             break;
         }
         bytes += static_cast<std::uint64_t>(QFile(path).size());
+        wireBytes += static_cast<double>(console.HostBytes() + console.ConsoleBytes());
     }
-    Report(state, cpuSeconds, bytes);
+    console.Communicator().SetCardReplyHandler(nullptr);
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+    ReportTransferCounters(state, hostSeconds, bareSeconds, static_cast<double>(bytes) / kMebibyte, wireBytes);
 }
-BENCHMARK(BM_RestoreThroughTheHarness)->Unit(benchmark::kMillisecond);
-
-// The floor: only packing the same bytes in packets of 256.
-void BM_Pack7BitAlone(benchmark::State& state)
-{
-    const Bytes data = PatternBytes(4 * 1024 * 1024);
-    Bytes packed(static_cast<std::size_t>(Packed7BitSize(static_cast<int>(kPacketBytes))));
-    double cpuSeconds = 0;
-    std::uint64_t bytes = 0;
-    for (auto _ : state) {
-        const double started = ProcessCpuSeconds();
-        for (std::size_t at = 0; at < data.size(); at += kPacketBytes)
-            benchmark::DoNotOptimize(Pack7Bit(data.data() + at, packed.data(), static_cast<int>(kPacketBytes)));
-        benchmark::ClobberMemory();
-        cpuSeconds += ProcessCpuSeconds() - started;
-        bytes += data.size();
-    }
-    Report(state, cpuSeconds, bytes);
-}
-BENCHMARK(BM_Pack7BitAlone)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RestoreHostSide)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 } // namespace
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -122,6 +123,8 @@ void CEmulatedConsoleServer::Record(Bytes message)
 
 void CEmulatedConsoleServer::Run()
 {
+    // Named, so that a benchmark can leave the console's time out of the host's.
+    pthread_setname_np(pthread_self(), kThreadName);
     while (!m_stop) {
         pollfd fd{m_listener, POLLIN, 0};
         if (::poll(&fd, 1, 20) <= 0)

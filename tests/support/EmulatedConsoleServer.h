@@ -25,6 +25,9 @@ public:
         Bytes message; // a whole system-exclusive message, or one real-time byte
     };
 
+    // The serving thread's name, as the system shows it.
+    static constexpr const char* kThreadName = "console server";
+
     // Each connection meets a fresh console with this configuration and these faults.
     CEmulatedConsoleServer(std::string path, CEmulatedConsoleConfig config, std::vector<CFaultRule> faults = {});
     ~CEmulatedConsoleServer();

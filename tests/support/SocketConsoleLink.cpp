@@ -19,19 +19,36 @@ constexpr int kTickMilliseconds = 10;
 } // namespace
 
 CSocketConsoleLink::CSocketConsoleLink(CEmulatedConsoleConfig config, std::vector<CFaultRule> faults)
-    : m_server(std::make_unique<CEmulatedConsoleServer>(m_folder.filePath(QStringLiteral("VR-2200 Studio A")).toStdString(),
-                                                        std::move(config), std::move(faults)))
 {
+    m_servers.push_back(std::make_unique<CEmulatedConsoleServer>(
+        m_folder.filePath(QStringLiteral("VR-2200 Studio A")).toStdString(), std::move(config), std::move(faults)));
+}
+
+CSocketConsoleLink::CSocketConsoleLink(std::size_t consoles, const std::vector<CEmulatedConsoleConfig>& configs)
+{
+    for (std::size_t i = 0; i < consoles && i < configs.size(); ++i) {
+        const QString name = QString::fromStdString(configs[i].modelName + " " + configs[i].mixerName);
+        m_servers.push_back(std::make_unique<CEmulatedConsoleServer>(m_folder.filePath(name).toStdString(), configs[i]));
+    }
+}
+
+std::unique_ptr<CSocketConsoleLink> CSocketConsoleLink::ForConsoles(const std::vector<CEmulatedConsoleConfig>& configs)
+{
+    return std::unique_ptr<CSocketConsoleLink>(new CSocketConsoleLink(configs.size(), configs));
 }
 
 CSocketConsoleLink::~CSocketConsoleLink() { Stop(); }
 
 bool CSocketConsoleLink::Start()
 {
-    if (!m_folder.isValid() || !m_server->IsListening())
+    if (!m_folder.isValid())
         return false;
+    for (const auto& server : m_servers)
+        if (!server->IsListening())
+            return false;
     m_started = true;
-    m_server->Start();
+    for (const auto& server : m_servers)
+        server->Start();
     auto driver = std::make_shared<CLoopbackMidiDriver>(CLoopbackMidiDriver::Mode::kThreaded);
     driver->SetSocketFolder(m_folder.path().toStdString());
     InstallMidiDriver(driver);
@@ -39,9 +56,10 @@ bool CSocketConsoleLink::Start()
     m_queue->SetTimerRate(kTickMilliseconds);
 
     CMidiManager& midi = GetMidiManager();
-    if (midi.GetOutputDeviceCount() != 1 || midi.OpenAllPorts() != 0)
+    if (midi.GetOutputDeviceCount() != static_cast<int>(m_servers.size()) || midi.OpenAllPorts() != 0)
         return false;
-    midi.AddConsumerPort(0, new CMIDIEventConsumer);
+    for (int device = 0; device < midi.GetInputDeviceCount(); ++device)
+        midi.AddConsumerPort(device, new CMIDIEventConsumer);
     return true;
 }
 
@@ -55,7 +73,8 @@ void CSocketConsoleLink::Stop()
             m_queue.reset();
         }
         InstallMidiDriver(nullptr);
-        m_server->Stop();
+        for (const auto& server : m_servers)
+            server->Stop();
     }
     if (m_projects) {
         Registry().GetCommunicator().SetCardReplyHandler(nullptr);

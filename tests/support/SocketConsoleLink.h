@@ -26,6 +26,9 @@ public:
     static constexpr std::chrono::seconds kBound{60};
 
     explicit CSocketConsoleLink(CEmulatedConsoleConfig config, std::vector<CFaultRule> faults = {});
+    // Several consoles, a socket each, on MIDI devices in the sockets' name
+    // order ("<model> <mixer name>", which must differ).
+    static std::unique_ptr<CSocketConsoleLink> ForConsoles(const std::vector<CEmulatedConsoleConfig>& configs);
     ~CSocketConsoleLink();
     CSocketConsoleLink(const CSocketConsoleLink&) = delete;
     CSocketConsoleLink& operator=(const CSocketConsoleLink&) = delete;
@@ -44,7 +47,7 @@ public:
     // the event-queue thread, the last to call into it.
     CProjectManager& StartProjectManager(CProjectHost& host);
 
-    CEmulatedConsoleServer& Server() { return *m_server; }
+    CEmulatedConsoleServer& Server(std::size_t console = 0) { return *m_servers.at(console); }
     CMixerRegistry& Registry();
 
     // Polls until the condition holds (false after `bound`), running this
@@ -52,8 +55,11 @@ public:
     static bool WaitFor(const std::function<bool()>& condition, std::chrono::seconds bound = kBound);
 
 private:
+    // For ForConsoles: servers are added afterwards.
+    CSocketConsoleLink(std::size_t consoles, const std::vector<CEmulatedConsoleConfig>& configs);
+
     QTemporaryDir m_folder;
-    std::unique_ptr<CEmulatedConsoleServer> m_server;
+    std::vector<std::unique_ptr<CEmulatedConsoleServer>> m_servers;
     std::unique_ptr<CBlockingEventQueue> m_queue;
     std::unique_ptr<CProjectManager> m_projects;
     bool m_started = false;

@@ -167,6 +167,36 @@ TEST_F(CBlockingEventQueueTest, ReceiversMayPostFromOnEventForALaterTurn)
         EXPECT_EQ(EventNumber(events[static_cast<std::size_t>(i)]), i);
 }
 
+// A stream of events into a busy queue wakes its thread once, not once an
+// event: what it has not reached yet keeps it going.
+TEST_F(CBlockingEventQueueTest, PostsIntoABusyQueueWakeNoOne)
+{
+    constexpr int kLater = 100;
+    std::promise<void> entered;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    receiver.SetAction([&](const CRefHandle<CEvent>& event) {
+        if (EventNumber(event) == 0) {
+            entered.set_value();
+            released.wait();
+        }
+    });
+    queue->PostEvent(MakeNumberedEvent(0));
+    entered.get_future().wait();
+    for (int i = 1; i <= kLater; ++i)
+        queue->PostEvent(MakeNumberedEvent(i));
+    // The first post woke the thread; the one after it took the queue empty.
+    EXPECT_EQ(queue->GetWakeCount(), 2u);
+    release.set_value();
+    ASSERT_TRUE(receiver.WaitForClassCount(kEventClassMidi, kLater + 1));
+    const auto events = receiver.Events();
+    for (int i = 0; i <= kLater; ++i)
+        EXPECT_EQ(EventNumber(events[static_cast<std::size_t>(i)]), i);
+    receiver.SetAction(nullptr);
+    PostAndWait(kLater + 1);
+    EXPECT_EQ(queue->GetWakeCount(), 3u) << "an idle queue is woken again";
+}
+
 TEST_F(CBlockingEventQueueTest, UnregisteringFromAnotherThreadWaitsForTheDeliveryInProgress)
 {
     std::promise<void> entered;

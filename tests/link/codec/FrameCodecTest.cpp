@@ -184,6 +184,22 @@ TEST(Checksum, XorMaskedToSevenBits)
     EXPECT_EQ(XorChecksum(0, bytes), 0);
 }
 
+TEST(Checksum, EveryLengthAndStartMatchesTheByteByByteXor)
+{
+    // Long enough for several whole words plus every remainder, from every
+    // alignment, with the top bits set in some bytes.
+    Bytes bytes(64 + 8);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<std::uint8_t>(i * 37 + 0x91);
+    for (int start = 0; start < 8; ++start) {
+        std::uint8_t expected = 0;
+        for (int count = 0; count <= 64; ++count) {
+            EXPECT_EQ(XorChecksum(count, bytes.data() + start), expected & 0x7F) << start << " " << count;
+            expected ^= bytes[static_cast<std::size_t>(start + count)];
+        }
+    }
+}
+
 TEST(Checksum, AnyFlippedBitFailsTheFrame)
 {
     const Bytes good = StreamFrame(0x7F, 0x1B, {0x01, 0x22, 0x33, 0x7F, 0x00});

@@ -138,6 +138,40 @@ TEST_F(HostCommands, GroupTwentyRequests)
     }
 }
 
+// Status frames are made from the last text's frame with three bytes and the
+// checksum changed: every one must still be the frame the bytes give.
+TEST_F(HostCommands, StatusRepliesStayWholeAcrossTextsAndNumbers)
+{
+    struct CStatusCase
+    {
+        tToken token;
+        int device;
+        std::uint8_t packet;
+        std::uint8_t code;
+        std::string text;
+    };
+    Comm().RequestDirectory(large, "A"); // sequence 1 on the VR-4400, 0 on the VR-2200
+    const CStatusCase cases[] = {
+        {large, 0, 0, 0, "no error"},   {large, 0, 0x7F, 0x7E, "no error"}, {small, 1, 5, 1, "no error"},
+        {large, 0, 9, 3, "short"},      {large, 0, 9, 3, ""},               {large, 0, 0x40, 0, "no error"},
+        {small, 1, 1, 2, "\xC4rger"},   {large, 0, 0x11, 0x22, std::string(127, 'x')},
+    };
+    for (const CStatusCase& c : cases) {
+        ASSERT_EQ(Comm().SendStatusReply(c.token, c.packet, c.code, c.text), 0);
+        Bytes expected = {0xF0, 0x4E, 0x7F, 0x21, 0x00, 0x53, static_cast<std::uint8_t>(c.device == 0 ? 1 : 0),
+                          c.packet, c.code, static_cast<std::uint8_t>(c.text.size())};
+        for (const char ch : c.text)
+            expected.push_back(static_cast<std::uint8_t>(ch) >= 0x80 ? '?' : static_cast<std::uint8_t>(ch));
+        expected.insert(expected.end(), {0x00, 0x00, 0xF7});
+        StoreFrameChecksum(expected.data(), static_cast<int>(expected.size()));
+        EXPECT_EQ(LastFrameOn(c.device), expected) << c.text << " packet " << int{c.packet};
+    }
+    // A resend sends the last status frame as it went.
+    const Bytes last = LastFrameOn(0);
+    Comm().ResendLastFrame(large);
+    EXPECT_EQ(LastFrameOn(0), last);
+}
+
 TEST_F(HostCommands, SequenceAdvancesOnlyOnDirectoryAndRestoreAndWrapsAt126)
 {
     Comm().RequestDirectory(large, "A");

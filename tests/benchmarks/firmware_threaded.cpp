@@ -1,0 +1,172 @@
+// Host CPU time of a firmware transfer as the program runs it: the
+// process-wide MIDI manager, registry and updater, the threaded loopback
+// driver on a socket, the MIDI In thread and the event-queue thread, against
+// an emulated console served on its own thread behind the socket. Only the
+// host's threads are counted: the console's thread is left out by its name.
+//
+// Counters: host_ms_per_MiB per flashed MiB, wire_share (the host's CPU time
+// as a fraction of the time the bytes the host sends take at 1 MB/s; the
+// console's short acknowledgements are not counted, so the share is if
+// anything high), and per data packet, for the MIDI In thread, the
+// event-queue thread and the driver's socket thread: how often each was put
+// on a CPU (`*_runs_per_packet`, about the wake-ups) and its CPU time
+// (`*_us_per_packet`). The process-wide objects are made once, so this is a
+// program of its own.
+#include <benchmark/benchmark.h>
+
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <thread>
+
+#include "core/CProgress.h"
+#include "core/StringConversions.h"
+#include "link/CFirmwareReceiver.h"
+#include "link/CFirmwareUpdater.h"
+#include "link/CMixerRegistry.h"
+#include "link/FrameCodec.h"
+#include "tests/benchmarks/BenchmarkSupport.h"
+#include "tests/support/OFIFixture.h"
+#include "tests/support/SocketConsoleLink.h"
+
+namespace {
+
+constexpr std::uint32_t kImageBytes = 1024 * 1024;
+constexpr std::uint32_t kSectionBytes = 64 * 1024;
+const char* const kMidiInThread = "MIDI In Thread";
+const char* const kQueueThread = "Event Queue Thr";
+
+class CQuietProgress : public CProgress
+{
+public:
+    void Show(bool) override {}
+    void SetCaption(const std::string&) override {}
+    void SetProgress(float) override {}
+    void SetLabel(const std::string&) override {}
+    void SetButtonText(const std::string&) override {}
+    void EnableCancel(bool) override {}
+    bool IsCancelled() override { return false; }
+};
+
+bool IsFinalState(int state)
+{
+    return state == FirmwareState::kSucceeded || state == FirmwareState::kClosed || state == FirmwareState::kFailed;
+}
+
+// Waits with a coarse poll, so that this thread adds little to the count.
+bool WaitFor(const std::function<bool()>& condition)
+{
+    const auto end = std::chrono::steady_clock::now() + CSocketConsoleLink::kBound;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// The console found again after each update, which ends in its restart.
+tToken FindConsole(CMixerRegistry& registry)
+{
+    registry.RestartSearch();
+    if (!WaitFor([&] { return registry.GetMixerTokens().size() == 1; }))
+        return kNoToken;
+    registry.SetSearchState(kSearchStateOnline);
+    return registry.GetMixerTokens().front();
+}
+
+struct CHostShare
+{
+    double hostSeconds = 0;
+    std::uint64_t hostBytes = 0;
+    std::uint64_t packets = 0;
+    CThreadTimes midiIn;
+    CThreadTimes queue;
+    CThreadTimes other;
+
+    void Add(const std::map<std::string, CThreadTimes>& threads)
+    {
+        for (const auto& [name, times] : threads) {
+            if (name == CEmulatedConsoleServer::kThreadName)
+                continue;
+            hostSeconds += times.cpuSeconds;
+            CThreadTimes& into = name == kMidiInThread ? midiIn : name == kQueueThread ? queue : other;
+            into.cpuSeconds += times.cpuSeconds;
+            into.runs += times.runs;
+        }
+    }
+};
+
+void BM_FirmwareThroughTheMidiLayer(benchmark::State& state)
+{
+    static CQuietProgress progress; // outlives the queue, the last to report to it
+    QTemporaryDir dir;
+    OFIFixture fixture;
+    for (std::uint32_t at = 0; at < kImageBytes; at += kSectionBytes)
+        fixture.AddMainBlock(0x100000 + at, kSectionBytes, OFIFixture::Pattern(kSectionBytes, at + 1));
+    const std::string path = dir.filePath(QStringLiteral("bench.ofi")).toStdString();
+    fixture.Write(path);
+
+    CSocketConsoleLink link(CEmulatedConsoleConfig{});
+    if (!link.Start()) {
+        state.SkipWithError("the link did not start");
+        return;
+    }
+    CMixerRegistry& registry = GetMixerRegistry();
+    CFirmwareUpdater& updater = GetFirmwareUpdater();
+    if (!updater.LoadImage(NarrowToWide(path)))
+        state.SkipWithError("the image did not load");
+
+    CHostShare share;
+    for (auto _ : state) {
+        const tToken token = FindConsole(registry);
+        updater.SetTarget(token);
+        if (token == kNoToken || !updater.CanUpdate()) {
+            state.SkipWithError("no console to update");
+            break;
+        }
+        const std::size_t received = link.Server().Received().size();
+        std::uint64_t bytesBefore = 0;
+        for (const CEmulatedConsoleServer::CReceived& message : link.Server().Received())
+            bytesBefore += message.message.size();
+
+        const auto threadsBefore = ThreadTimesByName();
+        if (!updater.StartUpdate(&progress, false)
+            || !WaitFor([&] { return IsFinalState(updater.GetReceiver()->GetState()); })) {
+            state.SkipWithError("the update did not end");
+            break;
+        }
+        share.Add(ThreadTimesSince(threadsBefore));
+        if (updater.GetReceiver()->GetState() != FirmwareState::kSucceeded) {
+            state.SkipWithError("the update failed");
+            break;
+        }
+        std::uint64_t bytesAfter = 0;
+        const std::vector<CEmulatedConsoleServer::CReceived> messages = link.Server().Received();
+        for (std::size_t i = 0; i < messages.size(); ++i) {
+            bytesAfter += messages[i].message.size();
+            if (i >= received && messages[i].message.size() > 5 && messages[i].message[4] == FirmwareCommand::kDataPacket)
+                ++share.packets;
+        }
+        share.hostBytes += bytesAfter - bytesBefore;
+        WaitFor([&] { return !updater.IsBusy(); });
+    }
+    link.Stop();
+
+    const double mebibytes = static_cast<double>(state.iterations()) * kImageBytes / kMebibyte;
+    const double wireSeconds = static_cast<double>(share.hostBytes) / kWireBytesPerSecond;
+    const double packets = share.packets > 0 ? static_cast<double>(share.packets) : 1;
+    state.counters["host_ms_per_MiB"] = mebibytes > 0 ? share.hostSeconds * 1e3 / mebibytes : 0;
+    state.counters["wire_share"] = wireSeconds > 0 ? share.hostSeconds / wireSeconds : 0;
+    state.counters["midi_in_runs_per_packet"] = static_cast<double>(share.midiIn.runs) / packets;
+    state.counters["queue_runs_per_packet"] = static_cast<double>(share.queue.runs) / packets;
+    state.counters["other_runs_per_packet"] = static_cast<double>(share.other.runs) / packets;
+    state.counters["midi_in_us_per_packet"] = share.midiIn.cpuSeconds * 1e6 / packets;
+    state.counters["queue_us_per_packet"] = share.queue.cpuSeconds * 1e6 / packets;
+    state.counters["other_us_per_packet"] = share.other.cpuSeconds * 1e6 / packets;
+}
+BENCHMARK(BM_FirmwareThroughTheMidiLayer)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+BREVINT_QT_BENCHMARK_MAIN()
