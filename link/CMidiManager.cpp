@@ -523,3 +523,9 @@ void RetireMidiManager()
     }
     DeleteMidiManager();
 }
+
+void UnretireMidiManager()
+{
+    std::lock_guard lock(g_managerMutex);
+    g_retired = false;
+}

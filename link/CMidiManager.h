@@ -142,3 +142,6 @@ void DeleteMidiManager();
 // sender during exit opens nothing. Stop the threads that send (the event-queue
 // thread) before calling it.
 void RetireMidiManager();
+// Ends the retirement, so the next GetMidiManager makes a manager again: for a
+// test process that runs one application after another.
+void UnretireMidiManager();

@@ -17,7 +17,7 @@
 inline void ExpectGnuTarReadsTheCard(const QString& archive, const CEmulatedProject& project, const QString& scratch,
                                      const QString& bankFolder = QStringLiteral("/ORVANT_VR-2200/bank001/"))
 {
-    ASSERT_TRUE(HasTool("tar")) << "GNU tar is needed";
+    ASSERT_TRUE(ToolInstalled("tar", "tar"));
     const QString folder = bankFolder + QString::fromLatin1(project.name.c_str());
     QStringList expected{folder + "/"};
     for (const CEmulatedCardFile& file : project.files)

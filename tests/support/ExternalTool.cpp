@@ -51,6 +51,14 @@ bool HasTool(const QString& program)
     return !QStandardPaths::findExecutable(program).isEmpty();
 }
 
+testing::AssertionResult ToolInstalled(const QString& program, const QString& package)
+{
+    if (HasTool(program))
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << program.toStdString() << " is not installed: install the Debian package "
+                                       << package.toStdString() << " (scripts/install-deps does)";
+}
+
 // A plain fork and exec rather than QProcess: QProcess starts its child with a
 // raw clone the thread sanitizer does not see, which then reports races in
 // test binaries that also run threads.

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <gtest/gtest.h>
+
 struct ToolResult
 {
     bool started = false;
@@ -14,5 +16,10 @@ struct ToolResult
     QByteArray err;
 };
 bool HasTool(const QString& program);
+// Success when the program is installed; else a failure that names the
+// Debian package bringing it. A test needing a tool asserts it, so a machine
+// without the tool fails the test rather than leaving it out:
+//   ASSERT_TRUE(ToolInstalled("tar", "tar"));
+testing::AssertionResult ToolInstalled(const QString& program, const QString& package);
 // Runs a program to completion in a folder, with TZ=UTC and the C locale.
 ToolResult RunTool(const QString& program, const QStringList& arguments, const QString& folder);

@@ -54,6 +54,10 @@ bool CSocketConsoleLink::Start()
     InstallMidiDriver(driver);
     m_queue = std::make_unique<CBlockingEventQueue>(kMainEventQueueId);
     m_queue->SetTimerRate(kTickMilliseconds);
+    // As the application does once its main window made the queue: the
+    // process-wide communicator may have been made, and attached, for an
+    // earlier queue of this process.
+    Registry().GetCommunicator().AttachToEventQueue();
 
     CMidiManager& midi = GetMidiManager();
     if (midi.GetOutputDeviceCount() != static_cast<int>(m_servers.size()) || midi.OpenAllPorts() != 0)

@@ -3,8 +3,8 @@
 // The program's console link as it runs for real, for threaded tests: an
 // emulated console served behind a loopback socket on its own thread, the
 // threaded loopback driver, the main event-queue thread ticking every 10 ms,
-// and the process-wide MIDI manager with every port open. Once per process
-// (the process-wide objects are made once).
+// and the process-wide MIDI manager with every port open. One link at a time;
+// links may follow one another in a process.
 
 #include <QTemporaryDir>
 

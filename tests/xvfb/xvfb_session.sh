@@ -5,6 +5,18 @@
 # of its own in $work, exports DISPLAY, the xcb platform and a home, settings
 # and runtime folder under $work, and sets $xvfb_pid.
 
+# A run whose tool is missing fails here, naming the Debian package that
+# brings it (scripts/install-deps installs them all).
+require_tool() {
+  command -v "$1" >/dev/null 2>&1 && return 0
+  echo "$1 is not installed: install the Debian package $2 (scripts/install-deps does)" >&2
+  exit 1
+}
+require_tool Xvfb xvfb
+require_tool xdotool xdotool
+require_tool python3 python3
+require_tool tar tar
+
 work=$(mktemp -d)
 xvfb_pid=
 console_pid=

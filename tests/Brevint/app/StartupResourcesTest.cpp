@@ -88,8 +88,8 @@ TEST(ApplicationFontsTest, OnlyFontFilesOfTheFolderAreTaken)
 TEST(ApplicationFontsTest, FontIsAddedAndItsPathWrittenUnchanged)
 {
     const QString source = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf");
-    if (!QFile::exists(source))
-        GTEST_SKIP() << "no font file to copy on this machine";
+    ASSERT_TRUE(QFile::exists(source)) << "no font file to copy: install the Debian package fonts-dejavu-core "
+                                          "(scripts/install-deps does)";
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString folder = dir.path() + QStringLiteral("/100% %s fonts");

@@ -1,14 +1,16 @@
 #include "tests/Brevint/application/ApplicationFixture.h"
 
 #include "Brevint/CApplication.h"
+#include "Brevint/CSettings.h"
 #include "Brevint/StartupResources.h"
+#include "link/CMidiManager.h"
 
 #include <QElapsedTimer>
+#include <QSettings>
 #include <QTimer>
 
 int CApplicationFixture::s_argc = 0;
 char** CApplicationFixture::s_argv = nullptr;
-bool CApplicationFixture::s_used = false;
 
 void CApplicationFixture::SetArguments(int argc, char** argv)
 {
@@ -18,11 +20,18 @@ void CApplicationFixture::SetArguments(int argc, char** argv)
 
 void CApplicationFixture::SetUp()
 {
-    if (s_used)
-        GTEST_SKIP() << "one application per process: run this case on its own";
-    s_used = true;
     ASSERT_TRUE(m_folder.isValid());
+    StartAsANewProcessWould();
     qputenv("BREVINT_MIDI_LOOPBACK", m_folder.path().toLocal8Bit());
+}
+
+// What an earlier case's application left in this process: the MIDI manager
+// its quit retired for good, and the settings it stored at quit.
+void CApplicationFixture::StartAsANewProcessWould()
+{
+    UnretireMidiManager();
+    QSettings settings(QString::fromLatin1(CSettings::kOrganisation), QString::fromLatin1(CSettings::kApplication));
+    settings.clear();
 }
 
 void CApplicationFixture::TearDown()

@@ -13,10 +13,9 @@
 class CApplication;
 
 // Runs the program's application object in this process against emulated
-// consoles behind loopback sockets, on its real timers. The MIDI manager
-// retires with the first application of a process, so every case needs a
-// process of its own (CTest runs them so); a second one in the same process
-// is skipped.
+// consoles behind loopback sockets, on its real timers. Each case starts from
+// what a new process of the program would find, so the cases may run one
+// after another in one process.
 class CApplicationFixture : public testing::Test
 {
 public:
@@ -40,9 +39,10 @@ protected:
     void EndApplication();
 
 private:
+    void StartAsANewProcessWould();
+
     static int s_argc;
     static char** s_argv;
-    static bool s_used;
 
     QTemporaryDir m_folder;
     std::vector<std::unique_ptr<CEmulatedConsoleServer>> m_consoles;

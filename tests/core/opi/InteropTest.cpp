@@ -88,8 +88,7 @@ protected:
 
 TEST_F(InteropTest, GnuTarListsAndExtractsOurArchives)
 {
-    if (!HasTool("tar"))
-        GTEST_SKIP() << "GNU tar is not installed";
+    ASSERT_TRUE(ToolInstalled("tar", "tar"));
     const QString archive = Path("MYSONG.opi");
     const std::vector<ExpectedFile> expected = WriteOurArchive(archive);
 
@@ -137,8 +136,7 @@ TEST_F(InteropTest, GnuTarListsAndExtractsOurArchives)
 
 TEST_F(InteropTest, WeReadAndEditGnuTarUstarArchives)
 {
-    if (!HasTool("tar"))
-        GTEST_SKIP() << "GNU tar is not installed";
+    ASSERT_TRUE(ToolInstalled("tar", "tar"));
     const std::vector<ExpectedFile> files{
         {"MYSONG/memo.txt", "Memo written by tar\n"},
         {"MYSONG/SONG.DAT", Pattern(1025, 's')},
@@ -185,8 +183,7 @@ TEST_F(InteropTest, WeReadAndEditGnuTarUstarArchives)
 
 TEST_F(InteropTest, PythonTarfileReadsOurArchives)
 {
-    if (!HasTool("python3"))
-        GTEST_SKIP() << "python3 is not installed";
+    ASSERT_TRUE(ToolInstalled("python3", "python3"));
     const QString archive = Path("MYSONG.opi");
     const std::vector<ExpectedFile> expected = WriteOurArchive(archive);
     const char* script = R"(
@@ -214,8 +211,7 @@ print(json.dumps(out))
 
 TEST_F(InteropTest, WeReadAndEditPythonTarfileArchives)
 {
-    if (!HasTool("python3"))
-        GTEST_SKIP() << "python3 is not installed";
+    ASSERT_TRUE(ToolInstalled("python3", "python3"));
     const QString archive = Path("MYSONG.opi");
     // Python stores the unsigned checksum, which differs from the signed one
     // for the Latin-1 name.

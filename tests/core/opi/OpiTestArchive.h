@@ -27,7 +27,7 @@ void WriteAll(const QString& path, const QByteArray& bytes);
 // Every file name in a folder, sorted.
 QStringList FolderEntries(const QString& folder);
 
-using ::HasTool;
+using ::ToolInstalled;
 using ::RunTool;
 using ::ToolResult;
 

@@ -52,7 +52,7 @@ std::map<std::string, QByteArray> Extracted(const QString& archive, const std::s
 
 TEST(RestoreRoundTrip, BackUpRestoreUnderAnotherNameBackUpAgain)
 {
-    ASSERT_TRUE(HasTool("tar")) << "GNU tar is needed";
+    ASSERT_TRUE(ToolInstalled("tar", "tar"));
     // Outlives the event-queue thread, the last to call into it.
     static RecordingProjectHost host;
 
