@@ -75,26 +75,42 @@ if [ "$mode" = warnings ]; then
     dialog=$(xdotool search --all --onlyvisible --pid "$program_pid" --name '^Open$' 2>/dev/null | head -1)
     [ -n "$dialog" ]
   }
-  dialog_gone() { ! xdotool search --onlyvisible --pid "$program_pid" 2>/dev/null | grep -qx "$dialog"; }
+  # By its title: Qt may map and drop a first window for it.
+  dialog_gone() { ! find_dialog; }
   # A typed path may open the name field's completion list, which takes the
   # first Return: Return is pressed until the dialog is gone.
   accepted() { dialog_gone || find_window Warning; }
+  # Never a Return more once the dialog has gone: it would answer the warning.
   accept_dialog() {
+    accepted && return 0
     timeout 5 xdotool key Return 2>/dev/null || true
-    wait_for accepted 30 2>/dev/null
+    wait_for accepted 50 2>/dev/null
+  }
+  # Opens the dialog, types the file's path into its name field and accepts it.
+  open_by_dialog() {
+    # "Open" at (532, 176) of the window.
+    timeout 5 xdotool mousemove --window "$firmware" 532 176 click 1
+    wait_for find_dialog 200 || fail "no open dialog for $1"
+    # The dialog that stays: found once more after it has been focused.
+    timeout 5 xdotool windowfocus --sync "$dialog" 2>/dev/null || true
+    wait_for find_dialog 50 || fail "the open dialog went for $1"
+    timeout 5 xdotool windowfocus --sync "$dialog" 2>/dev/null || true
+    # The dialog starts at the file already open, selected in its list:
+    # Alt+N goes to the name field, whose text is then replaced.
+    timeout 5 xdotool key --delay 100 alt+n ctrl+a
+    timeout 10 xdotool type --delay 20 "$work/$1"
+    for _ in 1 2 3; do accept_dialog && break; done
+    accepted || fail "the open dialog did not take $1"
   }
   for file in notes.txt other.ofi; do
-    # "Open" at (532, 176) of the window; the dialog starts in its name field.
-    timeout 5 xdotool mousemove --window "$firmware" 532 176 click 1
-    wait_for find_dialog 200 || fail "no open dialog for $file"
-    timeout 5 xdotool windowfocus --sync "$dialog" 2>/dev/null || true
-    # The dialog starts at the file already open, in its list: Alt+N goes
-    # to the name field, whose text is then replaced.
-    timeout 5 xdotool key alt+n ctrl+a
-    timeout 10 xdotool type --delay 20 "$work/$file"
-    for _ in 1 2 3; do accept_dialog && break; done
-    accepted || fail "the open dialog did not take $file"
-    wait_for 'find_window Warning' 100 || fail "no warning for $file"
+    # A key lost on the loaded machine leaves the list's selection, the file
+    # already open, which fits and raises nothing: the file is then opened again.
+    for _ in 1 2 3; do
+      open_by_dialog "$file"
+      if wait_for 'find_window Warning' 100; then break; fi
+      echo "no warning after opening $file: opened again"
+    done
+    find_window Warning || fail "no warning for $file"
     warning=$found
     wait_for 'acknowledge_window "$warning" Warning' 50 || fail "the warning for $file took no Return"
     find_window "BVT: Firmware Updater" || fail "the firmware window closed with the warning for $file"
