@@ -389,6 +389,11 @@ void CApplication::reopenConsolePorts()
 // The box, then save and end: nothing is asked and nothing can refuse.
 void CApplication::loseCommunication()
 {
+    // Once: the console's other port may close while the box is up, and the
+    // program is ending anyway.
+    if (m_communicationLost)
+        return;
+    m_communicationLost = true;
     stopActiveSensing();
     m_activeSenseTimer->stop();
     showLostCommunication();
@@ -484,8 +489,7 @@ void CApplication::timerUpdate1sec()
         openMixerPorts();
         QTimer::singleShot(kUsbResetMilliseconds, this, &CApplication::usbBusResetTimeout);
     } else {
-        showLostCommunication();
-        SaveSettingsAndQuit();
+        loseCommunication();
     }
 }
 
@@ -493,8 +497,7 @@ void CApplication::usbBusResetTimeout()
 {
     if (GetMixerRegistry().GetMixerCount() > 0)
         return;
-    showLostCommunication();
-    SaveSettingsAndQuit();
+    loseCommunication();
 }
 
 void CApplication::firmwareUpdateCompleteTimeout()

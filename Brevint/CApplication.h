@@ -155,6 +155,8 @@ private:
     bool m_firstPass = true;
     bool m_searching = false;
     bool m_firmwareCompleted = false;
+    // The lost-connection box is up or has been: the program is ending.
+    bool m_communicationLost = false;
     // The time-code input's flag from before the search, which switches it off.
     bool m_savedMtcInput = true;
     QList<tToken> m_versionTested;

@@ -110,6 +110,9 @@ void CCFListView::fillProjectList()
         row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled);
     }
     root->setExpanded(true);
+    // Every name whole, the card's own among them, as the computer-side list.
+    for (int column = 0; column < columnCount(); ++column)
+        resizeColumnToContents(column);
 }
 
 QList<QTreeWidgetItem*> CCFListView::selectedProjectItems(bool all) const

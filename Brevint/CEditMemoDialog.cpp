@@ -1,5 +1,6 @@
 #include "Brevint/CEditMemoDialog.h"
 
+#include <QKeyEvent>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -9,6 +10,23 @@ CEditMemoDialog::CEditMemoDialog(QWidget* parent)
 {
     setupUi(this);
     connect(memoEdit, &QTextEdit::textChanged, this, &CEditMemoDialog::HilightLCDVisibleText);
+    // Tab moves on to the buttons, as in every other dialog: a memo has no
+    // use for a tab. Return keeps its line break; Ctrl+Return accepts.
+    memoEdit->setTabChangesFocus(true);
+    memoEdit->installEventFilter(this);
+}
+
+bool CEditMemoDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == memoEdit && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            (key->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier) {
+            accept();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void CEditMemoDialog::SetMemoText(const QString& text)

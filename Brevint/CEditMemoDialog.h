@@ -7,7 +7,7 @@
 
 // Edits a project's memo. The console's display shows only the memo's first
 // characters; the dialog underlines them with a dotted line as the user types.
-// exec() answers Accepted (OK) or Rejected (Cancel, Escape, closing).
+// exec() answers Accepted (OK, Ctrl+Return) or Rejected (Cancel, Escape, closing).
 class CEditMemoDialog : public QDialog, public Ui::EditMemoDialog
 {
     Q_OBJECT
@@ -24,4 +24,7 @@ public:
 
 public slots:
     void HilightLCDVisibleText();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 };

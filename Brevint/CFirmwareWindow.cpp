@@ -20,6 +20,7 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
@@ -158,8 +159,11 @@ void CFirmwareWindow::buildMixerStatus()
     m_mixerStatus->setGeometry(10, 0, 580, 60);
     m_mixerCombo = new QComboBox(m_mixerStatus);
     m_mixerCombo->setGeometry(10, 23, 230, 20);
-    valueLabel(m_mixerStatus, 250, 20, 100, 30, QStringLiteral("Current Version ="));
-    m_currentVersion = valueLabel(m_mixerStatus, 355, 20, 200, 30);
+    QLabel* caption = valueLabel(m_mixerStatus, 250, 20, 100, 30, QStringLiteral("Current Version ="));
+    // As wide as its text in the font at hand, the version right after it.
+    caption->resize(std::max(caption->width(), caption->sizeHint().width()), caption->height());
+    const int versionLeft = std::max(355, caption->geometry().right() + 6);
+    m_currentVersion = valueLabel(m_mixerStatus, versionLeft, 20, std::min(200, 570 - versionLeft), 30);
 }
 
 void CFirmwareWindow::buildFileStatus()
@@ -229,6 +233,10 @@ void CFirmwareWindow::updateFirmwareInfo()
     m_consoleBoot->setText(FirmwareVersionText(FromWide(m_registry.BootLoaderVersionTextOf(m_target)),
                                                m_registry.BootLoaderVersionNumberOf(m_target), kUnknown, true));
     updateFileStatus();
+    // A message in the file's main cell ("This file does not match the
+    // target mixer.") leaves the boot cell empty: it may run on into it.
+    m_fileMain->resize(m_fileBoot->text().isEmpty() ? m_fileBoot->geometry().right() - m_fileMain->x() + 1 : 200,
+                       m_fileMain->height());
     m_updateButton->setEnabled(canUpdate());
     // No other file while one is being flashed.
     m_openButton->setEnabled(!m_updater.IsBusy());
@@ -303,6 +311,9 @@ void CFirmwareWindow::showWarning(const QString& text)
     message.icon = CPrompt::EIcon::kWarning;
     message.title = QStringLiteral("Warning");
     message.text = text;
+    // The window is window-modal over the main window: a box owned there
+    // would take no input while this window is open.
+    message.withoutParent = true;
     m_prompt.Warn(message);
 }
 
@@ -439,6 +450,15 @@ void CFirmwareWindow::RebootMixer() { m_registry.GetCommunicator().SendReboot(m_
 void CFirmwareWindow::test() {}
 
 void CFirmwareWindow::paintEvent(QPaintEvent*) {}
+
+void CFirmwareWindow::keyPressEvent(QKeyEvent* event)
+{
+    // As in any dialog; the close is refused while an update runs.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier)
+        close();
+    else
+        QWidget::keyPressEvent(event);
+}
 
 void CFirmwareWindow::closeEvent(QCloseEvent* event)
 {

@@ -7,7 +7,6 @@
 #include "Brevint/CRenameDelegate.h"
 #include "Brevint/CWidgetPrompt.h"
 #include "Brevint/ListMouse.h"
-#include "Brevint/MainWidget.h"
 #include "core/CStorageOPIFile.h"
 #include "link/CProjectEvent.h"
 
@@ -142,9 +141,7 @@ bool CHostListView::hoverTimerActive() const
 
 void CHostListView::postRefresh() const
 {
-    if (QWidget* main = MainWidget())
-        QCoreApplication::postEvent(main, new CProjectEvent(CProjectEvent::kArchiveListChanged,
-                                                            QStringLiteral("Item renamed"), 0, kNoToken));
+    PostToMainWidget(new CProjectEvent(CProjectEvent::kArchiveListChanged, QStringLiteral("Item renamed"), 0, kNoToken));
 }
 
 // Rename ------------------------------------------------------------------
@@ -195,27 +192,33 @@ void CHostListView::deleteSelectedFiles()
     const QList<CHostListItem*> rows = selectedRows();
     if (rows.isEmpty() || std::any_of(rows.begin(), rows.end(), [](const CHostListItem* r) { return !r->isArchive(); }))
         return;
-    if (confirmDelete(rows)) {
-        for (const CHostListItem* row : rows) {
-            const QString path = row->fullPath();
+    // Taken before the question: a refresh arriving while it is open
+    // rebuilds the list and deletes these rows.
+    QStringList names;
+    QStringList paths;
+    for (const CHostListItem* row : rows) {
+        names.append(row->text(0));
+        paths.append(row->fullPath());
+    }
+    if (confirmDelete(names)) {
+        for (const QString& path : paths)
             if (QFileInfo::exists(path))
                 QFile(path).remove();
-        }
     }
     postRefresh();
 }
 
-bool CHostListView::confirmDelete(const QList<CHostListItem*>& rows)
+bool CHostListView::confirmDelete(const QStringList& names)
 {
     QString text = QStringLiteral("Are you sure you want to delete ") +
-                   (rows.size() <= 1 ? QStringLiteral("this project?") : QStringLiteral("these projects?")) +
+                   (names.size() <= 1 ? QStringLiteral("this project?") : QStringLiteral("these projects?")) +
                    QStringLiteral("\n\n");
     QStringList lines;
-    for (const CHostListItem* row : rows) {
-        text += row->text(0) + QLatin1Char('\n');
-        lines.append(QStringLiteral("     ") + row->text(0));
+    for (const QString& name : names) {
+        text += name + QLatin1Char('\n');
+        lines.append(QStringLiteral("     ") + name);
     }
-    if (rows.size() <= kMaxBoxDeleteLines)
+    if (names.size() <= kMaxBoxDeleteLines)
         return prompt().Ask(OkCancel(CPrompt::EIcon::kQuestion, QStringLiteral("Delete project"), text,
                                      CPrompt::EButton::kCancel)) == CPrompt::EButton::kOk;
     return prompt().ConfirmList(QStringLiteral("Delete?"), QStringLiteral("Are you sure you want to delete these projects?"),

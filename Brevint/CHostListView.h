@@ -127,7 +127,7 @@ private:
     void showPopup(QTreeWidgetItem* row, const QPoint& globalPosition);
     void postRefresh() const;
     void renameRow(CHostListItem* row, const QString& name);
-    bool confirmDelete(const QList<CHostListItem*>& rows);
+    bool confirmDelete(const QStringList& names);
 
     bool m_foldersOnly;
     // A row of the root being replaced must not be opened later.

@@ -22,6 +22,7 @@
 #include "core/CBlockingEventQueue.h"
 #include "core/CParmRegistry.h"
 #include "link/CDiagnosticsReceiver.h"
+#include "link/CFirmwareUpdater.h"
 #include "link/CMidiManager.h"
 #include "link/CMixerRegistry.h"
 #include "link/CProjectEvent.h"
@@ -93,6 +94,10 @@ CMainWindow::CMainWindow(QWidget* parent)
 // No path of the program reaches this: the main window lives until the end.
 CMainWindow::~CMainWindow()
 {
+    // First: what the jobs post from here on is dropped instead of reaching
+    // a window half taken down.
+    if (MainWidget() == this)
+        SetMainWidget(nullptr);
     m_timecodeWindow->hide();
     for (const auto& [token, bridge] : m_meterBridges)
         bridge->hide();
@@ -108,8 +113,6 @@ CMainWindow::~CMainWindow()
     m_screenShotReceiver.reset();
     m_diagnosticsReceiver.reset();
     m_eventQueue.reset();
-    if (MainWidget() == this)
-        SetMainWidget(nullptr);
 }
 
 void CMainWindow::setupUi()
@@ -139,7 +142,6 @@ void CMainWindow::createCentralWidgets()
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().topLeft());
     SetStripTextureBackground(*this);
-    setMinimumSize(912, 330);
     setMaximumSize(1200, 1000);
 
     m_centralWidget = new QWidget;
@@ -167,6 +169,15 @@ void CMainWindow::createCentralWidgets()
     // The host list takes drops of card projects from this card list.
     m_hostBrowser->listView()->setCardList(m_cardList);
     m_hostBrowser->setPrompt(m_prompt);
+    applyMinimumSize();
+}
+
+// 912 x 330, or more where the layout needs more (the button column's 330
+// pixels under the menu bar and the margins): at its smallest the window
+// still shows every button whole.
+void CMainWindow::applyMinimumSize()
+{
+    setMinimumSize(QSize(912, 330).expandedTo(layout()->totalMinimumSize()));
 }
 
 void CMainWindow::createMixerInfoBox()
@@ -237,16 +248,15 @@ namespace
 const QString kQuitQuestion = QStringLiteral("Do you want to quit Brevint?");
 const QString kPngSuffix = QStringLiteral(".png");
 
-// The stored point when some screen shows it or lies nearest to it; the
-// primary screen's available top-left when the desktop has no screen at all.
+// The stored point when some screen shows it; otherwise (a screen since
+// removed, a desktop made smaller) the primary screen's available top-left,
+// where a window opens by default.
 QPoint OnScreenPosition(const QPoint& stored)
 {
-    const QList<QScreen*> screens = QGuiApplication::screens();
-    if (screens.isEmpty()) {
-        const QScreen* primary = QGuiApplication::primaryScreen();
-        return primary ? primary->availableGeometry().topLeft() : QPoint(0, 0);
-    }
-    return stored;
+    if (QGuiApplication::screenAt(stored))
+        return stored;
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    return primary ? primary->availableGeometry().topLeft() : QPoint(0, 0);
 }
 
 CParm* Parm(int id)
@@ -423,8 +433,14 @@ void CMainWindow::createMixerWindows()
     if (!m_menu) {
         m_menu = new CMenu(this);
         setMenuBar(m_menu);
+        applyMinimumSize();
     }
     m_mixerInfoBox->refreshConnectionStatus();
+
+    // The first console is the firmware window's and the updater's target;
+    // the updater hands it to its transfer receiver when it has one.
+    const std::vector<tToken> tokens = registry.GetMixerTokens();
+    m_firmwareWindow->setTargetMixer(tokens.empty() ? kNoToken : tokens.front());
 }
 
 // The focus rule of Rename, Delete and the memo entry.
@@ -472,8 +488,11 @@ void CMainWindow::TransportTargetMixerSelected(tToken token)
     m_timecodeWindow->SetTargetMixer(token);
 }
 
-// Nothing calls this yet: the firmware updater reboots from the boot loader.
-void CMainWindow::RebootMixerFromBootloader() {}
+// Nothing calls this: the firmware updater reboots the console itself.
+void CMainWindow::RebootMixerFromBootloader()
+{
+    GetFirmwareUpdater().RebootFromBootLoader();
+}
 
 void CMainWindow::closeWindow()
 {

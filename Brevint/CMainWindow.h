@@ -175,6 +175,7 @@ private:
     void createMixerInfoBox();
     QWidget* createButtonColumn();
     void createHostBrowser();
+    void applyMinimumSize();
 
     tToken m_currentMixer = -1;
     CMenu* m_menu = nullptr;

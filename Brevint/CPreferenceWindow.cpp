@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -333,4 +334,12 @@ void CPreferenceWindow::autoProgressCloseClicked()
 void CPreferenceWindow::setupMixerClock()
 {
     SendCurrentDateTime(m_registry, m_now);
+}
+
+void CPreferenceWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier)
+        close();
+    else
+        QWidget::keyPressEvent(event);
 }

@@ -15,6 +15,7 @@ class CMixerRegistry;
 class QCheckBox;
 class QComboBox;
 class QGridLayout;
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
@@ -104,6 +105,10 @@ private slots:
     void directQuitClicked();
     void autoProgressCloseClicked();
     void setupMixerClock();
+
+protected:
+    // Escape closes the window, as in any dialog.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void build();

@@ -1,5 +1,6 @@
 #include "Brevint/CProgressWidget.h"
 
+#include "Brevint/MainWidget.h"
 #include "Brevint/TextureBackground.h"
 #include "link/CProjectEvent.h"
 
@@ -38,7 +39,7 @@ CProgressWidget::CProgressWidget(QWidget* parent, bool noWait)
     , m_bar(new QProgressBar)
     , m_label(new QLabel(FromNarrow(kFirstLabel)))
     , m_noWait(noWait)
-    , m_shownLabel(kFirstLabel)
+    , m_postedLabel(kFirstLabel)
 {
     setWindowModality(Qt::WindowModal);
     setWindowTitle(QStringLiteral("Work in progress..."));
@@ -75,13 +76,45 @@ CProgressWidget::CProgressWidget(QWidget* parent, bool noWait)
 
 CProgressWidget::~CProgressWidget() = default;
 
-void CProgressWidget::Reset() { Post(new CProgressUpdateEvent(CProgressUpdateEvent::kReset)); }
+void CProgressWidget::Reset()
+{
+    // A reset dropped by a cancelled window changes nothing shown.
+    ForgetPosted();
+    Post(new CProgressUpdateEvent(CProgressUpdateEvent::kReset));
+}
 
 void CProgressWidget::Show(bool show)
 {
-    if (show)
+    if (show) {
         m_cancelled = false;
+        // The updates dropped while the window was cancelled may differ
+        // from what was posted.
+        ForgetPosted();
+    }
     Post(new CProgressUpdateEvent(CProgressUpdateEvent::kShow, {}, 0.0f, show));
+}
+
+void CProgressWidget::ForgetPosted()
+{
+    std::lock_guard lock(m_postMutex);
+    m_postedStep = -1;
+    m_postedLabel.reset();
+    // Changes posted from here on come after the reset: none is folded
+    // into one posted before it.
+    m_waitingLabel = nullptr;
+    m_waitingProgress = nullptr;
+}
+
+void CProgressWidget::PostLatest(CProgressUpdateEvent::ECode code, const QByteArray& text, float percent)
+{
+    CProgressUpdateEvent*& waiting = code == CProgressUpdateEvent::kLabel ? m_waitingLabel : m_waitingProgress;
+    if (waiting) {
+        waiting->SetText(text);
+        waiting->SetPercent(percent);
+        return;
+    }
+    waiting = new CProgressUpdateEvent(code, text, percent);
+    Post(waiting);
 }
 
 void CProgressWidget::SetCaption(const std::string& text)
@@ -93,10 +126,17 @@ void CProgressWidget::SetCaption(const std::string& text)
 void CProgressWidget::SetProgress(float percent)
 {
     const int step = int(percent);
-    if (m_shownStep.load() != step || percent == 100.0f) {
-        Post(new CProgressUpdateEvent(CProgressUpdateEvent::kProgress, {}, percent));
-        Pump();
+    bool posted = false;
+    {
+        std::lock_guard lock(m_postMutex);
+        if (m_postedStep != step || percent == 100.0f) {
+            m_postedStep = step;
+            PostLatest(CProgressUpdateEvent::kProgress, {}, percent);
+            posted = true;
+        }
     }
+    if (posted)
+        Pump();
     if (m_autoHide && step == 100)
         HideWindow();
     if (m_noWait && step == 100 && !m_completionPosted.exchange(true)) {
@@ -109,17 +149,22 @@ void CProgressWidget::SetLabel(const std::string& text)
 {
     const QByteArray label = Narrow(text);
     {
-        std::lock_guard lock(m_labelMutex);
-        if (label == m_shownLabel)
+        std::lock_guard lock(m_postMutex);
+        if (label == m_postedLabel)
             return;
+        m_postedLabel = label;
+        PostLatest(CProgressUpdateEvent::kLabel, label, 0.0f);
     }
-    Post(new CProgressUpdateEvent(CProgressUpdateEvent::kLabel, label));
     Pump();
 }
 
 void CProgressWidget::setLabelText(const std::string& text)
 {
-    Post(new CProgressUpdateEvent(CProgressUpdateEvent::kLabel, Narrow(text)));
+    {
+        std::lock_guard lock(m_postMutex);
+        m_postedLabel = Narrow(text);
+        PostLatest(CProgressUpdateEvent::kLabel, *m_postedLabel, 0.0f);
+    }
     Pump();
 }
 
@@ -195,7 +240,16 @@ void CProgressWidget::closeEvent(QCloseEvent* event)
 void CProgressWidget::customEvent(QEvent* event)
 {
     if (const auto* progressUpdate = dynamic_cast<const CProgressUpdateEvent*>(event)) {
+        {
+            // From here on a newer change is posted on its own.
+            std::lock_guard lock(m_postMutex);
+            if (event == m_waitingLabel)
+                m_waitingLabel = nullptr;
+            if (event == m_waitingProgress)
+                m_waitingProgress = nullptr;
+        }
         Apply(*progressUpdate);
+        // Drawn with the next paint, however many updates arrive before it.
         update();
     }
 }
@@ -212,25 +266,17 @@ void CProgressWidget::Apply(const CProgressUpdateEvent& update)
     case CProgressUpdateEvent::kCaption:
         setWindowTitle(FromNarrow(update.Text()));
         break;
-    case CProgressUpdateEvent::kLabel: {
-        std::lock_guard lock(m_labelMutex);
-        m_shownLabel = update.Text();
-        m_label->setText(FromNarrow(m_shownLabel));
+    case CProgressUpdateEvent::kLabel:
+        m_label->setText(FromNarrow(update.Text()));
         break;
-    }
     case CProgressUpdateEvent::kUnused:
         break;
     case CProgressUpdateEvent::kProgress:
         m_bar->setValue(int(update.Percent()));
-        m_shownStep = m_bar->value();
-        m_bar->repaint();
         break;
     case CProgressUpdateEvent::kReset: {
-        std::lock_guard lock(m_labelMutex);
-        m_shownLabel = kResetLabel;
         m_label->setText(FromNarrow(kResetLabel));
         m_bar->setValue(0);
-        m_shownStep = 0;
         m_cancelButton->setText(kCancel);
         m_cancelButton->setEnabled(true);
         m_acknowledge = false;
@@ -243,6 +289,9 @@ void CProgressWidget::Apply(const CProgressUpdateEvent& update)
         m_cancelButton->setEnabled(update.Flag());
         break;
     case CProgressUpdateEvent::kShow:
+        // Each job's window opens over the window it belongs to.
+        if (update.Flag())
+            CentreOver(*this, parentWidget() ? parentWidget()->window() : MainWidget());
         setVisible(update.Flag());
         break;
     case CProgressUpdateEvent::kButtonText:

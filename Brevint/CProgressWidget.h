@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <optional>
 
 class QLabel;
 class QProgressBar;
@@ -38,6 +39,9 @@ public:
     const QByteArray& Text() const { return m_text; }
     float Percent() const { return m_percent; }
     bool Flag() const { return m_flag; }
+    // A newer change of the same kind, folded into this one while it waits.
+    void SetText(const QByteArray& text) { m_text = text; }
+    void SetPercent(float percent) { m_percent = percent; }
 
 private:
     QByteArray m_text;
@@ -84,6 +88,11 @@ protected:
 
 private:
     void Post(CProgressUpdateEvent* event);
+    // A label or percentage: folded into the one of its kind still waiting
+    // for delivery, else posted. Called with m_postMutex held.
+    void PostLatest(CProgressUpdateEvent::ECode code, const QByteArray& text, float percent);
+    // Forgets what was posted, so that the next change posts whatever it is.
+    void ForgetPosted();
     void Pump();
     void HideWindow();
     bool OnOwnThread() const;
@@ -99,9 +108,13 @@ private:
     std::atomic<bool> m_cancelled{false};
     const bool m_noWait;
     std::atomic<bool> m_completionPosted{false};
-    // What the widgets show, for callers on other threads: the bar's step and
-    // the label's text as of the last delivered update.
-    std::atomic<int> m_shownStep{0};
-    mutable std::mutex m_labelMutex;
-    QByteArray m_shownLabel;
+    // What the callers posted last: each change of step or label is posted
+    // once, whether or not the window has shown it yet. A job reports far
+    // faster than the window can be drawn.
+    std::mutex m_postMutex;
+    int m_postedStep = 0;                  // -1: none known
+    std::optional<QByteArray> m_postedLabel;
+    // The label and percentage changes posted and not yet delivered.
+    CProgressUpdateEvent* m_waitingLabel = nullptr;
+    CProgressUpdateEvent* m_waitingProgress = nullptr;
 };

@@ -4,11 +4,13 @@
 #include "Brevint/MainWidget.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QThread>
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -59,6 +61,22 @@ std::map<QAbstractButton*, CPrompt::EButton> Fill(QMessageBox& box, const CPromp
     return buttons;
 }
 
+// A shown window-modal window (the firmware window, the preferences, a
+// progress window) blocks the main window and every window it owns: a box
+// owned by the main window then takes no click or key until that window
+// closes. Boxes shown then have no parent, like the firmware window's own.
+bool WindowModalShown()
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.begin(), windows.end(),
+                       [](const QWidget* w) { return w->isVisible() && w->windowModality() == Qt::WindowModal; });
+}
+
+QWidget* BoxParent(bool withoutParent = false)
+{
+    return withoutParent || WindowModalShown() ? nullptr : MainWidget();
+}
+
 } // namespace
 
 CWidgetPrompt::CWidgetPrompt(QObject* parent)
@@ -68,7 +86,7 @@ CWidgetPrompt::CWidgetPrompt(QObject* parent)
 
 CPrompt::EButton CWidgetPrompt::Ask(const CMessage& message)
 {
-    QMessageBox box(message.withoutParent ? nullptr : MainWidget());
+    QMessageBox box(BoxParent(message.withoutParent));
     const auto buttons = Fill(box, message);
     // A box may be up while the main window is still hidden: closing it must
     // not count as the last window closed, which would quit the program.
@@ -83,25 +101,25 @@ CPrompt::EButton CWidgetPrompt::Ask(const CMessage& message)
 int CWidgetPrompt::ConfirmList(const QString& caption, const QString& question, const QStringList& lines,
                                bool okIsDefault)
 {
-    CDeleteDialog dialog(MainWidget(), caption, question, lines, okIsDefault);
+    CDeleteDialog dialog(BoxParent(), caption, question, lines, okIsDefault);
     return dialog.exec() == QDialog::Accepted ? 1 : 0;
 }
 
 QString CWidgetPrompt::OpenFileName(const QString& caption, const QString& folder, const QString& filter)
 {
-    return QFileDialog::getOpenFileName(MainWidget(), caption, folder, filter);
+    return QFileDialog::getOpenFileName(BoxParent(), caption, folder, filter);
 }
 
 QString CWidgetPrompt::SaveFileName(const QString& caption, const QString& path, const QString& filter)
 {
     // Qt's own dialog: the same under every desktop, and one a test can drive.
-    return QFileDialog::getSaveFileName(MainWidget(), caption, path, filter, nullptr,
+    return QFileDialog::getSaveFileName(BoxParent(), caption, path, filter, nullptr,
                                         QFileDialog::DontUseNativeDialog);
 }
 
 QString CWidgetPrompt::ExistingFolder(const QString& caption, const QString& folder)
 {
-    return QFileDialog::getExistingDirectory(MainWidget(), caption, folder);
+    return QFileDialog::getExistingDirectory(BoxParent(), caption, folder);
 }
 
 void CWidgetPrompt::Warn(const CMessage& message)
@@ -110,9 +128,10 @@ void CWidgetPrompt::Warn(const CMessage& message)
         QMetaObject::invokeMethod(this, [this, message] { Warn(message); }, Qt::QueuedConnection);
         return;
     }
-    auto* box = new QMessageBox(MainWidget());
+    auto* box = new QMessageBox(BoxParent(message.withoutParent));
     Fill(*box, message);
     box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setAttribute(Qt::WA_QuitOnClose, false);
     box->setModal(false);
     box->show();
 }

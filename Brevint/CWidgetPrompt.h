@@ -5,8 +5,9 @@
 #include <QObject>
 
 // The prompts as real boxes: message boxes, the list-and-confirm dialog and
-// the file dialogs are modal and owned by the main widget; warnings are
-// modeless boxes that delete themselves when closed.
+// the file dialogs are modal and owned by the main widget, or by none while
+// a window-modal window is shown over it; warnings are modeless boxes that
+// delete themselves when closed.
 class CWidgetPrompt : public QObject, public CPrompt
 {
     Q_OBJECT

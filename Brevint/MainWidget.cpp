@@ -1,26 +1,19 @@
 #include "Brevint/MainWidget.h"
 
-#include <QPointer>
+#include "link/CProjectEvent.h"
+
 #include <QWidget>
 
-namespace
-{
-QPointer<QWidget>& MainWidgetPointer()
-{
-    static QPointer<QWidget> mainWidget;
-    return mainWidget;
-}
-} // namespace
+QWidget* MainWidget() { return qobject_cast<QWidget*>(MainWidgetReceiver()); }
 
-QWidget* MainWidget() { return MainWidgetPointer().data(); }
+void SetMainWidget(QWidget* widget) { SetMainWidgetReceiver(widget); }
 
-void SetMainWidget(QWidget* widget) { MainWidgetPointer() = widget; }
+void CentreOverMainWidget(QWidget& widget) { CentreOver(widget, MainWidget()); }
 
-void CentreOverMainWidget(QWidget& widget)
+void CentreOver(QWidget& widget, const QWidget* over)
 {
-    const QWidget* main = MainWidget();
-    if (!main)
+    if (!over)
         return;
-    widget.move(main->x() + main->width() / 2 - widget.width() / 2,
-                main->y() + main->height() / 2 - widget.height() / 2);
+    widget.move(over->x() + over->width() / 2 - widget.width() / 2,
+                over->y() + over->height() / 2 - widget.height() / 2);
 }

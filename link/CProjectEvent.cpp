@@ -36,12 +36,16 @@ void SetMainWidgetReceiver(QObject* receiver)
     g_mainWidget = receiver;
 }
 
+QObject* MainWidgetReceiver()
+{
+    std::lock_guard lock(g_receiverMutex);
+    return g_mainWidget.data();
+}
+
+// Posted under the lock: the receiver clears its name before it goes, so it
+// cannot be deleted between the look-up and the post.
 void PostToMainWidget(QEvent* event)
 {
-    QObject* receiver = nullptr;
-    {
-        std::lock_guard lock(g_receiverMutex);
-        receiver = g_mainWidget.data();
-    }
-    PostOrDrop(receiver, event);
+    std::lock_guard lock(g_receiverMutex);
+    PostOrDrop(g_mainWidget.data(), event);
 }

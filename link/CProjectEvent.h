@@ -53,7 +53,9 @@ private:
 //
 // To the application object (the Qt application instance); dropped when there is none.
 void PostToApplication(QEvent* event);
-// To the main widget, which the application names once it exists (worker
-// code knows no widgets); dropped when none is named.
+// To the main widget: the program's main window names itself when it is
+// built and clears the name when it goes (worker code knows no widgets);
+// dropped when none is named.
 void SetMainWidgetReceiver(QObject* receiver);
+QObject* MainWidgetReceiver();
 void PostToMainWidget(QEvent* event);

@@ -162,3 +162,22 @@ TEST_F(EditMemoDialogTest, OkAcceptsCancelAndEscapeReject)
         EXPECT_EQ(dialog.MemoText(), QStringLiteral("Take 3 vocals ok"));
     }
 }
+
+// Keys typed in the memo: Tab moves on to the buttons instead of entering a
+// tab, Return breaks the line, and Ctrl+Return accepts with the text typed.
+TEST_F(EditMemoDialogTest, TabMovesOnAndCtrlReturnAccepts)
+{
+    CEditMemoDialog dialog(&m_parent);
+    dialog.SetMemoText(QStringLiteral("Take 3"));
+    QTimer::singleShot(0, &dialog, [&dialog] {
+        dialog.memoEdit->setFocus();
+        QTest::keyClick(dialog.memoEdit, Qt::Key_Return);
+        QTest::keyClicks(dialog.memoEdit, QStringLiteral("vocals"));
+        QTest::keyClick(dialog.memoEdit, Qt::Key_Tab);
+        EXPECT_FALSE(dialog.memoEdit->hasFocus());
+        dialog.memoEdit->setFocus();
+        QTest::keyClick(dialog.memoEdit, Qt::Key_Return, Qt::ControlModifier);
+    });
+    EXPECT_EQ(dialog.exec(), QDialog::Accepted);
+    EXPECT_EQ(dialog.MemoText(), QStringLiteral("Take 3\nvocals"));
+}

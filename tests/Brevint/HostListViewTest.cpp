@@ -393,3 +393,34 @@ TEST_F(HostListViewTest, HoverTimerRunsOverAFolderRowUntilTheDragLeaves)
     QApplication::sendEvent(List().viewport(), &refused);
     EXPECT_FALSE(refused.isAccepted());
 }
+
+namespace {
+// Answers OK after running something while its question is open.
+class PromptThatRefreshes : public RecordingPrompt
+{
+public:
+    std::function<void()> whileOpen;
+    EButton Ask(const CMessage& message) override
+    {
+        if (whileOpen)
+            whileOpen();
+        return EButton::kOk;
+    }
+};
+} // namespace
+
+// The refresh the main window makes when a backup ends may arrive while the
+// question is open; it rebuilds the list, and the files the user chose are
+// still the ones deleted.
+TEST_F(HostListViewTest, ARefreshDuringTheDeleteQuestionStillDeletesTheChosenFiles)
+{
+    for (const char* name : {"a.opi", "b.opi", "c.opi"})
+        WriteFile(QString::fromLatin1(name), "x");
+    CHostListWidget& panel = Panel();
+    PromptThatRefreshes prompt;
+    prompt.whileOpen = [&] { panel.refresh(); };
+    panel.setPrompt(&prompt);
+    Select({QStringLiteral("a.opi"), QStringLiteral("c.opi")});
+    List().deleteSelectedFiles();
+    EXPECT_EQ(QDir(Folder()).entryList(QDir::Files), QStringList{QStringLiteral("b.opi")});
+}

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSettings>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -62,7 +63,9 @@ TEST_F(MainWindowTest, WindowTitleSizesAndBackground)
 {
     CMainWindow window;
     EXPECT_EQ(window.windowTitle(), QStringLiteral("ORVANT Deskhand"));
-    EXPECT_EQ(window.minimumSize(), QSize(912, 330));
+    // 912 wide; as high as the layout needs, the button column's 330 and more.
+    EXPECT_EQ(window.minimumSize().width(), 912);
+    EXPECT_GE(window.minimumSize().height(), 330 + 2 * 15);
     EXPECT_EQ(window.maximumSize(), QSize(1200, 1000));
     EXPECT_FALSE(window.isVisible());
     EXPECT_FALSE(window.windowIcon().isNull());
@@ -232,4 +235,24 @@ TEST_F(MainWindowTest, DiagnosticsReceiverListensOnTheEventQueue)
     ASSERT_NE(window.diagnosticsReceiver(), nullptr);
     EXPECT_EQ(window.diagnosticsReceiver()->GetQueueId(), 0xF00000F7u);
     EXPECT_TRUE(window.diagnosticsReceiver()->IsRegistered(window.eventQueue(), kEventClassMidi));
+}
+
+// At its smallest, with its menu bar, the window still shows every button of
+// the column whole.
+TEST_F(MainWindowTest, AtItsMinimumSizeEveryButtonIsShownWhole)
+{
+    CMainWindow window;
+    window.createMixerWindows();
+    ASSERT_NE(window.menuBar(), nullptr);
+    window.resize(window.minimumSize());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QRect shown = window.centralWidget()->geometry();
+    for (const char* text : {"Backup", "Restore", "Backup All"}) {
+        const QPushButton* button = Button(window, text);
+        ASSERT_NE(button, nullptr) << text;
+        const QRect rect(button->mapTo(&window, QPoint(0, 0)), button->size());
+        EXPECT_TRUE(shown.contains(rect)) << text << " at " << rect.y() << "+" << rect.height() << " in "
+                                          << shown.y() << "+" << shown.height();
+    }
 }

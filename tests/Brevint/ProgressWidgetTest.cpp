@@ -370,3 +370,64 @@ TEST_F(ProgressWidgetTest, AJobReportsThroughTheProgressInterface)
     EXPECT_EQ(Step(), 70);
     EXPECT_EQ(Label(), QStringLiteral("Second half"));
 }
+
+// A fast transfer reports every packet long before the window is drawn
+// again: each step is posted once, and the labels and steps not delivered
+// yet are folded into one, so the window keeps up and shows the last of them.
+TEST_F(ProgressWidgetTest, AFloodOfReportsPostsEachStepOnceAndFoldsWhatWaits)
+{
+    StartAt(0);
+    const int before = m_counter.count;
+    RunOnWorker([this] {
+        for (int packet = 0; packet < 20'000; ++packet) {
+            m_window.SetLabel("Copying take " + std::to_string(packet / 10));
+            m_window.SetProgress(float(packet) / 200.0f);
+        }
+        m_window.SetProgress(100);
+        m_window.SetLabel("Backup Project completed.");
+    });
+    Deliver();
+    // One label and one percentage waited when the flood ended.
+    EXPECT_EQ(m_counter.count - before, 2);
+    EXPECT_EQ(Step(), 100);
+    EXPECT_EQ(Label(), QStringLiteral("Backup Project completed."));
+
+    // Delivered, the next change posts again.
+    RunOnWorker([this] { m_window.SetLabel("Again"); });
+    Deliver();
+    EXPECT_EQ(m_counter.count - before, 3);
+    EXPECT_EQ(Label(), QStringLiteral("Again"));
+}
+
+// A reset or a hide between two changes keeps its place: nothing posted
+// after it is folded into a change posted before it.
+TEST_F(ProgressWidgetTest, ChangesAfterAResetAreNotFoldedIntoOnesBeforeIt)
+{
+    StartAt(0);
+    RunOnWorker([this] {
+        m_window.SetProgress(50);
+        m_window.SetLabel("Copying");
+        m_window.Reset();
+        m_window.SetProgress(20);
+        m_window.SetLabel("Copying");
+    });
+    Deliver();
+    EXPECT_EQ(Step(), 20);
+    EXPECT_EQ(Label(), QStringLiteral("Copying"));
+}
+
+// Each start opens the window centred over the window it belongs to, where
+// that window is then, not at the screen's corner.
+TEST_F(ProgressWidgetTest, EachStartCentresTheWindowOverItsOwner)
+{
+    for (const QRect& owner : {QRect(200, 100, 800, 600), QRect(50, 300, 913, 331)}) {
+        m_parent.setGeometry(owner);
+        RunOnWorker([this] { m_window.Show(true); });
+        Deliver();
+        ASSERT_TRUE(m_window.isVisible());
+        // Within the few pixels a window frame may take.
+        const QPoint centre = m_window.frameGeometry().center();
+        EXPECT_LE((centre - owner.center()).manhattanLength(), 6) << centre.x() << "," << centre.y();
+        m_window.hide();
+    }
+}

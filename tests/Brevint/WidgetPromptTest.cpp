@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -101,4 +102,53 @@ TEST_F(WidgetPrompt, WarningIsModelessAndReturnsAtOnce)
     shown->close();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(m_main.findChildren<QMessageBox*>().isEmpty()) << "it deletes itself when closed";
+}
+
+// While a window-modal window (the firmware window, the preferences, a
+// progress window) is shown over the main widget, a box owned by the main
+// widget would take no key: the boxes then have none, and Return reaches
+// them as the window system delivers it.
+TEST_F(WidgetPrompt, BoxesRaisedWhileAWindowModalWindowIsShownTakeReturn)
+{
+    m_main.show();
+    QWidget modal(&m_main, Qt::Dialog);
+    modal.setWindowModality(Qt::WindowModal);
+    modal.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&modal));
+
+    CPrompt::CMessage warning;
+    warning.title = QStringLiteral("Warning");
+    warning.text = QStringLiteral("Modeless");
+    m_prompt.Warn(warning);
+    QMessageBox* box = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* shown = qobject_cast<QMessageBox*>(widget); shown && shown->text() == warning.text)
+            box = shown;
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->parentWidget(), nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+    QTest::keyClick(box->windowHandle(), Qt::Key_Return);
+    EXPECT_FALSE(box->isVisible());
+
+    // A modal question: asked and answered while the window stays open.
+    QWidget* asked = nullptr;
+    QTimer::singleShot(0, [&] {
+        (void)QTest::qWaitFor([] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr; });
+        asked = QApplication::activeModalWidget();
+        if (!asked)
+            return;
+        (void)QTest::qWaitForWindowExposed(asked);
+        QTest::keyClick(asked->windowHandle(), Qt::Key_Return);
+    });
+    // Should Return not arrive, the box is closed (Cancel) instead of hanging.
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    QObject::connect(&giveUp, &QTimer::timeout, [] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            box->reject();
+    });
+    giveUp.start(20'000);
+    EXPECT_EQ(m_prompt.Ask(YesOrCancel()), CPrompt::EButton::kYes);
+    ASSERT_NE(asked, nullptr);
+    EXPECT_TRUE(modal.isVisible());
 }

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 
 namespace
 {
@@ -75,10 +76,32 @@ protected:
 };
 } // namespace
 
-TEST_F(ApplicationEvents, ALostConsoleInputShowsTheBoxSavesAndEnds)
+namespace
 {
+// While its box is up, the other console's input closes too.
+class PromptWithASecondLoss : public RecordingPrompt
+{
+public:
+    int secondInput = -1;
+    EButton Ask(const CMessage& message) override
+    {
+        if (secondInput >= 0) {
+            CMidiPortEvent second(0, 0, std::exchange(secondInput, -1));
+            QCoreApplication::sendEvent(&App(), &second);
+        }
+        return RecordingPrompt::Ask(message);
+    }
+};
+} // namespace
+
+TEST_F(ApplicationEvents, ALostConsoleInputShowsTheBoxOnceSavesAndEnds)
+{
+    PromptWithASecondLoss prompt;
+    prompt.secondInput = InputOf(m_tokens[0]);
+    App().setPrompt(&prompt);
     EXPECT_EQ(Deliver(new CMidiPortEvent(0, 0, InputOf(m_tokens[1]))), 0);
-    const auto asked = Asked();
+    EXPECT_EQ(prompt.secondInput, -1) << "the second loss was not delivered";
+    const auto asked = prompt.RequestsOf(RecordingPrompt::EKind::kAsk);
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].message.text, QStringLiteral("Brevint lost communication with mixer."));
     EXPECT_EQ(asked[0].message.title, QStringLiteral("Brevint"));

@@ -1,19 +1,26 @@
 #include "tests/Brevint/application/ApplicationFixture.h"
 
 #include "Brevint/CApplication.h"
+#include "Brevint/CCFListView.h"
+#include "Brevint/CHostListView.h"
+#include "Brevint/CHostListWidget.h"
 #include "Brevint/CMainWindow.h"
+#include "Brevint/CProgressWidget.h"
 #include "Brevint/CTimecodeWindow.h"
 #include "OWidgets/TimeUnit/CMTCTimeUnit.h"
 #include "core/CEventQueue.h"
 #include "core/CEventQueueList.h"
 #include "core/CParmRegistry.h"
 #include "link/CMidiManager.h"
+#include "link/CProjectEvent.h"
 #include "link/EventQueueId.h"
 #include "tests/support/RecordingPrompt.h"
 #include "tests/support/RecordingReceiver.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFileInfo>
+#include <QLabel>
 #include <QMessageBox>
 
 #include <algorithm>
@@ -163,4 +170,91 @@ TEST_F(CApplicationFixture, TimeCodeIsIgnoredWhileTheConsolesAreSearchedAndShown
     }));
     EXPECT_TRUE(searchSeen);
     EXPECT_TRUE(ignoredWhileSearching);
+}
+
+namespace {
+
+// What the main window made of each time code switch the jobs posted to it:
+// the switch's value and the MIDI time code receiver's state once the window
+// has handled it.
+class CMtcSwitchLog : public QObject
+{
+public:
+    explicit CMtcSwitchLog(CMainWindow& window)
+        : m_window(window)
+    {
+        window.installEventFilter(this);
+    }
+
+    std::vector<std::pair<int, bool>> switches;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == CProjectEvent::TypeOf(CProjectEvent::kMtcInput)) {
+            const int value = static_cast<const CProjectEvent*>(event)->GetValue();
+            // Queued after the delivery under way: the window's handling has run by then.
+            QMetaObject::invokeMethod(
+                &m_window,
+                [this, value] { switches.emplace_back(value, m_window.timecodeWindow()->IsMtcInputEnabled()); },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    CMainWindow& m_window;
+};
+
+const CProgressWidget* ShownProgressWindow(const QString& title)
+{
+    for (const QWidget* widget : QApplication::topLevelWidgets())
+        if (const auto* progress = qobject_cast<const CProgressWidget*>(widget);
+            progress && progress->isVisible() && progress->windowTitle() == title)
+            return progress;
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(CApplicationFixture, ABackupListsItsArchiveAndSwitchesTimeCodeOffAndOnAgainWithoutARefreshByHand)
+{
+    CEmulatedConsoleConfig config;
+    CEmulatedProject song{"SONG A"};
+    CEmulatedCardFile file;
+    file.path = "song.prj";
+    file.data.assign(5000, 0x5A);
+    song.files.push_back(file);
+    config.projects = {song};
+    AddConsole("VR-2200 A", config);
+    CApplication& application = Application();
+    CMainWindow& window = *application.mainWindow();
+    window.setSkipConf(true);
+    CMtcSwitchLog mtc(window);
+    bool backupStarted = false;
+    QString completion;
+    ASSERT_TRUE(Run([&] {
+        const QTreeWidgetItem* card = window.cardList()->topLevelItem(0);
+        if (!backupStarted) {
+            if (!window.isVisible() || !card || card->childCount() == 0)
+                return false;
+            // As the "Backup All" button does.
+            window.backupAllProject();
+            backupStarted = true;
+            return false;
+        }
+        if (const CProgressWidget* progress = ShownProgressWindow(QStringLiteral("Backup Project")))
+            completion = progress->findChild<QLabel*>()->text();
+        const bool listed = !window.hostBrowser()->listView()
+                                 ->findItems(QStringLiteral("SONG A.opi"), Qt::MatchExactly | Qt::MatchRecursive, 0)
+                                 .isEmpty();
+        return listed && !mtc.switches.empty() && mtc.switches.back().first == 1;
+    })) << "the archive row did not appear; the progress window said: " << completion.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(window.hostFolder() + QStringLiteral("SONG A.opi")));
+    // Off when the backup starts, on again when it ends; the receiver follows each.
+    ASSERT_GE(mtc.switches.size(), 2u);
+    EXPECT_EQ(mtc.switches.front(), std::make_pair(0, false));
+    EXPECT_EQ(mtc.switches.back(), std::make_pair(1, true));
+    for (const auto& [value, enabled] : mtc.switches)
+        EXPECT_EQ(enabled, value != 0);
 }

@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QMimeData>
+#include <QTreeWidgetItemIterator>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -107,6 +108,28 @@ TEST_F(CardList, RootIconsDatesAndTheSortByText)
     List().sortByColumn(1, Qt::AscendingOrder);
     EXPECT_EQ(Texts(1).mid(1), (QStringList{"2006/12/24, 00:00", "2007/11/01, 23:59", "2007/5/03, 09:05",
                                              "2008/1/02, 03:04", "2008/1/02, 03:04"}));
+}
+
+// Each row's name is drawn whole: the name column is as wide as its widest
+// row needs, the card's root row among them, when the list is filled.
+TEST_F(CardList, TheNameColumnFitsEveryNameEachTimeTheListIsFilled)
+{
+    CEmulatedConsoleConfig config;
+    config.volumeLabel = "STUDIO CARD 2026";
+    config.projects = {{"Song 1"}, {"Song 2"}};
+    Start({config});
+    List().resize(300, 300);
+    const auto needs = [this](const QTreeWidgetItem* row) {
+        const QRect shown = List().visualItemRect(row);
+        // The text starts after the row's indentation and its 16-pixel icon.
+        const int textLeft = shown.left() + 16;
+        return textLeft + List().fontMetrics().horizontalAdvance(row->text(0));
+    };
+    const auto check = [&] {
+        for (QTreeWidgetItemIterator it(&List()); *it; ++it)
+            EXPECT_LE(needs(*it), List().columnWidth(0)) << (*it)->text(0).toStdString();
+    };
+    check();
 }
 
 TEST_F(CardList, CurrentAndLockedProjectShowsItsOwnIcon)

@@ -31,7 +31,7 @@ protected:
         config.projects = std::move(projects);
         Start({config});
         ASSERT_TRUE(m_folder.isValid());
-        m_window->hostBrowser()->listView()->setCurrentPath(m_folder.path() + QLatin1Char('/'));
+        m_window->hostBrowser()->setDirectory(m_folder.path() + QLatin1Char('/'));
         m_consoles->Host().skipConfirmation = true;
     }
 

@@ -19,6 +19,10 @@
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTest>
+#include <QApplication>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -483,3 +487,59 @@ TEST_F(FirmwareWindowTest, NakEndsTheUpdateWithItsText)
 }
 
 } // namespace
+
+namespace
+{
+// The shown message box with that text, or null.
+QMessageBox* ShownBox(const QString& text)
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible() && box->text() == text)
+            return box;
+    return nullptr;
+}
+} // namespace
+
+// The firmware window is window-modal over the main window: its warnings,
+// real boxes here, have no parent and take Return while it stays open.
+TEST(FirmwareWindowMainTest, ItsWarningsTakeReturnWhileTheWindowIsOpen)
+{
+    CMainWindow mainWindow;
+    mainWindow.show();
+    mainWindow.displayFirmwarePanel();
+    CFirmwareWindow& window = *mainWindow.firmwareWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTemporaryDir dir;
+    for (const QString& text : {QStringLiteral("Not a OFI file."), QStringLiteral("Invalid OFI file.")}) {
+        SCOPED_TRACE(text.toStdString());
+        const QString path = dir.filePath(text.startsWith(QLatin1String("Not")) ? "notes.txt" : "missing.ofi");
+        mainWindow.openFirmwareFile(path);
+        QPointer<QMessageBox> box;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (box = ShownBox(text)) != nullptr; }));
+        EXPECT_EQ(box->parentWidget(), nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+        // As the window system delivers keys, blocked windows and all.
+        QTest::keyClick(box->windowHandle(), Qt::Key_Return);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !box || !box->isVisible(); }));
+        EXPECT_TRUE(window.isVisible());
+    }
+}
+
+// Every text of the window is drawn whole in its font; Escape closes the
+// window when no update runs.
+TEST_F(FirmwareWindowTest, ItsTextsFitAndEscapeClosesIt)
+{
+    Start();
+    OFIFixture other = FittingFixture();
+    other.Header().memberCodeLow = kModelIdVR4400[3];
+    Open(Write(other, "other.ofi"));
+    ASSERT_EQ(Text(window->fileMainCell()).toStdString(), "This file does not match the target mixer.");
+    for (const QLabel* label : window->findChildren<QLabel*>()) {
+        if (label->text().isEmpty() || label->wordWrap())
+            continue;
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width())
+            << label->text().toStdString();
+    }
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_FALSE(window->isVisible());
+}

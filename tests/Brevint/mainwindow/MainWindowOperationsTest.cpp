@@ -237,6 +237,31 @@ TEST_F(MainWindowOperations, GeometryRoundTripWithSaveSizeAndTopLeftWithout)
     }
 }
 
+// A position stored on a screen the desktop no longer has opens the window
+// where it opens by default; one on the screen is kept.
+TEST_F(MainWindowOperations, AStoredPositionOffEveryScreenIsReplacedByTheDefault)
+{
+    const QPoint corner = QGuiApplication::primaryScreen()->availableGeometry().topLeft();
+    const struct
+    {
+        QPoint stored;
+        QPoint opened;
+    } cases[] = {{{5000, 5000}, corner}, {{-3000, 40}, corner}, {{40, 60}, {40, 60}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored.x());
+        Raw().setValue(QStringLiteral("/window/savesize"), true);
+        Raw().setValue(QStringLiteral("/window/posx"), c.stored.x());
+        Raw().setValue(QStringLiteral("/window/posy"), c.stored.y());
+        Raw().setValue(QStringLiteral("/window/tcposx"), c.stored.x());
+        Raw().setValue(QStringLiteral("/window/tcposy"), c.stored.y());
+        Raw().sync();
+        CMainWindow window;
+        window.loadSettings();
+        EXPECT_EQ(window.pos(), c.opened);
+        EXPECT_EQ(window.timecodeWindow()->pos(), c.opened);
+    }
+}
+
 TEST_F(MainWindowOperations, LoadingReadsTheConfirmationFlagsAndTicksTheBoxes)
 {
     Raw().setValue(QStringLiteral("/window/brconf"), true);
