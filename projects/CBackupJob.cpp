@@ -1,6 +1,7 @@
 #include "projects/CBackupJob.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include <QDir>
 
@@ -284,10 +285,14 @@ bool CBackupJob::IsMemberWhole() const
         return false;
     const CTarHeader header(std::span<const char, kBlock>(m_memberHeader.data(), kBlock));
     const std::optional<std::uint64_t> size = header.GetSize();
+    // The member names the card path asked for, whatever the console puts
+    // before it (no "/", a "Master/").
     std::string path = header.GetPath();
     if (!path.empty() && path.back() == '/')
         path.pop_back();
-    if (!header.IsValid() || !size || path != m_cardFilePath)
+    const std::string_view asked = std::string_view(m_cardFilePath).substr(m_cardFilePath.starts_with('/') ? 1 : 0);
+    if (!header.IsValid() || !size || !path.ends_with(asked)
+        || (path.size() > asked.size() && path[path.size() - asked.size() - 1] != '/'))
         return false;
     const CProjectDirEntry& entry = m_entries[m_fileIndex];
     const std::uint64_t listed = entry.directory ? 0 : EntrySize(m_fileIndex) - kBlock;

@@ -2,15 +2,15 @@
 
 bool CTagParser::NextTag(std::string& tag)
 {
-    const std::size_t open = m_remaining.find('<');
-    const std::size_t close = open == std::string::npos ? std::string::npos : m_remaining.find('>', open);
+    const std::size_t open = m_text.find('<', m_position);
+    const std::size_t close = open == std::string::npos ? std::string::npos : m_text.find('>', open);
     if (close == std::string::npos) {
-        m_remaining.clear();
+        m_position = m_text.size();
         return false;
     }
-    m_pendingValue = m_remaining.substr(0, open);
-    tag = m_remaining.substr(open + 1, close - open - 1);
-    m_remaining.erase(0, close + 1);
+    m_pendingValue.assign(m_text, m_position, open - m_position);
+    tag.assign(m_text, open + 1, close - open - 1);
+    m_position = close + 1;
     return true;
 }
 
@@ -18,17 +18,17 @@ void CTagParser::Parse()
 {
     if (!NextTag(m_currentTag))
         return;
-    while (!m_remaining.empty()) {
+    while (!AtEnd()) {
         if (!NextTag(m_lastToken))
             return;
-        if (m_lastToken.size() >= 1 && m_lastToken.substr(1) == m_currentTag) {
+        if (!m_lastToken.empty() && m_lastToken.compare(1, std::string::npos, m_currentTag) == 0) {
             m_records.emplace_back(CTagRecord::kValue, m_currentTag, m_pendingValue);
             if (!NextTag(m_currentTag))
                 return;
         } else {
             HandleTag(m_lastToken, false);
         }
-        if (m_remaining.empty())
+        if (AtEnd())
             HandleTag(m_lastToken, true);
     }
 }

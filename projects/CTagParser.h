@@ -9,11 +9,12 @@
 // Turns a card listing's flat tag text ("<name>X</name><directory>...") into
 // records, in order: "<t>v</t>" gives the value record (t, v); a tag not
 // closed right after its value ("<directory>", "</directory>") gives a tag
-// record. A "<" without ">" ends the parse; the records so far stand.
+// record. A "<" without ">" ends the parse; the records so far stand. The
+// text is walked once from the front, so a parse is linear in its length.
 class CTagParser
 {
 public:
-    explicit CTagParser(std::string text) : m_remaining(std::move(text)) {}
+    explicit CTagParser(std::string text) : m_text(std::move(text)) {}
 
     void Parse();
     // The i-th record; past the end a value record with tag and value "InValid".
@@ -26,7 +27,10 @@ private:
     bool NextTag(std::string& tag);
     void HandleTag(const std::string& token, bool keep);
 
-    std::string m_remaining;
+    bool AtEnd() const { return m_position >= m_text.size(); }
+
+    std::string m_text;
+    std::size_t m_position = 0; // where the text not read yet begins
     std::string m_currentTag;
     std::string m_lastToken;
     std::string m_pendingValue;
