@@ -9,26 +9,19 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
-#include <thread>
 
 #include "link/CMidiManager.h"
 #include "link/CMidiOutPort.h"
 #include "platform/midi/CLoopbackMidiDriver.h"
 #include "tests/support/EmulatedConsoleServer.h"
 #include "tests/support/RecordingMidiConsumer.h"
+#include "tests/support/SocketConsoleLink.h"
 
 namespace {
 
-// Polls until the condition holds; the bound is for the sanitizer builds.
-bool WaitFor(const std::function<bool()>& condition, std::chrono::seconds bound = std::chrono::seconds(60))
+bool WaitFor(const std::function<bool()>& condition, std::chrono::seconds bound = CSocketConsoleLink::kBound)
 {
-    const auto deadline = std::chrono::steady_clock::now() + bound;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
+    return CSocketConsoleLink::WaitFor(condition, bound);
 }
 
 bool Contains(const std::vector<std::string>& lines, const std::string& line)
