@@ -366,6 +366,10 @@ void CApplication::onMidiPortClosed(const CMidiPortEvent& event)
     if (event.GetDirection() == kInputDirection) {
         if (!m_firmwareCompleted && registry.TokenOfInputDevice(event.GetDeviceIndex()) != kNoToken)
             loseCommunication();
+    } else if (event.GetDirection() == kPortStalled) {
+        // A console that takes no more data is as lost as one unplugged.
+        if (!m_firmwareCompleted && registry.TokenOfOutputDevice(event.GetDeviceIndex()) != kNoToken)
+            loseCommunication();
     } else if (event.GetDeviceIndex() == m_activeSenseDevice) {
         stopActiveSensing();
     }

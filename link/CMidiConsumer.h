@@ -42,7 +42,8 @@ public:
     virtual void OnRealTime(int device, std::uint8_t status, std::uint64_t time) = 0;
     // Nothing calls it; kept for consumers that mirror every port event.
     virtual void OnPortNotice(int device, int value) = 0;
-    // A device vanished while open: direction 0 input, 1 output.
+    // A device vanished while open: direction 0 input, 1 output; or 2, an
+    // output that stalled (kPortStalled).
     virtual void OnPortClosed(int device, int direction) = 0;
 
 private:

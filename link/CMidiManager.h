@@ -10,6 +10,14 @@
 #include "core/CPortingLock.h"
 #include "platform/midi/CMidiDriver.h"
 
+// The direction of a port notice (CMidiManager::NotifyPortClosed,
+// CMidiConsumer::OnPortClosed): an input or an output whose device went
+// away, or an output that stalled (its device stopped taking data, see
+// CMidiOutPort), which the application treats as a lost console too.
+inline constexpr int kPortInput = 0;
+inline constexpr int kPortOutput = 1;
+inline constexpr int kPortStalled = 2;
+
 class CMidiConsumer;
 class CMidiInPort;
 class CMidiOutPort;
@@ -82,7 +90,7 @@ public:
     void DispatchShortMessage(int index, std::uint32_t message, std::uint32_t timeMs);
     void DispatchSysEx(int index, const std::uint8_t* bytes, std::uint32_t length, std::uint64_t timeUs);
     // Direction 0: the consumers registered for that input. Direction 1 (an
-    // output device lost): every registered consumer, once.
+    // output device lost) or 2 (an output stalled): every registered consumer, once.
     void NotifyPortClosed(int index, int direction);
 
     // Hands every returned buffer of every open input to the consumers now,

@@ -51,11 +51,26 @@ int CMidiOutPort::Close()
     return 0;
 }
 
-void CMidiOutPort::SendSysEx(const std::uint8_t* bytes, std::uint32_t length)
+bool CMidiOutPort::SendSysEx(const std::uint8_t* bytes, std::uint32_t length)
 {
-    std::lock_guard send(m_sendMutex);
-    if (!m_open)
-        return;
+    bool atCap = false;
+    {
+        std::lock_guard send(m_sendMutex);
+        if (!m_open || m_stalled)
+            return false;
+        atCap = GetPendingCount() >= kMaxPending;
+        if (!atCap)
+            return Queue(bytes, length);
+    }
+    std::fprintf(stderr, "MIDI output %d: %zu buffers unsent, the device takes no more: stalled\n", m_deviceIndex,
+                 kMaxPending);
+    ReportStalled();
+    return false;
+}
+
+// Under m_sendMutex.
+bool CMidiOutPort::Queue(const std::uint8_t* bytes, std::uint32_t length)
+{
     auto buffer = std::make_unique<Buffer>();
     buffer->data.assign(bytes, bytes + length);
     buffer->header.data = buffer->data.data();
@@ -64,7 +79,7 @@ void CMidiOutPort::SendSysEx(const std::uint8_t* bytes, std::uint32_t length)
     const int prepared = m_device->PrepareBuffer(header);
     if (prepared != kMidiOk) {
         std::fprintf(stderr, "MIDI output %d: prepare failed: %s\n", m_deviceIndex, GetMidiResultName(prepared));
-        return;
+        return false;
     }
     {
         std::lock_guard lock(m_pendingMutex);
@@ -75,7 +90,15 @@ void CMidiOutPort::SendSysEx(const std::uint8_t* bytes, std::uint32_t length)
         std::fprintf(stderr, "MIDI output %d: send failed: %s\n", m_deviceIndex, GetMidiResultName(sent));
         // The driver never took it, so it will never come back.
         Forget(header);
+        return false;
     }
+    return true;
+}
+
+void CMidiOutPort::ReportStalled()
+{
+    if (!m_stalled.exchange(true))
+        m_manager.NotifyPortClosed(m_deviceIndex, kPortStalled);
 }
 
 void CMidiOutPort::ReleaseHeader(CMidiBufferHeader* header)
@@ -110,4 +133,10 @@ void CMidiOutPort::OnMidiOutputDone(CMidiBufferHeader* header)
 void CMidiOutPort::OnMidiOutputClosed()
 {
     m_manager.NotifyPortClosed(m_deviceIndex, 1);
+}
+
+void CMidiOutPort::OnMidiOutputStalled()
+{
+    std::fprintf(stderr, "MIDI output %d: a write missed its deadline: stalled\n", m_deviceIndex);
+    ReportStalled();
 }

@@ -16,6 +16,13 @@ class CMidiManager;
 // driver and not yet returned. Any thread may send; the port serialises sends
 // against its own close, so a send racing a close either goes out whole or
 // does nothing.
+//
+// A console that stays plugged in but stops taking data must not hold a
+// sender or grow the backlog: the port holds at most kMaxPending buffers, and
+// the driver gives up a write after its deadline. Past either the port is
+// stalled: that send and every later one is refused, what the driver still
+// held comes back unsent, and the manager is told once (NotifyPortClosed
+// with kPortStalled), so a console that recovers gets no stale backlog.
 class CMidiOutPort : private CMidiOutputListener
 {
 public:
@@ -31,14 +38,18 @@ public:
     // 0 when not open; otherwise closes the device (its pending buffers come
     // back first), or -1 with the port still open when that fails.
     int Close();
+    static constexpr std::size_t kMaxPending = 256;
+
     // Sends a copy of the bytes as one buffer, any length, a single byte
     // included. Nothing when the port is not open; a driver failure is written
-    // to the log by its name and not reported.
-    void SendSysEx(const std::uint8_t* bytes, std::uint32_t length);
+    // to the log by its name. False when the buffer was not handed to the
+    // driver (not open, stalled, at the cap, or refused by the driver).
+    bool SendSysEx(const std::uint8_t* bytes, std::uint32_t length);
     // Frees a buffer the driver handed back, while the port is open.
     void ReleaseHeader(CMidiBufferHeader* header);
 
     std::size_t GetPendingCount() const;
+    bool IsStalled() const { return m_stalled; }
 
 private:
     struct Buffer
@@ -49,7 +60,11 @@ private:
 
     void OnMidiOutputDone(CMidiBufferHeader* header) override;
     void OnMidiOutputClosed() override;
+    void OnMidiOutputStalled() override;
     void Forget(CMidiBufferHeader* header);
+    // Marks the port stalled and tells the manager, the first time only.
+    void ReportStalled();
+    bool Queue(const std::uint8_t* bytes, std::uint32_t length);
 
     CMidiManager& m_manager;
     CMidiDriver& m_driver;
@@ -57,6 +72,7 @@ private:
     std::mutex m_sendMutex;  // the device and the open flag against sends and close
     std::unique_ptr<CMidiOutputDevice> m_device;
     std::atomic<bool> m_open{false};
+    std::atomic<bool> m_stalled{false};
     mutable std::mutex m_pendingMutex;  // the pending list, between senders and the driver's thread
     std::list<std::unique_ptr<Buffer>> m_pending;
 };

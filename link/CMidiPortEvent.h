@@ -2,9 +2,10 @@
 
 #include <QEvent>
 
-// A MIDI port that closed because its device went away, for the application
-// object: type 1019, a first field that is always 0, the direction (0 input,
-// 1 output) and the device index.
+// A MIDI port that closed because its device went away, or an output that
+// stalled, for the application object: type 1019, a first field that is
+// always 0, the direction (0 input, 1 output, 2 output stalled: kPortInput,
+// kPortOutput, kPortStalled) and the device index.
 class CMidiPortEvent : public QEvent
 {
 public:

@@ -9,6 +9,7 @@
 #include "core/PortingTime.h"
 #include "link/CCardReplyHandler.h"
 #include "link/CMidiAccess.h"
+#include "link/CMidiManager.h"
 #include "link/CMixerRegistry.h"
 #include "link/FrameCodec.h"
 #include "link/VersionMessages.h"
@@ -497,7 +498,7 @@ void CVRCommunicator::OnSysEx(int inputDevice, const std::uint8_t* message, int 
 
 void CVRCommunicator::OnPortClosed(int direction, int device)
 {
-    if (direction != 0 && direction != 1)
+    if (direction != kPortInput && direction != kPortOutput && direction != kPortStalled)
         return;
     std::function<void(int, int)> handler;
     {

@@ -128,7 +128,7 @@ public:
     }
 
 private:
-    bool WriteBytes(const std::uint8_t* bytes, std::size_t length) override
+    EWrite WriteBytes(const std::uint8_t* bytes, std::size_t length) override
     {
         std::vector<pollfd> fds = PollSet(m_handle, m_wake);
         const unsigned count = static_cast<unsigned>(fds.size() - 1);
@@ -143,17 +143,20 @@ private:
                 continue;
             }
             if (written != -EAGAIN && written != -EINTR && written != 0)
-                return false;
-            if (::poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR)
-                return false;
+                return EWrite::kGone;
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(WriteDeadline() - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                return EWrite::kTimedOut;  // the device takes no more: we do not wait for ever
+            if (::poll(fds.data(), fds.size(), static_cast<int>(left.count())) < 0 && errno != EINTR)
+                return EWrite::kGone;
             if (fds.back().revents || IsClosing())
-                return false;
+                return EWrite::kGone;
             unsigned short revents = 0;
             snd_rawmidi_poll_descriptors_revents(m_handle, fds.data(), count, &revents);
             if (revents & (POLLERR | POLLHUP | POLLNVAL))
-                return false;
+                return EWrite::kGone;
         }
-        return true;
+        return EWrite::kWritten;
     }
 
     void CancelWrite() override { m_wake.Wake(); }

@@ -234,19 +234,25 @@ void CLoopbackMidiPair::WakeInput()
     m_hostWork.notify_all();
 }
 
-bool CLoopbackMidiPair::WriteToFarEnd(const std::uint8_t* bytes, std::size_t length)
+CMidiOutputDevice::EWrite CLoopbackMidiPair::WriteToFarEnd(const std::uint8_t* bytes, std::size_t length)
 {
+    using EWrite = CMidiOutputDevice::EWrite;
     std::shared_ptr<const HostBytesHandler> handler;
     {
         std::lock_guard lock(m_mutex);
         if (m_lost)
-            return false;
+            return EWrite::kGone;
         handler = m_handler;
     }
+    m_writeTimedOut = false;
     if (handler)
         (*handler)(bytes, length);
-    return !m_writesCancelled;
+    if (m_writesCancelled)
+        return EWrite::kGone;
+    return m_writeTimedOut ? EWrite::kTimedOut : EWrite::kWritten;
 }
+
+void CLoopbackMidiPair::ReportWriteTimedOut() { m_writeTimedOut = true; }
 
 // --- devices ---
 
@@ -295,7 +301,7 @@ CLoopbackOutputDevice::~CLoopbackOutputDevice()
         Close();
 }
 
-bool CLoopbackOutputDevice::WriteBytes(const std::uint8_t* bytes, std::size_t length)
+CMidiOutputDevice::EWrite CLoopbackOutputDevice::WriteBytes(const std::uint8_t* bytes, std::size_t length)
 {
     return m_pair->WriteToFarEnd(bytes, length);
 }

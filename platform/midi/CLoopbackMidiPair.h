@@ -47,6 +47,9 @@ public:
     // Called with the bytes of every buffer the host sends, one call per buffer.
     // Without a handler the bytes go nowhere. The handler may call SendToHost.
     void SetHostBytesHandler(HostBytesHandler handler);
+    // From the handler: the far end took none of the bytes by the write's
+    // deadline (a socket nobody reads). The host's output stalls.
+    void ReportWriteTimedOut();
     void SetWriteCancelHandler(WriteCancelHandler handler);
 
     // From any thread: raw bytes towards the host's input. They are dropped
@@ -94,8 +97,9 @@ private:
     // Under m_mutex: a lost device's notice goes once every byte before it has gone.
     bool LossDue() const;
     bool DeliverPendingToHost();
-    // False when the bytes did not all go: the pair is lost, or the write was cancelled.
-    bool WriteToFarEnd(const std::uint8_t* bytes, std::size_t length);
+    // kGone when the bytes did not all go because the pair is lost or the
+    // write was cancelled; kTimedOut when the handler reported its deadline passed.
+    CMidiOutputDevice::EWrite WriteToFarEnd(const std::uint8_t* bytes, std::size_t length);
     void CancelWrites(bool cancel);
 
     const std::string m_name;
@@ -116,6 +120,7 @@ private:
     std::shared_ptr<const HostBytesHandler> m_handler;
     std::shared_ptr<const WriteCancelHandler> m_cancelHandler;
     std::atomic<bool> m_writesCancelled{false};
+    std::atomic<bool> m_writeTimedOut{false};  // the handler's write in progress missed its deadline
 
     std::mutex m_deliveryMutex;  // one delivery into the host's input at a time
     std::vector<std::uint8_t> m_delivering;
@@ -148,7 +153,7 @@ public:
 
 private:
     friend class CLoopbackMidiPair;
-    bool WriteBytes(const std::uint8_t* bytes, std::size_t length) override;
+    EWrite WriteBytes(const std::uint8_t* bytes, std::size_t length) override;
     void CancelWrite() override;
     void CloseDevice() override;
     void Lose() { MarkLost(); }

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -19,7 +20,7 @@
 // stops reading leaves the writer in poll, where a cancel reaches it.
 struct CLoopbackSocketLink::Connection
 {
-    enum class EWrite { kDone, kFailed, kCancelled };
+    enum class EWrite { kDone, kFailed, kCancelled, kTimedOut };
 
     int socket = -1;
     CWakePipe readerWake;
@@ -32,8 +33,10 @@ struct CLoopbackSocketLink::Connection
             ::close(socket);
     }
 
+    // Every byte within the output's write deadline, or kTimedOut.
     EWrite WriteAll(const std::uint8_t* bytes, std::size_t length) const
     {
+        const auto deadline = std::chrono::steady_clock::now() + CMidiOutputDevice::kWriteDeadline;
         while (length > 0) {
             if (cancelled)
                 return EWrite::kCancelled;
@@ -47,8 +50,11 @@ struct CLoopbackSocketLink::Connection
                 continue;
             if (written == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
                 return EWrite::kFailed;
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                return EWrite::kTimedOut;
             pollfd fds[2] = {{socket, POLLOUT, 0}, {writeCancel.ReadEnd(), POLLIN, 0}};
-            if (::poll(fds, 2, -1) < 0 && errno != EINTR)
+            if (::poll(fds, 2, static_cast<int>(left.count())) < 0 && errno != EINTR)
                 return EWrite::kFailed;
             if (fds[1].revents)
                 return EWrite::kCancelled;
@@ -91,9 +97,13 @@ CLoopbackSocketLink::CLoopbackSocketLink(const std::string& path, std::shared_pt
     std::weak_ptr<CLoopbackMidiPair> weakPair = m_pair;
     m_pair->SetHostBytesHandler([connection = m_connection, weakPair](const std::uint8_t* bytes, std::size_t length) {
         // A cancelled write is our own close, not a lost device.
-        if (connection->WriteAll(bytes, length) == Connection::EWrite::kFailed) {
+        const Connection::EWrite result = connection->WriteAll(bytes, length);
+        if (result == Connection::EWrite::kFailed) {
             if (auto pair = weakPair.lock())
                 pair->Vanish();
+        } else if (result == Connection::EWrite::kTimedOut) {
+            if (auto pair = weakPair.lock())
+                pair->ReportWriteTimedOut();
         }
     });
     m_pair->SetWriteCancelHandler([connection = m_connection](bool cancel) { connection->Cancel(cancel); });

@@ -71,41 +71,33 @@ int CMidiInputDevice::Start()
     return kMidiOk;
 }
 
-int CMidiInputDevice::Stop()
-{
-    std::lock_guard delivery(m_deliveryMutex);
-    CMidiBufferHeader* partial = nullptr;
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_closed)
-            return kMidiInvalidHandle;
-        m_started = false;
-        m_parser.Reset();
-        if (m_queueHead && m_queueHead->bytesRecorded > 0)
-            partial = TakeCurrent(false);
-    }
-    if (partial)
-        HandBack(partial);
-    return kMidiOk;
-}
+int CMidiInputDevice::Stop() { return StopInput(false); }
 
-int CMidiInputDevice::Reset()
+int CMidiInputDevice::Reset() { return StopInput(true); }
+
+// Stops delivering, then hands back the partly filled buffer (a stop) or
+// every queued buffer (a reset), outside the queue's lock.
+int CMidiInputDevice::StopInput(bool everyBuffer)
 {
     std::lock_guard delivery(m_deliveryMutex);
-    CMidiBufferHeader* queued = nullptr;
+    CMidiBufferHeader* taken = nullptr;
     {
         std::lock_guard lock(m_mutex);
         if (m_closed)
             return kMidiInvalidHandle;
         m_started = false;
         m_parser.Reset();
-        queued = std::exchange(m_queueHead, nullptr);
-        m_queueTail = nullptr;
-        for (CMidiBufferHeader* header = queued; header; header = header->next)
-            MarkDone(header, false);
+        if (everyBuffer) {
+            taken = std::exchange(m_queueHead, nullptr);
+            m_queueTail = nullptr;
+            for (CMidiBufferHeader* header = taken; header; header = header->next)
+                MarkDone(header, false);
+        } else if (m_queueHead && m_queueHead->bytesRecorded > 0) {
+            taken = TakeCurrent(false);
+        }
     }
-    while (queued) {
-        CMidiBufferHeader* header = std::exchange(queued, queued->next);
+    while (taken) {
+        CMidiBufferHeader* header = std::exchange(taken, taken->next);
         header->next = nullptr;
         HandBack(header);
     }

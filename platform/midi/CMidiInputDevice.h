@@ -85,6 +85,7 @@ private:
     std::size_t SysExRoom() override;
 
     std::uint32_t NowMs() const;
+    int StopInput(bool everyBuffer);
     CMidiBufferHeader* TakeCurrent(bool error);
     static void MarkDone(CMidiBufferHeader* header, bool error);
     void HandBack(CMidiBufferHeader* header);

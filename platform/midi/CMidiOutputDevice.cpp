@@ -108,17 +108,20 @@ bool CMidiOutputDevice::WriteNext()
             notify = !m_lostReported;
             m_lostReported = true;
         }
-        if (notify)
+        if (notify && m_stalled)
+            m_listener.OnMidiOutputStalled();
+        else if (notify)
             m_listener.OnMidiOutputClosed();
         return any || notify;
     }
     CMidiBufferHeader* header = PopQueued();
     if (!header)
         return false;
-    const bool written = WriteBytes(header->data, header->bufferLength);
-    HandBack(header, !written);
-    if (!written && !m_closing)
-        MarkLost();
+    m_writeDeadline = std::chrono::steady_clock::now() + kWriteDeadline;
+    const EWrite result = WriteBytes(header->data, header->bufferLength);
+    HandBack(header, result != EWrite::kWritten);
+    if (result != EWrite::kWritten && !m_closing)
+        MarkGone(result == EWrite::kTimedOut);
     return true;
 }
 
@@ -127,10 +130,14 @@ void CMidiOutputDevice::StartWriterThread()
     m_writer = std::thread([this] { WriterLoop(); });
 }
 
-void CMidiOutputDevice::MarkLost()
+void CMidiOutputDevice::MarkLost() { MarkGone(false); }
+
+void CMidiOutputDevice::MarkGone(bool stalled)
 {
     {
         std::lock_guard lock(m_mutex);
+        if (!m_lost)
+            m_stalled = stalled;
         m_lost = true;
     }
     m_wake.notify_all();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +19,9 @@ public:
     virtual void OnMidiOutputDone(CMidiBufferHeader* header) = 0;
     // The device went away while open. Never raised by our own Close.
     virtual void OnMidiOutputClosed() = 0;
+    // A write missed its deadline: the device stopped taking data. Every
+    // queued buffer came back unwritten and later sends are refused.
+    virtual void OnMidiOutputStalled() {}
 
 protected:
     ~CMidiOutputListener() = default;
@@ -25,10 +29,18 @@ protected:
 
 // An open MIDI output device. Sent buffers wait in a queue and are written in
 // order, by the device's writer thread (threaded) or by WriteNext called from
-// a test (manual); each one comes back with its done notice.
+// a test (manual); each one comes back with its done notice. A buffer not
+// written within kWriteDeadline stalls the device: it comes back unwritten
+// with the rest of the queue, OnMidiOutputStalled follows, and later sends
+// are refused (MIDIERR_NOTREADY), so nothing waits for ever on a device that
+// stays plugged in but takes no more data.
 class CMidiOutputDevice
 {
 public:
+    static constexpr std::chrono::milliseconds kWriteDeadline{2000};
+
+    enum class EWrite { kWritten, kGone, kTimedOut };
+
     explicit CMidiOutputDevice(CMidiOutputListener& listener);
     virtual ~CMidiOutputDevice();
 
@@ -51,9 +63,10 @@ public:
     bool IsClosed() const { return m_closed; }
 
 protected:
-    // Backend: write every byte; false when the device is gone (or the write was
-    // cancelled because Close began).
-    virtual bool WriteBytes(const std::uint8_t* bytes, std::size_t length) = 0;
+    // Backend: write every byte by WriteDeadline(); kGone when the device is
+    // gone (or the write was cancelled because Close began), kTimedOut when
+    // the deadline passed first.
+    virtual EWrite WriteBytes(const std::uint8_t* bytes, std::size_t length) = 0;
     // Backend: release the device. Called once by Close, after the writer stopped.
     virtual void CloseDevice() = 0;
     // Backend: wake a write blocked in WriteBytes, because Close began.
@@ -65,9 +78,12 @@ protected:
     // unwritten and the close notice follows, on the writer thread or at the next WriteNext.
     void MarkLost();
     bool IsClosing() const { return m_closing; }
+    // The deadline of the write in progress.
+    std::chrono::steady_clock::time_point WriteDeadline() const { return m_writeDeadline; }
 
 private:
     void WriterLoop();
+    void MarkGone(bool stalled);
     CMidiBufferHeader* PopQueued();
     void HandBack(CMidiBufferHeader* header, bool error);
 
@@ -81,5 +97,7 @@ private:
     bool m_closed = false;
     std::atomic<bool> m_closing{false};
     std::atomic<bool> m_lost{false};
+    std::atomic<bool> m_stalled{false};  // lost because a write timed out: the notice says stalled
     bool m_lostReported = false;
+    std::chrono::steady_clock::time_point m_writeDeadline{};  // writer only
 };

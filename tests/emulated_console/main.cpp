@@ -11,6 +11,7 @@
 //                    [--log-received] [--report FILE] [--restored DIR]
 //                    [--transport-status N] [--ignore-transport] [--timecode HH:MM:SS:FF]
 //                    [--silent-at LETTER:N] [--fault KIND:LETTER:N[:MS]]...
+//                    [--unpaced] [--stop-reading-after N] [--help]
 //
 // --project-file PATH=SIZE (a file of that many bytes) and --memo TEXT (its
 // "memo.txt") go into the project named last. --locked-project adds a locked
@@ -34,6 +35,10 @@
 // twice a second; --ignore-transport keeps the transport status whatever the
 // host commands. --log-received prints each system-exclusive message the
 // console receives, as "received F0 4E ... F7", so a run can wait for one.
+// --unpaced sends the screen dump at once, as fast as the socket takes it,
+// instead of at the pace of the MIDI cable. --stop-reading-after N makes the
+// console read nothing more once N messages have come (it still answers
+// what came before), as a console that hangs while plugged in.
 
 #include "tests/support/EmulatedConsoleServer.h"
 
@@ -75,12 +80,35 @@ int Usage(const char* program)
                  "          [--log-received] [--report FILE] [--restored DIR]\n"
                  "          [--transport-status N] [--ignore-transport] [--timecode HH:MM:SS:FF]\n"
                  "          [--silent-at LETTER:N] [--fault KIND:LETTER:N[:MS]]...\n"
+                 "          [--unpaced] [--stop-reading-after N] [--help]\n"
                  "  --fault KIND is drop, delay, repeat, corrupt, nak, busy, silent, vanish,\n"
                  "          ended (the notice 'A' kind 4 sub-code 0 instead of the reply) or\n"
                  "          late-copy (the reply again MS later); N counts replies of LETTER\n"
                  "          from 1, 0 for every one\n",
                  program);
     return 2;
+}
+
+int Help(const char* program)
+{
+    std::printf(
+        "usage: %s [options]\n"
+        "An emulated console on a Unix socket in the folder BREVINT_MIDI_LOOPBACK names (or --folder).\n"
+        "  --folder DIR, --name SOCKET      where to listen (default name VR-2200)\n"
+        "  --model vr2200|vr4400, --mixer-name NAME, --version TEXT, --boot-version TEXT,\n"
+        "  --tag 1A03-0E09-1A35, --boot-loader\n"
+        "                                   the console's identity; --boot-loader runs its boot loader\n"
+        "  --project NAME [--project-file PATH=SIZE]... [--memo TEXT]   a project on the card\n"
+        "  --locked-project NAME, --current-project NAME\n"
+        "  --date-request-after MS, --diagnostics-after MS   ask for the time / send diagnostics after a search\n"
+        "  --meter-rate HZ, --transport-status N, --ignore-transport, --timecode HH:MM:SS:FF   the streams\n"
+        "  --silent-at LETTER:N             fall silent at the N-th card reply of that letter\n"
+        "  --unpaced                        send the screen dump at once, as fast as the socket takes it\n"
+        "  --stop-reading-after N           read nothing more once N messages have come\n"
+        "  --log-received, --report FILE, --restored DIR   what the console saw, at the end\n"
+        "  --help                           this text\n",
+        program);
+    return 0;
 }
 
 // "1.49" as the console's version number: major in the high half, minor in the low.
@@ -171,6 +199,10 @@ bool ParseOptions(int argc, char** argv, COptions& options)
             options.config.streams.ignoreTransportCommands = true;
             continue;
         }
+        if (option == "--unpaced") {
+            options.config.screen.intervalMicroseconds = 0;
+            continue;
+        }
         if (i + 1 >= argc)
             return false;
         const std::string value = argv[++i];
@@ -241,6 +273,10 @@ bool ParseOptions(int argc, char** argv, COptions& options)
         } else if (option == "--fault") {
             if (!ParseFault(value, options.faults))
                 return false;
+        } else if (option == "--stop-reading-after") {
+            options.config.stopReadingAfter = std::atoi(value.c_str());
+            if (options.config.stopReadingAfter <= 0)
+                return false;
         } else if (option == "--silent-at") {
             const int nth = value.size() > 2 && value[1] == ':' ? std::atoi(value.c_str() + 2) : 0;
             if (nth <= 0)
@@ -302,6 +338,9 @@ bool WriteRestored(const std::string& folder, const std::map<std::string, Bytes>
 
 int main(int argc, char** argv)
 {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--help") == 0)
+            return Help(argv[0]);
     COptions options;
     if (!ParseOptions(argc, argv, options))
         return Usage(argv[0]);

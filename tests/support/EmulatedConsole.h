@@ -76,6 +76,10 @@ struct CEmulatedConsoleConfig
 
     CEmulatedScreenConfig screen;
     CEmulatedClockConfig clock;
+    // Behind a socket (CEmulatedConsoleServer): once this many messages have
+    // come, the console reads nothing more, as a console that hangs while
+    // plugged in; the host's bytes pile up in the socket. 0: it always reads.
+    int stopReadingAfter = 0;
     CEmulatedStreamsConfig streams;
 
     CEmulatedFirmwareConfig firmware;

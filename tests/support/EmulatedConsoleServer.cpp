@@ -146,11 +146,16 @@ void CEmulatedConsoleServer::Serve(int connection)
     CSink sink(*this, console);
     CMidiParser parser;
     while (!m_stop && !console.HasVanished()) {
-        pollfd fd{connection, POLLIN, 0};
+        const bool reading =
+            m_config.stopReadingAfter <= 0 || console.Log().size() < static_cast<std::size_t>(m_config.stopReadingAfter);
+        // Not reading, it still notices the host hanging up.
+        pollfd fd{connection, static_cast<short>(reading ? POLLIN : 0), 0};
         const int ready = ::poll(&fd, 1, 5);
         if (ready < 0 && errno != EINTR)
             break;
-        if (ready > 0) {
+        if (ready > 0 && !reading && (fd.revents & (POLLHUP | POLLERR)))
+            break;
+        if (ready > 0 && reading) {
             std::uint8_t buffer[4096];
             const ssize_t n = ::recv(connection, buffer, sizeof buffer, 0);
             if (n <= 0)

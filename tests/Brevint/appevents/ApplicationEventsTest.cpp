@@ -111,6 +111,17 @@ TEST_F(ApplicationEvents, ALostConsoleInputShowsTheBoxOnceSavesAndEnds)
     EXPECT_EQ(App().activeSenseDevice(), -1);
 }
 
+// A console's output that stopped taking data (the MIDI layer gave up on it)
+// is a console lost like one unplugged.
+TEST_F(ApplicationEvents, AStalledConsoleOutputShowsTheBoxSavesAndEnds)
+{
+    EXPECT_EQ(Deliver(new CMidiPortEvent(0, kPortStalled, GetMixerRegistry().OutputDeviceOf(m_tokens[0]))), 0);
+    const auto asked = Asked();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].message.text, QStringLiteral("Brevint lost communication with mixer."));
+    EXPECT_TRUE(Raw().contains(QStringLiteral("/window/savesize")));
+}
+
 TEST_F(ApplicationEvents, PortEventsThatAreNoLostConnection)
 {
     const struct
@@ -121,6 +132,7 @@ TEST_F(ApplicationEvents, PortEventsThatAreNoLostConnection)
         {"first int not 0", 1, 0, InputOf(m_tokens[0])},
         {"an output", 0, 1, GetMixerRegistry().OutputDeviceOf(m_tokens[0])},
         {"no console's input", 0, 0, 55},
+        {"no console's output stalled", 0, kPortStalled, 55},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Deliver(new CMidiPortEvent(c.first, c.direction, c.device)), kStayed) << c.what;

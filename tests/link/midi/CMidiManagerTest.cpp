@@ -169,6 +169,23 @@ TEST_F(ManualMidi, SysExBothWaysAndSendsOnClosedPortsDoNothing)
     EXPECT_EQ(atFarEnd, single);
 }
 
+// Nothing moves in manual mode, as with a console that takes no data: the
+// port holds no more than its cap, refuses the rest and reports the stall once.
+TEST_F(ManualMidi, AnOutputHoldsNoMoreThanItsCapThenStalls)
+{
+    auto* consumer = Consumer({0});
+    ASSERT_EQ(manager->OpenOutputPort(0), 0);
+    const std::shared_ptr<CMidiOutPort> port = manager->FindOutputPort(0);
+    const Bytes message = SysEx(300);
+    int accepted = 0;
+    for (int i = 0; i < 10'000; ++i)
+        accepted += port->SendSysEx(message.data(), static_cast<std::uint32_t>(message.size())) ? 1 : 0;
+    EXPECT_EQ(accepted, static_cast<int>(CMidiOutPort::kMaxPending));
+    EXPECT_EQ(port->GetPendingCount(), CMidiOutPort::kMaxPending);
+    EXPECT_TRUE(port->IsStalled());
+    EXPECT_EQ(consumer->Lines(), Lines{"PortClosed 0 dir2"});
+}
+
 TEST_F(ManualMidi, ClosingAnOutputWithPendingBuffersSucceeds)
 {
     int received = 0;
@@ -317,7 +334,9 @@ TEST(MidiManagerThreads, BurstOfMoreMessagesThanBuffersArrivesWholeAndInOrder)
         }
         pair->SendToHost(bytes);  // one delivery
         consumer->WaitForCount(sent.size());
-        EXPECT_EQ(consumer->SysExPieces(), sent);
+        const std::vector<Bytes> received = consumer->SysExPieces();
+        ASSERT_EQ(received.size(), sent.size());
+        EXPECT_TRUE(received == sent) << "in order, each whole";
     }
 }
 
