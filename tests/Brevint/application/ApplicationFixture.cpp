@@ -4,6 +4,7 @@
 #include "Brevint/CSettings.h"
 #include "Brevint/StartupResources.h"
 #include "link/CMidiManager.h"
+#include "link/CMixerRegistry.h"
 
 #include <QElapsedTimer>
 #include <QSettings>
@@ -11,6 +12,7 @@
 
 int CApplicationFixture::s_argc = 0;
 char** CApplicationFixture::s_argv = nullptr;
+int CApplicationFixture::s_applicationsMade = 0;
 
 void CApplicationFixture::SetArguments(int argc, char** argv)
 {
@@ -54,6 +56,10 @@ CEmulatedConsoleServer& CApplicationFixture::AddConsole(const std::string& socke
 CApplication& CApplicationFixture::Application()
 {
     if (!m_application) {
+        // The process-wide registry numbered the ports an earlier case's
+        // manager had; a new process numbers this case's, as it makes it.
+        if (s_applicationsMade++ > 0)
+            GetMixerRegistry().AssignPortTokens();
         InstallProgramResources();
         m_application = std::make_unique<CApplication>(s_argc, s_argv);
         InstallFontSubstitutions();

@@ -43,6 +43,7 @@ private:
 
     static int s_argc;
     static char** s_argv;
+    static int s_applicationsMade;
 
     QTemporaryDir m_folder;
     std::vector<std::unique_ptr<CEmulatedConsoleServer>> m_consoles;

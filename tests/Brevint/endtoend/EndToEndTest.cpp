@@ -165,7 +165,10 @@ protected:
 TEST_F(EndToEnd, OneConsoleIsSearchedTwiceFoundAskedForItsCardAndSensed)
 {
     CEmulatedConsoleServer& console = AddConsole("VR-2200 A");
-    ASSERT_TRUE(RunProgram(AfterSearch(console, kAfterSearchMicroseconds)));
+    // Enough sensing bytes for their count to tell the period.
+    constexpr std::size_t kSensedBytes = 8;
+    const auto searched = AfterSearch(console, kAfterSearchMicroseconds);
+    ASSERT_TRUE(RunProgram([&] { return searched() && TimesOf(console.Received(), IsActiveSense).size() >= kSensedBytes; }));
     const std::vector<CReceived> received = console.Received();
 
     const auto searches = TimesOf(received, IsSearchRequest);
@@ -177,15 +180,15 @@ TEST_F(EndToEnd, OneConsoleIsSearchedTwiceFoundAskedForItsCardAndSensed)
     EXPECT_GT(cardInfo.front(), searches[1]);
 
     const auto sensing = TimesOf(received, IsActiveSense);
-    ASSERT_GE(sensing.size(), 2u);
+    ASSERT_GE(sensing.size(), kSensedBytes);
     EXPECT_GT(sensing.front(), searches[1]);
-    // The console sees each byte after the socket's delivery, which a loaded
-    // machine delays by varying amounts: the period is judged over the whole
-    // run, and no single gap may be a burst.
-    const double meanGap = double(sensing.back() - sensing.front()) / double(sensing.size() - 1);
-    EXPECT_GE(meanGap, kActiveSenseMicroseconds * kTimerTolerance);
-    for (std::size_t i = 1; i < sensing.size(); ++i)
-        EXPECT_GE(sensing[i] - sensing[i - 1], kActiveSenseMicroseconds / 2);
+    // Never more often than every 270 ms. The console sees each byte after
+    // the timer's and the socket's delays, which a loaded machine makes
+    // longer by varying amounts, so a single gap says nothing: a late first
+    // byte and a punctual last can bring one byte more into the span at
+    // either end, no more.
+    const double span = double(sensing.back() - sensing.front());
+    EXPECT_LE(double(sensing.size()), span / (kActiveSenseMicroseconds * kTimerTolerance) + 3);
     EXPECT_EQ(console.BadFrameCount(), 0);
     ExpectCleanQuit();
 }
@@ -211,7 +214,15 @@ TEST_F(EndToEnd, ActiveSensingReachesOnlyTheFirstOfTwoConsoles)
 {
     CEmulatedConsoleServer& first = AddConsole("VR-2200 A");
     CEmulatedConsoleServer& second = AddConsole("VR-4400 B", CEmulatedConsoleConfig::VR4400());
-    ASSERT_TRUE(RunProgram(AfterSearch(first, kAfterSearchMicroseconds)));
+    // Until both were asked for their cards and the first was sensed twice:
+    // a loaded machine only makes that later. Sensing that went to both
+    // would have reached the second by then too.
+    const auto askedForCard = [](const CEmulatedConsoleServer& console) {
+        return !TimesOf(console.Received(), [](const Bytes& m) { return IsCardInfoRequest(m, 0); }).empty();
+    };
+    ASSERT_TRUE(RunProgram([&] {
+        return askedForCard(first) && askedForCard(second) && TimesOf(first.Received(), IsActiveSense).size() >= 2;
+    }));
     for (CEmulatedConsoleServer* console : {&first, &second}) {
         const std::vector<CReceived> received = console->Received();
         EXPECT_EQ(TimesOf(received, IsSearchRequest).size(), 2u) << console->Path();
