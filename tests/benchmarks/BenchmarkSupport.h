@@ -6,12 +6,45 @@
 
 #include <QCoreApplication>
 
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <functional>
 #include <string>
+#include <thread>
+
+#include "core/CJobProgress.h"
+
+// A progress window that shows nothing and is never cancelled.
+class CQuietJobProgress : public CJobProgress
+{
+public:
+    void Show(bool) override {}
+    void SetCaption(const std::string&) override {}
+    void SetProgress(float) override {}
+    void SetLabel(const std::string&) override {}
+    void SetButtonText(const std::string&) override {}
+    void EnableCancel(bool) override {}
+    bool IsCancelled() override { return false; }
+    void SetAutoHide(bool) override {}
+    void SetAcknowledgeMode(bool) override {}
+};
+
+// Polls every 20 ms until the condition holds (false after the bound), so
+// that the waiting thread adds little to a threaded run's count.
+inline bool WaitCoarselyFor(const std::function<bool()>& condition, std::chrono::seconds bound)
+{
+    const auto end = std::chrono::steady_clock::now() + bound;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
 
 // CPU time of the whole process (every thread), in seconds.
 inline double ProcessCpuSeconds()

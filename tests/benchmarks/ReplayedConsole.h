@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "core/CEvent.h"
-#include "core/CJobProgress.h"
 #include "core/PortingStatus.h"
 #include "link/CMidiAccess.h"
 #include "link/CMidiMessageRecord.h"
@@ -28,23 +27,9 @@
 #include "link/CVRCommunicator.h"
 #include "link/VersionMessages.h"
 #include "projects/CProjectHost.h"
+#include "tests/benchmarks/BenchmarkSupport.h"
 #include "tests/support/EmulatedConsole.h"
 #include "tests/support/RecordingPrompt.h"
-
-// A progress window that shows nothing and is never cancelled.
-class CQuietJobProgress : public CJobProgress
-{
-public:
-    void Show(bool) override {}
-    void SetCaption(const std::string&) override {}
-    void SetProgress(float) override {}
-    void SetLabel(const std::string&) override {}
-    void SetButtonText(const std::string&) override {}
-    void EnableCancel(bool) override {}
-    bool IsCancelled() override { return false; }
-    void SetAutoHide(bool) override {}
-    void SetAcknowledgeMode(bool) override {}
-};
 
 // The application's side with quiet progress windows; jobs start unasked.
 class CQuietProjectHost : public CProjectHost

@@ -19,7 +19,6 @@
 #include <chrono>
 #include <thread>
 
-#include "core/CProgress.h"
 #include "core/StringConversions.h"
 #include "link/CFirmwareReceiver.h"
 #include "link/CFirmwareUpdater.h"
@@ -36,33 +35,14 @@ constexpr std::uint32_t kSectionBytes = 64 * 1024;
 const char* const kMidiInThread = "MIDI In Thread";
 const char* const kQueueThread = "Event Queue Thr";
 
-class CQuietProgress : public CProgress
-{
-public:
-    void Show(bool) override {}
-    void SetCaption(const std::string&) override {}
-    void SetProgress(float) override {}
-    void SetLabel(const std::string&) override {}
-    void SetButtonText(const std::string&) override {}
-    void EnableCancel(bool) override {}
-    bool IsCancelled() override { return false; }
-};
-
 bool IsFinalState(int state)
 {
     return state == FirmwareState::kSucceeded || state == FirmwareState::kClosed || state == FirmwareState::kFailed;
 }
 
-// Waits with a coarse poll, so that this thread adds little to the count.
 bool WaitFor(const std::function<bool()>& condition)
 {
-    const auto end = std::chrono::steady_clock::now() + CSocketConsoleLink::kBound;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
+    return WaitCoarselyFor(condition, CSocketConsoleLink::kBound);
 }
 
 // The console found again after each update, which ends in its restart.
@@ -99,7 +79,7 @@ struct CHostShare
 
 void BM_FirmwareThroughTheMidiLayer(benchmark::State& state)
 {
-    static CQuietProgress progress; // outlives the queue, the last to report to it
+    static CQuietJobProgress progress; // outlives the queue, the last to report to it
     QTemporaryDir dir;
     OFIFixture fixture;
     for (std::uint32_t at = 0; at < kImageBytes; at += kSectionBytes)

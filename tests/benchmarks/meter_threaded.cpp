@@ -48,13 +48,7 @@ std::vector<CEmulatedConsoleConfig> Consoles()
 
 bool WaitFor(const std::function<bool()>& condition)
 {
-    const auto end = std::chrono::steady_clock::now() + CSocketConsoleLink::kBound;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
+    return WaitCoarselyFor(condition, CSocketConsoleLink::kBound);
 }
 
 // Counts the MIDI events the event-queue thread delivers.
