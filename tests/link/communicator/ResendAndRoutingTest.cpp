@@ -127,10 +127,12 @@ TEST_F(Resend, RoutesCardRepliesVersionRepliesAndClosedPorts)
     link.Communicator().OnSysEx(0, shortFrame.data(), static_cast<int>(shortFrame.size()));
     EXPECT_EQ(link.Replies().replies.size(), 1u);
 
+    // Input and output lost, an output stalled; no other direction.
     link.Communicator().OnPortClosed(1, 3);
     link.Communicator().OnPortClosed(0, 2);
     link.Communicator().OnPortClosed(2, 1);
-    EXPECT_EQ(link.ClosedPorts(), (std::vector<std::pair<int, int>>{{1, 3}, {0, 2}}));
+    link.Communicator().OnPortClosed(3, 1);
+    EXPECT_EQ(link.ClosedPorts(), (std::vector<std::pair<int, int>>{{1, 3}, {0, 2}, {2, 1}}));
 }
 
 TEST_F(Resend, VanishedConsoleRaisesTheCloseNotice)
