@@ -400,7 +400,7 @@ class PromptThatRefreshes : public RecordingPrompt
 {
 public:
     std::function<void()> whileOpen;
-    EButton Ask(const CMessage& message) override
+    EButton Ask(const CMessage&) override
     {
         if (whileOpen)
             whileOpen();
