@@ -98,7 +98,9 @@ if [ "$mode" = warnings ]; then
     # The dialog starts at the file already open, selected in its list:
     # Alt+N goes to the name field, whose text is then replaced.
     timeout 5 xdotool key --delay 100 alt+n ctrl+a
-    timeout 10 xdotool type --delay 20 "$work/$1"
+    # The dialog is in the folder of the file already open: the name alone
+    # is fewer keys to lose on a loaded machine.
+    timeout 10 xdotool type --delay 20 "$1"
     for _ in 1 2 3; do accept_dialog && break; done
     accepted || fail "the open dialog did not take $1"
   }
