@@ -52,22 +52,7 @@ wait_for '[ -S "$work/midi/VR-2200 A" ]' 100
 "$brevint" >"$work/brevint.log" 2>&1 &
 program_pid=$!
 wait_for_main_window
-eval "$(xdotool getwindowgeometry --shell "$main_window")"
-BREVINT_MIDI_LOOPBACK="$work/empty" "$geometry" "$WIDTH" "$HEIGHT" >"$work/layout" 2>>"$work/brevint.log" ||
-  fail "no layout"
-backup_all=$(grep -F "button Backup All " "$work/layout" | awk '{print $(NF-1), $NF}')
-[ -n "$backup_all" ] || fail "no Backup All button in the layout"
-
-# The card's project list may still be on its way when the window shows, and
-# Backup All over an empty list does nothing: the click is made again.
-for _ in 1 2 3 4 5 6; do
-  timeout 5 xdotool windowfocus --sync "$main_window" 2>/dev/null || true
-  # shellcheck disable=SC2086
-  timeout 5 xdotool mousemove --window "$main_window" $backup_all click 1
-  if wait_for 'find_window "Backup Project"' 50 2>/dev/null; then break; fi
-done
-find_window "Backup Project" || fail "no backup progress window"
-progress=$found
+start_backup_all "$geometry"
 
 shows() { "$progress_check" "$progress" "$work/progress.png" "$1" 2>"$work/check.log"; }
 received() { grep -q "^received F0 4E 7F 21 00 $1" "$work/console.log"; }

@@ -123,19 +123,7 @@ if [ "$mode" = warnings ]; then
   exit 0
 fi
 
-eval "$(xdotool getwindowgeometry --shell "$main_window")"
-BREVINT_MIDI_LOOPBACK="$work/empty" "$geometry" "$WIDTH" "$HEIGHT" >"$work/layout" 2>>"$work/brevint.log" ||
-  fail "no layout"
-backup_all=$(grep -F "button Backup All " "$work/layout" | awk '{print $(NF-1), $NF}')
-[ -n "$backup_all" ] || fail "no Backup All button in the layout"
-for _ in 1 2 3 4 5 6; do
-  timeout 5 xdotool windowfocus --sync "$main_window" 2>/dev/null || true
-  # shellcheck disable=SC2086
-  timeout 5 xdotool mousemove --window "$main_window" $backup_all click 1
-  if wait_for 'find_window "Backup Project"' 50 2>/dev/null; then break; fi
-done
-find_window "Backup Project" || fail "no backup progress window"
-progress=$found
+start_backup_all "$geometry"
 shows() { "$progress_check" "$progress" "$work/progress.png" "$1" 2>"$work/check.log"; }
 received() { grep -q "^received F0 4E 7F 21 00 $1" "$work/console.log"; }
 

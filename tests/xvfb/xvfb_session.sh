@@ -94,6 +94,28 @@ wait_for_main_window() {
   wait_for find_main_window 300 || fail "no main window"
 }
 
+# Clicks the main window's "Backup All" at the place the layout helper ($1)
+# gives for the window's size, and waits for the progress window; sets
+# $progress. The card's project list may still be on its way when the window
+# shows, and Backup All over an empty list does nothing: the click is made
+# again.
+start_backup_all() {
+  eval "$(xdotool getwindowgeometry --shell "$main_window")"
+  BREVINT_MIDI_LOOPBACK="$work/empty" "$1" "$WIDTH" "$HEIGHT" >"$work/layout" 2>>"$work/brevint.log" ||
+    fail "no layout"
+  local backup_all
+  backup_all=$(grep -F "button Backup All " "$work/layout" | awk '{print $(NF-1), $NF}')
+  [ -n "$backup_all" ] || fail "no Backup All button in the layout"
+  for _ in 1 2 3 4 5 6; do
+    timeout 5 xdotool windowfocus --sync "$main_window" 2>/dev/null || true
+    # shellcheck disable=SC2086
+    timeout 5 xdotool mousemove --window "$main_window" $backup_all click 1
+    if wait_for 'find_window "Backup Project"' 50 2>/dev/null; then break; fi
+  done
+  find_window "Backup Project" || fail "no backup progress window"
+  progress=$found
+}
+
 # Quits as a user does, with Alt+F and Q (no question asked), and expects 0
 # from the program. A key may come before the menu is up, so a try that does
 # not end the program is made again.
