@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Brevint/CArchiveTransfers.h"
-#include "Brevint/CHostListItem.h"
-#include "Brevint/CHostListView.h"
-#include "Brevint/CHostListWidget.h"
-#include "Brevint/MainWidget.h"
+#include "Brevint/browser/CArchiveTransfers.h"
+#include "Brevint/browser/CHostListItem.h"
+#include "Brevint/browser/CHostListView.h"
+#include "Brevint/browser/CHostListWidget.h"
+#include "Brevint/mainwindow/MainWidget.h"
 #include "link/CProjectEvent.h"
 #include "tests/support/RecordingPrompt.h"
 

@@ -1,7 +1,7 @@
 #include "tests/Brevint/HostBrowserFixture.h"
 
-#include "Brevint/CHostBrowserMenu.h"
-#include "Brevint/CSettings.h"
+#include "Brevint/browser/CHostBrowserMenu.h"
+#include "Brevint/app/CSettings.h"
 
 #include <QMenu>
 #include <QSettings>

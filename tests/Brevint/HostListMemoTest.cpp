@@ -1,6 +1,6 @@
 #include "tests/Brevint/HostBrowserFixture.h"
 
-#include "Brevint/CEditMemoDialog.h"
+#include "Brevint/cardlist/CEditMemoDialog.h"
 
 #include <QApplication>
 #include <QProcess>

@@ -1,8 +1,8 @@
 #include "tests/Brevint/HostBrowserFixture.h"
 
-#include "Brevint/CCFListView.h"
-#include "Brevint/CHostBrowserMenu.h"
-#include "Brevint/CCFListViewItem.h"
+#include "Brevint/cardlist/CCFListView.h"
+#include "Brevint/browser/CHostBrowserMenu.h"
+#include "Brevint/cardlist/CCFListViewItem.h"
 
 #include <QApplication>
 #include <QLineEdit>

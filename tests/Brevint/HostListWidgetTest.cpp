@@ -1,6 +1,6 @@
 #include "tests/Brevint/HostBrowserFixture.h"
 
-#include "Brevint/CHostBrowserMenu.h"
+#include "Brevint/browser/CHostBrowserMenu.h"
 
 #include <QMenu>
 #include <QToolBar>

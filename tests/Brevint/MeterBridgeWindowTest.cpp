@@ -1,5 +1,5 @@
-#include "Brevint/CMeterBridgeWindow.h"
-#include "Brevint/CSettings.h"
+#include "Brevint/meterbridge/CMeterBridgeWindow.h"
+#include "Brevint/app/CSettings.h"
 #include "OWidgets/CExpansionButton.h"
 #include "OWidgets/CMeter.h"
 #include "OWidgets/CMeterLabel.h"

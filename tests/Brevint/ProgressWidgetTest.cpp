@@ -1,4 +1,4 @@
-#include "Brevint/CProgressWidget.h"
+#include "Brevint/common/CProgressWidget.h"
 #include "link/CProjectEvent.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
-#include "Brevint/CRoutingNode.h"
-#include "Brevint/CRoutingNodeGroup.h"
-#include "Brevint/CRoutingObject.h"
+#include "Brevint/routing/CRoutingNode.h"
+#include "Brevint/routing/CRoutingNodeGroup.h"
+#include "Brevint/routing/CRoutingObject.h"
 #include "OWidgets/CExpansionButton.h"
 
 #include <QApplication>

@@ -1,8 +1,8 @@
-#include "Brevint/CMainWindow.h"
-#include "Brevint/CRoutingNode.h"
-#include "Brevint/CRoutingNodeGroup.h"
-#include "Brevint/CRoutingObject.h"
-#include "Brevint/CRoutingScreen.h"
+#include "Brevint/mainwindow/CMainWindow.h"
+#include "Brevint/routing/CRoutingNode.h"
+#include "Brevint/routing/CRoutingNodeGroup.h"
+#include "Brevint/routing/CRoutingObject.h"
+#include "Brevint/routing/CRoutingScreen.h"
 #include "OWidgets/CExpansionButton.h"
 
 #include <QApplication>

@@ -1,5 +1,5 @@
-#include "Brevint/CProgressWidget.h"
-#include "Brevint/CSettings.h"
+#include "Brevint/common/CProgressWidget.h"
+#include "Brevint/app/CSettings.h"
 #include "core/CEventQueue.h"
 #include "link/CMixerRegistry.h"
 #include "link/CScreenShotReceiver.h"

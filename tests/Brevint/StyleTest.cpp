@@ -1,4 +1,4 @@
-#include "Brevint/CBVTStyle.h"
+#include "Brevint/common/CBVTStyle.h"
 
 #include <QHBoxLayout>
 #include <QMessageBox>

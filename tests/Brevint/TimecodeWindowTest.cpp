@@ -1,4 +1,4 @@
-#include "Brevint/CTimecodeWindow.h"
+#include "Brevint/timecode/CTimecodeWindow.h"
 #include "OWidgets/CTimecodeDisplay.h"
 #include "OWidgets/CTransport.h"
 #include "OWidgets/CTransportButton.h"

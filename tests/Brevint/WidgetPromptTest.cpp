@@ -1,7 +1,7 @@
 // The real boxes behind the prompt interface, answered by key presses.
 
-#include "Brevint/CWidgetPrompt.h"
-#include "Brevint/MainWidget.h"
+#include "Brevint/common/CWidgetPrompt.h"
+#include "Brevint/mainwindow/MainWidget.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -1,5 +1,5 @@
-#include "Brevint/CBVTStyle.h"
-#include "Brevint/StartupResources.h"
+#include "Brevint/common/CBVTStyle.h"
+#include "Brevint/app/StartupResources.h"
 #include "tests/support/TestHome.h"
 
 #include <QApplication>
