@@ -1,4 +1,4 @@
-#include "tests/Brevint/HostBrowserFixture.h"
+#include "tests/Brevint/browser/HostBrowserFixture.h"
 
 #include "Brevint/browser/CHostBrowserMenu.h"
 #include "Brevint/app/CSettings.h"
