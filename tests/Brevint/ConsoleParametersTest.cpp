@@ -1,5 +1,5 @@
-#include "Brevint/CBVTParmFactory.h"
-#include "Brevint/CMainWindow.h"
+#include "Brevint/app/CBVTParmFactory.h"
+#include "Brevint/mainwindow/CMainWindow.h"
 #include "core/CEventQueue.h"
 #include "core/CEventReceiver.h"
 #include "core/CParmRegistry.h"

@@ -1,5 +1,5 @@
-#include "Brevint/CDeleteDialog.h"
-#include "Brevint/MainWidget.h"
+#include "Brevint/cardlist/CDeleteDialog.h"
+#include "Brevint/mainwindow/MainWidget.h"
 
 #include <QApplication>
 #include <QCloseEvent>

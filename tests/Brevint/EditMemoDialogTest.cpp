@@ -1,4 +1,4 @@
-#include "Brevint/CEditMemoDialog.h"
+#include "Brevint/cardlist/CEditMemoDialog.h"
 
 #include <QApplication>
 #include <QClipboard>

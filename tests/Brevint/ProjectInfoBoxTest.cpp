@@ -1,4 +1,4 @@
-#include "Brevint/CProjectInfoBox.h"
+#include "Brevint/mainwindow/CProjectInfoBox.h"
 
 #include <QLabel>
 #include <QLineEdit>

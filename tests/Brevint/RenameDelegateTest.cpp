@@ -1,5 +1,5 @@
-#include "Brevint/CCFListViewItem.h"
-#include "Brevint/CRenameDelegate.h"
+#include "Brevint/cardlist/CCFListViewItem.h"
+#include "Brevint/cardlist/CRenameDelegate.h"
 
 #include <QLineEdit>
 #include <QSignalSpy>

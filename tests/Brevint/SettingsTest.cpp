@@ -1,4 +1,4 @@
-#include "Brevint/CSettings.h"
+#include "Brevint/app/CSettings.h"
 
 #include <QSettings>
 #include <QStandardPaths>

@@ -5,7 +5,7 @@
 // time per 25 frames (one second of meters) as a share of one core.
 #include <benchmark/benchmark.h>
 
-#include "Brevint/CMeterBridgeWindow.h"
+#include "Brevint/meterbridge/CMeterBridgeWindow.h"
 #include "OWidgets/CMeter.h"
 #include "OWidgets/CMeterRow.h"
 #include "core/CEventQueue.h"

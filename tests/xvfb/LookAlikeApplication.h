@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Brevint/CBVTStyle.h"
-#include "Brevint/StartupResources.h"
+#include "Brevint/common/CBVTStyle.h"
+#include "Brevint/app/StartupResources.h"
 
 #include <QApplication>
 

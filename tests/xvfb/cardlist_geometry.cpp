@@ -7,9 +7,9 @@
 // and ROWS project rows, and prints the centre of the root and of each
 // project row, in list order, as "x y" relative to the main window.
 
-#include "Brevint/CCFListView.h"
-#include "Brevint/CCFListViewItem.h"
-#include "Brevint/CMainWindow.h"
+#include "Brevint/cardlist/CCFListView.h"
+#include "Brevint/cardlist/CCFListViewItem.h"
+#include "Brevint/mainwindow/CMainWindow.h"
 #include "tests/xvfb/LookAlikeApplication.h"
 
 #include <QTest>

@@ -12,12 +12,12 @@
 // a PROJECT the card list first gets a root and that one project row, as a
 // console holding only it fills the list, printed as "cardrow PROJECT x y".
 
-#include "Brevint/CCFListView.h"
-#include "Brevint/CCFListViewItem.h"
-#include "Brevint/CHostListView.h"
-#include "Brevint/CHostListWidget.h"
-#include "Brevint/CMainWindow.h"
-#include "Brevint/CMenu.h"
+#include "Brevint/cardlist/CCFListView.h"
+#include "Brevint/cardlist/CCFListViewItem.h"
+#include "Brevint/browser/CHostListView.h"
+#include "Brevint/browser/CHostListWidget.h"
+#include "Brevint/mainwindow/CMainWindow.h"
+#include "Brevint/mainwindow/CMenu.h"
 #include "tests/xvfb/LookAlikeApplication.h"
 
 #include <QPushButton>

@@ -7,8 +7,8 @@
 // button may show anything). Exit code 0 when they are equal, 1 when not
 // (or nothing was grabbed).
 
-#include "Brevint/CMainWindow.h"
-#include "Brevint/CProgressWidget.h"
+#include "Brevint/mainwindow/CMainWindow.h"
+#include "Brevint/common/CProgressWidget.h"
 #include "tests/xvfb/LookAlikeApplication.h"
 
 #include <QImage>

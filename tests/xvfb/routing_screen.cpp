@@ -10,14 +10,14 @@
 //       first to the second. Exit code 0 once connected, when the drag line
 //       was seen following the pointer on the way.
 
-#include "Brevint/CBVTParmFactory.h"
-#include "Brevint/CBVTStyle.h"
-#include "Brevint/CMainWindow.h"
-#include "Brevint/CRoutingNode.h"
-#include "Brevint/CRoutingNodeGroup.h"
-#include "Brevint/CRoutingObject.h"
-#include "Brevint/CRoutingScreen.h"
-#include "Brevint/StartupResources.h"
+#include "Brevint/app/CBVTParmFactory.h"
+#include "Brevint/common/CBVTStyle.h"
+#include "Brevint/mainwindow/CMainWindow.h"
+#include "Brevint/routing/CRoutingNode.h"
+#include "Brevint/routing/CRoutingNodeGroup.h"
+#include "Brevint/routing/CRoutingObject.h"
+#include "Brevint/routing/CRoutingScreen.h"
+#include "Brevint/app/StartupResources.h"
 #include "OWidgets/CExpansionButton.h"
 #include "OWidgets/WidgetResources.h"
 #include "core/CParmRegistry.h"

@@ -6,9 +6,9 @@
 // of that time, and its lamps lit as that transport status says. Exit code 0
 // when the two are equal pixel for pixel, 1 when not (or nothing was grabbed).
 
-#include "Brevint/CBVTStyle.h"
-#include "Brevint/CTimecodeWindow.h"
-#include "Brevint/StartupResources.h"
+#include "Brevint/common/CBVTStyle.h"
+#include "Brevint/timecode/CTimecodeWindow.h"
+#include "Brevint/app/StartupResources.h"
 #include "OWidgets/CTransport.h"
 #include "OWidgets/TimeUnit/CMTCTimeUnit.h"
 

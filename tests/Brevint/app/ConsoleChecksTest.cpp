@@ -1,4 +1,4 @@
-#include "Brevint/CApplication.h"
+#include "Brevint/app/CApplication.h"
 #include "link/CMixerRegistry.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "Brevint/StartupResources.h"
+#include "Brevint/app/StartupResources.h"
 
 #include <QDir>
 #include <QFile>

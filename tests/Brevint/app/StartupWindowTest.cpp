@@ -1,4 +1,4 @@
-#include "Brevint/CStartupWindow.h"
+#include "Brevint/app/CStartupWindow.h"
 
 #include <QApplication>
 #include <QDesktopServices>

@@ -1,5 +1,5 @@
-#include "Brevint/CApplication.h"
-#include "Brevint/CBVTParmFactory.h"
+#include "Brevint/app/CApplication.h"
+#include "Brevint/app/CBVTParmFactory.h"
 #include "core/CParmRegistry.h"
 #include "tests/support/TwoConsoles.h"
 

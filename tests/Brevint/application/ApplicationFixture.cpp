@@ -1,8 +1,8 @@
 #include "tests/Brevint/application/ApplicationFixture.h"
 
-#include "Brevint/CApplication.h"
-#include "Brevint/CSettings.h"
-#include "Brevint/StartupResources.h"
+#include "Brevint/app/CApplication.h"
+#include "Brevint/app/CSettings.h"
+#include "Brevint/app/StartupResources.h"
 #include "link/CMidiManager.h"
 #include "link/CMixerRegistry.h"
 

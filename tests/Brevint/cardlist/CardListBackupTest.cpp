@@ -1,7 +1,7 @@
 #include "tests/Brevint/cardlist/CardListFixture.h"
 
-#include "Brevint/CEditMemoDialog.h"
-#include "Brevint/CHostListWidget.h"
+#include "Brevint/cardlist/CEditMemoDialog.h"
+#include "Brevint/browser/CHostListWidget.h"
 #include "core/CTarHeader.h"
 #include "projects/CProjectManagerData.h"
 

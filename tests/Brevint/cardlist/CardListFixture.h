@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Brevint/CCFListView.h"
-#include "Brevint/CMainWindow.h"
+#include "Brevint/cardlist/CCFListView.h"
+#include "Brevint/mainwindow/CMainWindow.h"
 #include "tests/support/widgets/WidgetConsoles.h"
 
 #include <QLineEdit>

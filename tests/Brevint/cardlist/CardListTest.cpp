@@ -1,6 +1,6 @@
 #include "tests/Brevint/cardlist/CardListFixture.h"
 
-#include "Brevint/CCFListViewItem.h"
+#include "Brevint/cardlist/CCFListViewItem.h"
 #include "core/CTarHeader.h"
 #include "link/CMixerRegistry.h"
 #include "link/CVRCommunicator.h"

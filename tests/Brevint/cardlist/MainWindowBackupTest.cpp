@@ -1,7 +1,7 @@
 #include "tests/Brevint/cardlist/CardListFixture.h"
 
-#include "Brevint/CHostListView.h"
-#include "Brevint/CHostListWidget.h"
+#include "Brevint/browser/CHostListView.h"
+#include "Brevint/browser/CHostListWidget.h"
 #include "projects/CProjectManagerData.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "tests/Brevint/cardlist/CardListFixture.h"
 
-#include "Brevint/CEditMemoDialog.h"
+#include "Brevint/cardlist/CEditMemoDialog.h"
 #include "core/CTarHeader.h"
 #include "link/FrameCodec.h"
 #include "projects/CProjectManager.h"

@@ -1,7 +1,7 @@
 #include "tests/Brevint/cardlist/CardListFixture.h"
 
-#include "Brevint/CMixerInfoBox.h"
-#include "Brevint/CMixerPopup.h"
+#include "Brevint/mainwindow/CMixerInfoBox.h"
+#include "Brevint/mainwindow/CMixerPopup.h"
 #include "link/CMixerRegistry.h"
 #include "projects/CProjectManager.h"
 

@@ -4,7 +4,7 @@
 // case lets it run through its search once and then looks at what the
 // consoles received. Times are only checked never to be early.
 
-#include "Brevint/StartupResources.h"
+#include "Brevint/app/StartupResources.h"
 #include "link/FrameCodec.h"
 #include "link/VersionMessages.h"
 #include "tests/support/EmulatedConsoleServer.h"

@@ -1,10 +1,10 @@
-#include "Brevint/CArchiveTransfers.h"
-#include "Brevint/CHostBrowserMenu.h"
-#include "Brevint/CHostListItem.h"
-#include "Brevint/CHostListView.h"
-#include "Brevint/CHostListWidget.h"
-#include "Brevint/CMainWindow.h"
-#include "Brevint/CSettings.h"
+#include "Brevint/browser/CArchiveTransfers.h"
+#include "Brevint/browser/CHostBrowserMenu.h"
+#include "Brevint/browser/CHostListItem.h"
+#include "Brevint/browser/CHostListView.h"
+#include "Brevint/browser/CHostListWidget.h"
+#include "Brevint/mainwindow/CMainWindow.h"
+#include "Brevint/app/CSettings.h"
 #include "link/CProjectEvent.h"
 
 #include <QCoreApplication>

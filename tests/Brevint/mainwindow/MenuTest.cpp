@@ -1,6 +1,6 @@
-#include "Brevint/CMainWindow.h"
-#include "Brevint/CMenu.h"
-#include "Brevint/CMeterBridgeWindow.h"
+#include "Brevint/mainwindow/CMainWindow.h"
+#include "Brevint/mainwindow/CMenu.h"
+#include "Brevint/meterbridge/CMeterBridgeWindow.h"
 #include "link/CMixerRegistry.h"
 #include "tests/support/TwoConsoles.h"
 

@@ -1,4 +1,4 @@
-#include "Brevint/CMixerPopup.h"
+#include "Brevint/mainwindow/CMixerPopup.h"
 #include "link/CMixerRegistry.h"
 #include "tests/support/TwoConsoles.h"
 

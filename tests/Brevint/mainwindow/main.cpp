@@ -1,5 +1,5 @@
-#include "Brevint/CBVTParmFactory.h"
-#include "Brevint/CBVTStyle.h"
+#include "Brevint/app/CBVTParmFactory.h"
+#include "Brevint/common/CBVTStyle.h"
 #include "core/CParmRegistry.h"
 #include "tests/support/TwoConsoles.h"
 

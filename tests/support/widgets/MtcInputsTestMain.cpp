@@ -1,7 +1,7 @@
 #include "tests/support/widgets/MtcInputsTestMain.h"
 
-#include "Brevint/CBVTParmFactory.h"
-#include "Brevint/CBVTStyle.h"
+#include "Brevint/app/CBVTParmFactory.h"
+#include "Brevint/common/CBVTStyle.h"
 #include "core/CParmRegistry.h"
 #include "link/CMidiManager.h"
 #include "platform/midi/CLoopbackMidiDriver.h"

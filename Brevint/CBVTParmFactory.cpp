@@ -1,8 +1,0 @@
-#include "Brevint/CBVTParmFactory.h"
-
-#include "Brevint/CBVTEventGenerator.h"
-
-CBVTParmFactory::CBVTParmFactory()
-    : CParmFactory(CBVTEventGenerator::Create())
-{
-}

@@ -1,0 +1,169 @@
+#include "Brevint/browser/CHostListItem.h"
+
+#include "Brevint/browser/CHostListView.h"
+#include "core/SafeFileName.h"
+#include "projects/CProjectManager.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QPixmap>
+
+namespace
+{
+const QString kImages = QStringLiteral(":/Brevint/images/");
+const QString kArchiveSuffix = QStringLiteral(".opi");
+
+QIcon Image(const char* name) { return QIcon(QPixmap(kImages + QString::fromLatin1(name))); }
+
+QString WithoutTrailingSlash(QString path)
+{
+    if (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return path;
+}
+} // namespace
+
+CHostListItemSelectEvent::CHostListItemSelectEvent(int kind, const QString& path)
+    : QEvent(TypeOf(kind))
+    , m_kind(kind)
+    , m_path(path)
+{
+}
+
+CHostListItem::CHostListItem(CHostListView* list, const QString& path)
+    : CCFListViewItem(list)
+    , m_name(path)
+    , m_rootLabel(path)
+    , m_foldersOnly(list->foldersOnly())
+    , m_root(true)
+{
+    m_dateText = dateText();
+    resetTexts();
+}
+
+CHostListItem::CHostListItem(CHostListItem* parent, const QString& name, bool archive)
+    : CCFListViewItem(parent)
+    , m_name(name)
+    , m_parentRow(parent)
+    , m_foldersOnly(parent->m_foldersOnly)
+    , m_archive(archive)
+{
+    if (archive) {
+        const QFileInfo info(fullPath());
+        m_size = info.isFile() ? static_cast<std::uint32_t>(info.size()) : 0;
+        setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicator);
+        setItemPixmap("proj_normal16.png");
+    } else {
+        setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicator);
+        setItemPixmap("folder16.png");
+    }
+    m_dateText = dateText();
+    resetTexts();
+}
+
+QString CHostListItem::fullPath() const
+{
+    if (!m_parentRow)
+        return m_name;
+    return m_parentRow->fullPath() + m_name + (m_archive ? QString() : QStringLiteral("/"));
+}
+
+QString CHostListItem::textPath() const
+{
+    QString path = text(0);
+    for (const CHostListItem* row = m_parentRow; row; row = row->m_parentRow)
+        path.prepend(row->m_parentRow ? row->text(0) + QLatin1Char('/') : row->text(0));
+    return path;
+}
+
+QString CHostListItem::dateText() const
+{
+    const QFileInfo info(fullPath());
+    if (!info.exists())
+        return {};
+    return info.lastModified().toString(QStringLiteral("yyyy/MM/dd, hh:mm"));
+}
+
+void CHostListItem::resetTexts()
+{
+    setText(0, m_root ? m_rootLabel : m_name);
+    setText(1, m_dateText);
+    setText(kSizeColumn, m_archive ? QString::number(m_size / 1024) + QStringLiteral(" KB") : QString());
+}
+
+void CHostListItem::setItemPixmap(const char* image)
+{
+    setIcon(0, Image(image));
+}
+
+void CHostListItem::openRoot()
+{
+    if (!m_root)
+        return;
+    setItemPixmap("folder16.png");
+    if (childCount() == 0) {
+        if (!QDir(fullPath()).isReadable()) {
+            setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicator);
+            return;
+        }
+        QTreeWidget* list = treeWidget();
+        if (list)
+            list->setUpdatesEnabled(false);
+        listFolder();
+        if (list)
+            list->setUpdatesEnabled(true);
+    }
+    setExpanded(true);
+}
+
+void CHostListItem::showRootOpen(bool open)
+{
+    if (m_root)
+        setItemPixmap(open ? "folder16.png" : "folder_closed16.png");
+}
+
+void CHostListItem::listFolder()
+{
+    const QFileInfoList entries = QDir(fullPath()).entryInfoList();
+    for (const QFileInfo& entry : entries) {
+        const QString name = entry.fileName();
+        if (name == QLatin1String(".") || name == QLatin1String("..") || entry.isHidden())
+            continue;
+        if (name.startsWith(QLatin1Char('.')) || entry.isSymLink())
+            continue;
+        if (entry.isDir()) {
+            new CHostListItem(this, name, false);
+        } else if (!m_foldersOnly && name.endsWith(kArchiveSuffix, Qt::CaseInsensitive)) {
+            auto* row = new CHostListItem(this, name, true);
+            row->setFlags(row->flags() | Qt::ItemIsDragEnabled);
+        }
+    }
+}
+
+QString CHostListItem::renamedPath(const QString& name) const
+{
+    if (m_root || !IsSafeFileName(name) || name.startsWith(QLatin1Char('.')) ||
+        !CProjectManager::IsValidProjectName(name))
+        return {};
+    const QString old = WithoutTrailingSlash(fullPath());
+    QString renamed = old.left(old.lastIndexOf(QLatin1Char('/')) + 1) + name;
+    if (QFileInfo(old).isFile() && !renamed.endsWith(kArchiveSuffix, Qt::CaseSensitive))
+        renamed += kArchiveSuffix;
+    return renamed;
+}
+
+CHostListItem::ERename CHostListItem::renameOnDisk(const QString& name)
+{
+    const QString renamed = renamedPath(name);
+    if (renamed.isEmpty())
+        return ERename::kRefusedName;
+    const QString old = WithoutTrailingSlash(fullPath());
+    // An edit that keeps the name ("x" for "x.opi") has nothing to do.
+    if (renamed == old)
+        return ERename::kDone;
+    // QDir::rename never replaces an existing file; the check names the reason.
+    if (QFileInfo::exists(renamed))
+        return ERename::kTaken;
+    return QDir().rename(old, renamed) ? ERename::kDone : ERename::kFailed;
+}
