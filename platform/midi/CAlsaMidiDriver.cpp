@@ -128,6 +128,13 @@ public:
     }
 
 private:
+    // The handle is non-blocking: a write takes what the kernel's buffer has room for.
+    std::size_t WriteBytesNow(const std::uint8_t* bytes, std::size_t length) override
+    {
+        const ssize_t written = snd_rawmidi_write(m_handle, bytes, length);
+        return written > 0 ? static_cast<std::size_t>(written) : 0;
+    }
+
     EWrite WriteBytes(const std::uint8_t* bytes, std::size_t length) override
     {
         std::vector<pollfd> fds = PollSet(m_handle, m_wake);

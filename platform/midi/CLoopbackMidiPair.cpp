@@ -16,6 +16,13 @@ void CLoopbackMidiPair::SetHostBytesHandler(HostBytesHandler handler)
     m_handler = std::move(shared);
 }
 
+void CLoopbackMidiPair::SetHostBytesNowHandler(HostBytesNowHandler handler)
+{
+    auto shared = handler ? std::make_shared<const HostBytesNowHandler>(std::move(handler)) : nullptr;
+    std::lock_guard lock(m_mutex);
+    m_nowHandler = std::move(shared);
+}
+
 void CLoopbackMidiPair::SetWriteCancelHandler(WriteCancelHandler handler)
 {
     auto shared = handler ? std::make_shared<const WriteCancelHandler>(std::move(handler)) : nullptr;
@@ -41,9 +48,56 @@ void CLoopbackMidiPair::SendToHost(std::span<const std::uint8_t> bytes)
         std::lock_guard lock(m_mutex);
         if (!m_input || m_lost)
             return;
-        m_toHost.insert(m_toHost.end(), bytes.begin(), bytes.end());
+        QueueToHostLocked(bytes);
     }
     m_hostWork.notify_all();
+}
+
+void CLoopbackMidiPair::SendToHostAtOnce(std::span<const std::uint8_t> bytes)
+{
+    if (!m_threaded)
+        return SendToHost(bytes);
+    // Busy delivering: these bytes go after the ones being delivered.
+    std::unique_lock delivery(m_deliveryMutex, std::try_to_lock);
+    CLoopbackInputDevice* input = nullptr;
+    std::uint64_t queuedBefore = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_input || m_lost)
+            return;
+        if (!delivery.owns_lock() || !m_toHost.empty()) {
+            QueueToHostLocked(bytes);
+        } else {
+            input = m_input;
+            queuedBefore = m_buffersQueued;
+        }
+    }
+    if (!input) {
+        m_hostWork.notify_all();
+        return;
+    }
+    const std::size_t taken = input->Deliver(bytes.data(), bytes.size());
+    if (taken < bytes.size()) {
+        {
+            std::lock_guard lock(m_mutex);
+            HoldBackLocked(bytes.subspan(taken), queuedBefore);
+        }
+        // A buffer may have come back during the delivery, unnoticed: the input thread looks.
+        m_hostWork.notify_all();
+    }
+}
+
+void CLoopbackMidiPair::QueueToHostLocked(std::span<const std::uint8_t> bytes)
+{
+    m_toHost.insert(m_toHost.end(), bytes.begin(), bytes.end());
+}
+
+void CLoopbackMidiPair::HoldBackLocked(std::span<const std::uint8_t> rest, std::uint64_t queuedBefore)
+{
+    // Held, like bytes a reader leaves in the socket, until a buffer comes back.
+    m_toHost.insert(m_toHost.begin(), rest.begin(), rest.end());
+    m_inputBlocked = true;
+    m_blockedAt = queuedBefore;
 }
 
 void CLoopbackMidiPair::SendToHost(std::initializer_list<std::uint8_t> bytes)
@@ -128,13 +182,8 @@ bool CLoopbackMidiPair::DeliverPendingToHost()
     bool loseNow = false;
     {
         std::lock_guard lock(m_mutex);
-        if (taken < m_delivering.size()) {
-            // Held, like bytes a reader leaves in the socket, until a buffer comes back.
-            m_toHost.insert(m_toHost.begin(), m_delivering.begin() + static_cast<std::ptrdiff_t>(taken),
-                            m_delivering.end());
-            m_inputBlocked = true;
-            m_blockedAt = queuedBefore;
-        }
+        if (taken < m_delivering.size())
+            HoldBackLocked(std::span<const std::uint8_t>(m_delivering).subspan(taken), queuedBefore);
         if (LossDue()) {
             m_lossDelivered = true;
             loseNow = true;
@@ -157,11 +206,16 @@ bool CLoopbackMidiPair::LossDue() const
 
 void CLoopbackMidiPair::OnHostBufferQueued()
 {
+    bool held = false;
     {
         std::lock_guard lock(m_mutex);
         ++m_buffersQueued;
+        held = m_inputBlocked;
     }
-    m_hostWork.notify_all();
+    // Only bytes held back wait for a buffer; waking the input thread for
+    // every buffer the host queues again would cost a thread switch each.
+    if (held)
+        m_hostWork.notify_all();
 }
 
 std::size_t CLoopbackMidiPair::GetPendingToHost() const
@@ -252,6 +306,18 @@ CMidiOutputDevice::EWrite CLoopbackMidiPair::WriteToFarEnd(const std::uint8_t* b
     return m_writeTimedOut ? EWrite::kTimedOut : EWrite::kWritten;
 }
 
+std::size_t CLoopbackMidiPair::WriteToFarEndNow(const std::uint8_t* bytes, std::size_t length)
+{
+    std::shared_ptr<const HostBytesNowHandler> handler;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_lost || m_writesCancelled)
+            return 0;
+        handler = m_nowHandler;
+    }
+    return handler ? (*handler)(bytes, length) : 0;
+}
+
 void CLoopbackMidiPair::ReportWriteTimedOut() { m_writeTimedOut = true; }
 
 // --- devices ---
@@ -304,6 +370,11 @@ CLoopbackOutputDevice::~CLoopbackOutputDevice()
 CMidiOutputDevice::EWrite CLoopbackOutputDevice::WriteBytes(const std::uint8_t* bytes, std::size_t length)
 {
     return m_pair->WriteToFarEnd(bytes, length);
+}
+
+std::size_t CLoopbackOutputDevice::WriteBytesNow(const std::uint8_t* bytes, std::size_t length)
+{
+    return m_pair->WriteToFarEndNow(bytes, length);
 }
 
 void CLoopbackOutputDevice::CloseDevice()

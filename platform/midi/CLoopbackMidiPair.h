@@ -30,6 +30,8 @@ class CLoopbackMidiPair
 {
 public:
     using HostBytesHandler = std::function<void(const std::uint8_t* bytes, std::size_t length)>;
+    // Writes what the far end takes at once, never waiting; returns how many bytes.
+    using HostBytesNowHandler = std::function<std::size_t(const std::uint8_t* bytes, std::size_t length)>;
     // Called with true when the host closes its output, so a handler that may
     // block (a far end that stopped reading) gives up the write in progress
     // and every later one; with false when an output opens again.
@@ -47,6 +49,11 @@ public:
     // Called with the bytes of every buffer the host sends, one call per buffer.
     // Without a handler the bytes go nowhere. The handler may call SendToHost.
     void SetHostBytesHandler(HostBytesHandler handler);
+    // Optional: a far end that can take bytes without waiting (a socket) takes
+    // a buffer sent while none waits on the sending thread; the host-bytes
+    // handler gets what it did not take. Without it every buffer goes to the
+    // writer thread.
+    void SetHostBytesNowHandler(HostBytesNowHandler handler);
     // From the handler: the far end took none of the bytes by the write's
     // deadline (a socket nobody reads). The host's output stalls.
     void ReportWriteTimedOut();
@@ -56,6 +63,11 @@ public:
     // while the host has the input closed (or not started), like on a cable.
     void SendToHost(std::span<const std::uint8_t> bytes);
     void SendToHost(std::initializer_list<std::uint8_t> bytes);
+    // From a far end's own reader thread (a socket's): the bytes go into the
+    // host's input on the calling thread, as a real driver's reader hands
+    // them over, when nothing waits before them; otherwise they queue behind
+    // what does, as SendToHost.
+    void SendToHostAtOnce(std::span<const std::uint8_t> bytes);
 
     // The device is lost: open host ports get their close notice (after the
     // bytes already on the way), later opens fail, and it leaves the device
@@ -100,6 +112,11 @@ private:
     // kGone when the bytes did not all go because the pair is lost or the
     // write was cancelled; kTimedOut when the handler reported its deadline passed.
     CMidiOutputDevice::EWrite WriteToFarEnd(const std::uint8_t* bytes, std::size_t length);
+    std::size_t WriteToFarEndNow(const std::uint8_t* bytes, std::size_t length);
+    // Under m_mutex: the bytes go behind those waiting; the input thread takes them.
+    void QueueToHostLocked(std::span<const std::uint8_t> bytes);
+    // Under m_mutex: what an input did not take of a delivery waits, first, for a buffer.
+    void HoldBackLocked(std::span<const std::uint8_t> rest, std::uint64_t queuedBefore);
     void CancelWrites(bool cancel);
 
     const std::string m_name;
@@ -118,6 +135,7 @@ private:
     CLoopbackInputDevice* m_input = nullptr;
     CLoopbackOutputDevice* m_output = nullptr;
     std::shared_ptr<const HostBytesHandler> m_handler;
+    std::shared_ptr<const HostBytesNowHandler> m_nowHandler;
     std::shared_ptr<const WriteCancelHandler> m_cancelHandler;
     std::atomic<bool> m_writesCancelled{false};
     std::atomic<bool> m_writeTimedOut{false};  // the handler's write in progress missed its deadline
@@ -154,6 +172,7 @@ public:
 private:
     friend class CLoopbackMidiPair;
     EWrite WriteBytes(const std::uint8_t* bytes, std::size_t length) override;
+    std::size_t WriteBytesNow(const std::uint8_t* bytes, std::size_t length) override;
     void CancelWrite() override;
     void CloseDevice() override;
     void Lose() { MarkLost(); }

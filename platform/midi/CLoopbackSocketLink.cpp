@@ -64,6 +64,16 @@ struct CLoopbackSocketLink::Connection
         return EWrite::kDone;
     }
 
+    // What the socket takes without waiting; none on any failure, which
+    // WriteAll then meets.
+    std::size_t WriteNow(const std::uint8_t* bytes, std::size_t length) const
+    {
+        if (cancelled)
+            return 0;
+        const ssize_t written = ::send(socket, bytes, length, MSG_NOSIGNAL | MSG_DONTWAIT);
+        return written > 0 ? static_cast<std::size_t>(written) : 0;
+    }
+
     void Cancel(bool cancel)
     {
         cancelled = cancel;
@@ -106,6 +116,9 @@ CLoopbackSocketLink::CLoopbackSocketLink(const std::string& path, std::shared_pt
                 pair->ReportWriteTimedOut();
         }
     });
+    m_pair->SetHostBytesNowHandler([connection = m_connection](const std::uint8_t* bytes, std::size_t length) {
+        return connection->WriteNow(bytes, length);
+    });
     m_pair->SetWriteCancelHandler([connection = m_connection](bool cancel) { connection->Cancel(cancel); });
     m_reader = std::thread([this] { CallLoggingExceptions("MIDI socket link", [this] { ReadLoop(); }); });
 }
@@ -118,6 +131,7 @@ CLoopbackSocketLink::~CLoopbackSocketLink()
     }
     if (m_connection) {
         m_pair->SetHostBytesHandler(nullptr);
+        m_pair->SetHostBytesNowHandler(nullptr);
         m_pair->SetWriteCancelHandler(nullptr);
         ::shutdown(m_connection->socket, SHUT_RDWR);
     }
@@ -140,7 +154,7 @@ void CLoopbackSocketLink::ReadLoop()
             continue;
         if (count <= 0)
             break;
-        m_pair->SendToHost(std::span<const std::uint8_t>(buffer, static_cast<std::size_t>(count)));
+        m_pair->SendToHostAtOnce(std::span<const std::uint8_t>(buffer, static_cast<std::size_t>(count)));
     }
     m_pair->Vanish();
 }

@@ -3,6 +3,8 @@
 #include "platform/midi/LogExceptions.h"
 #include "platform/midi/MidiResult.h"
 
+#include <utility>
+
 CMidiOutputDevice::CMidiOutputDevice(CMidiOutputListener& listener) : m_listener(listener) {}
 
 CMidiOutputDevice::~CMidiOutputDevice()
@@ -44,6 +46,7 @@ int CMidiOutputDevice::SendLong(CMidiBufferHeader* header)
 {
     if (!header)
         return kMidiInvalidParam;
+    bool first = false;
     {
         std::lock_guard lock(m_mutex);
         if (m_closed || m_closing)
@@ -62,9 +65,33 @@ int CMidiOutputDevice::SendLong(CMidiBufferHeader* header)
         else
             m_queueHead = header;
         m_queueTail = header;
+        first = m_queueHead == header;
     }
+    if (first && WriteAtOnce(header))
+        return kMidiOk;
     m_wake.notify_all();
     return kMidiOk;
+}
+
+bool CMidiOutputDevice::WriteAtOnce(CMidiBufferHeader* header)
+{
+    // The writer (or a test's hop) is busy: it takes this buffer next.
+    std::unique_lock hop(m_writeMutex, std::try_to_lock);
+    if (!hop.owns_lock() || m_closing || m_lost)
+        return false;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_queueHead != header)
+            return false;
+    }
+    const std::size_t written = WriteBytesNow(header->data, header->bufferLength);
+    if (written < header->bufferLength) {
+        m_headWritten = written;  // the writer goes on from there
+        return false;
+    }
+    PopQueued();
+    HandBack(header, false);
+    return true;
 }
 
 int CMidiOutputDevice::Close()
@@ -82,6 +109,7 @@ int CMidiOutputDevice::Close()
     {
         // A hop of a test in manual mode may still be writing.
         std::lock_guard hop(m_writeMutex);
+        m_headWritten = 0;
         while (CMidiBufferHeader* header = PopQueued())
             HandBack(header, true);
     }
@@ -98,6 +126,7 @@ bool CMidiOutputDevice::WriteNext()
         return false;
     if (m_lost) {
         bool any = false;
+        m_headWritten = 0;
         while (CMidiBufferHeader* header = PopQueued()) {
             HandBack(header, true);
             any = true;
@@ -118,7 +147,8 @@ bool CMidiOutputDevice::WriteNext()
     if (!header)
         return false;
     m_writeDeadline = std::chrono::steady_clock::now() + kWriteDeadline;
-    const EWrite result = WriteBytes(header->data, header->bufferLength);
+    const std::size_t done = std::exchange(m_headWritten, 0);
+    const EWrite result = WriteBytes(header->data + done, header->bufferLength - done);
     HandBack(header, result != EWrite::kWritten);
     if (result != EWrite::kWritten && !m_closing)
         MarkGone(result == EWrite::kTimedOut);

@@ -11,7 +11,9 @@
 #include "platform/midi/CMidiBufferHeader.h"
 
 // What an open output tells its owner, on the driver's own thread (or, for
-// buffers cancelled by Close, on the closing thread before Close returns).
+// buffers cancelled by Close, on the closing thread before Close returns, and
+// for a buffer the device took whole at once, on the sending thread before
+// SendLong returns).
 class CMidiOutputListener
 {
 public:
@@ -29,7 +31,11 @@ protected:
 
 // An open MIDI output device. Sent buffers wait in a queue and are written in
 // order, by the device's writer thread (threaded) or by WriteNext called from
-// a test (manual); each one comes back with its done notice. A buffer not
+// a test (manual); each one comes back with its done notice. A buffer sent
+// while nothing waits before it is first offered to the device on the sending
+// thread, without waiting (WriteBytesNow): a device with room takes it there
+// and then, with no hop to the writer thread; what it does not take, the
+// writer thread writes. A buffer not
 // written within kWriteDeadline stalls the device: it comes back unwritten
 // with the rest of the queue, OnMidiOutputStalled follows, and later sends
 // are refused (MIDIERR_NOTREADY), so nothing waits for ever on a device that
@@ -67,6 +73,11 @@ protected:
     // gone (or the write was cancelled because Close began), kTimedOut when
     // the deadline passed first.
     virtual EWrite WriteBytes(const std::uint8_t* bytes, std::size_t length) = 0;
+    // Backend, on the sending thread: write what the device takes at once,
+    // never waiting; returns how many bytes it took. Any failure takes none
+    // and is left for WriteBytes to meet. The default takes none, so every
+    // buffer goes to the writer thread.
+    virtual std::size_t WriteBytesNow(const std::uint8_t* /*bytes*/, std::size_t /*length*/) { return 0; }
     // Backend: release the device. Called once by Close, after the writer stopped.
     virtual void CloseDevice() = 0;
     // Backend: wake a write blocked in WriteBytes, because Close began.
@@ -83,6 +94,8 @@ protected:
 
 private:
     void WriterLoop();
+    // SendLong's try at the buffer it just queued first: true when it went out whole and was handed back.
+    bool WriteAtOnce(CMidiBufferHeader* header);
     void MarkGone(bool stalled);
     CMidiBufferHeader* PopQueued();
     void HandBack(CMidiBufferHeader* header, bool error);
@@ -100,4 +113,5 @@ private:
     std::atomic<bool> m_stalled{false};  // lost because a write timed out: the notice says stalled
     bool m_lostReported = false;
     std::chrono::steady_clock::time_point m_writeDeadline{};  // writer only
+    std::size_t m_headWritten = 0;  // under m_writeMutex: bytes of the oldest queued buffer already written
 };

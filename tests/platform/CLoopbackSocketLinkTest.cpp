@@ -113,3 +113,53 @@ TEST(CLoopbackSocketLink, ClosingAnOutputWhoseFarEndStoppedReadingReturnsAtOnce)
         EXPECT_TRUE(flags & CMidiBufferHeader::kError) << "returned as not sent";
     EXPECT_EQ(listener.closedCount, 0) << "our own close is not a lost device";
 }
+
+// A buffer the socket has room for goes out on the sending thread and is back
+// before the send returns; one larger than the socket holds goes on, on the
+// writer thread, from where the socket stopped, and the buffers behind it follow in order.
+TEST(CLoopbackSocketLink, WhatTheSocketTakesAtOnceIsBackBeforeTheSendReturnsAndTheRestFollowsInOrder)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    LoopbackSocketServer console(folder.path().toStdString(), "VR-2200 A");
+    ASSERT_TRUE(console.IsListening());
+    CLoopbackMidiDriver driver;
+    driver.SetSocketFolder(folder.path().toStdString());
+    driver.RefreshDevices();
+    ASSERT_TRUE(console.Accept());
+    RecordingOutputListener listener;
+    std::unique_ptr<CMidiOutputDevice> output;
+    ASSERT_EQ(driver.OpenOutput(0, listener, output), kMidiOk);
+
+    OwnedMidiBuffer small(Bytes{0xF0, 0x43, 0x10, 0x3E, 0xF7});
+    ASSERT_EQ(output->PrepareBuffer(&small.header), kMidiOk);
+    ASSERT_EQ(output->SendLong(&small.header), kMidiOk);
+    {
+        std::lock_guard lock(listener.mutex);
+        ASSERT_EQ(listener.done, std::vector<CMidiBufferHeader*>{&small.header}) << "handed back before the send returned";
+        EXPECT_FALSE(listener.doneFlags[0] & CMidiBufferHeader::kError);
+    }
+    EXPECT_EQ(console.Receive(small.storage.size()), small.storage);
+
+    Bytes pattern(1024 * 1024);
+    for (std::size_t i = 0; i < pattern.size(); ++i)
+        pattern[i] = static_cast<std::uint8_t>((i * 7 + i / 251) & 0x7F);
+    OwnedMidiBuffer large(pattern);
+    OwnedMidiBuffer after(Bytes{0xF0, 0x01, 0x02, 0xF7});
+    for (OwnedMidiBuffer* buffer : {&large, &after}) {
+        ASSERT_EQ(output->PrepareBuffer(&buffer->header), kMidiOk);
+        ASSERT_EQ(output->SendLong(&buffer->header), kMidiOk);
+    }
+    Bytes expected = pattern;
+    expected.insert(expected.end(), after.storage.begin(), after.storage.end());
+    EXPECT_EQ(console.Receive(expected.size()), expected);
+    ASSERT_TRUE(listener.WaitFor([&] { return listener.done.size() == 3; }));
+    {
+        std::lock_guard lock(listener.mutex);
+        EXPECT_EQ(listener.done[1], &large.header);
+        EXPECT_EQ(listener.done[2], &after.header);
+        for (const std::uint32_t flags : listener.doneFlags)
+            EXPECT_FALSE(flags & CMidiBufferHeader::kError);
+    }
+    EXPECT_EQ(output->Close(), kMidiOk);
+}
