@@ -10,14 +10,21 @@
 // anything high), and per data packet, for the MIDI In thread, the
 // event-queue thread and the driver's socket thread: how often each was put
 // on a CPU (`*_runs_per_packet`, about the wake-ups) and its CPU time
-// (`*_us_per_packet`). The process-wide objects are made once, so this is a
-// program of its own.
+// (`*_us_per_packet`). Beside it, in the same run, the bare loop: the same
+// data packets written by one thread to a Unix socket whose far end answers
+// each with a short acknowledgement, the thread waiting in recv for each
+// (bare_ms_per_MiB, host_to_bare): what a strict request and reply costs on
+// this machine with no thread hand-off at all. The process-wide objects are
+// made once, so this is a program of its own.
 #include <benchmark/benchmark.h>
 
 #include <QTemporaryDir>
 
 #include <chrono>
 #include <thread>
+
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "core/StringConversions.h"
 #include "link/CFirmwareReceiver.h"
@@ -55,9 +62,51 @@ tToken FindConsole(CMixerRegistry& registry)
     return registry.GetMixerTokens().front();
 }
 
+using Bytes = std::vector<std::uint8_t>;
+
+// Reads from the socket until `ends` end-of-exclusive bytes came; false when it closed.
+bool ReadMessages(int socket, int ends)
+{
+    std::uint8_t buffer[4096];
+    while (ends > 0) {
+        const ssize_t count = ::recv(socket, buffer, sizeof(buffer), 0);
+        if (count <= 0)
+            return false;
+        for (ssize_t i = 0; i < count; ++i)
+            ends -= buffer[i] == 0xF7 ? 1 : 0;
+    }
+    return true;
+}
+
+// The floor of a strict request and reply: each packet sent, then its reply
+// awaited in recv, on one thread. Returns this thread's CPU seconds.
+[[gnu::noinline]] double RunBareLoop(const std::vector<Bytes>& packets)
+{
+    int sockets[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0)
+        return 0;
+    std::thread farEnd([&] {
+        const std::uint8_t reply[] = {0xF0, 0x43, 0x10, 0x3E, 0x70, 0x00, 0x00, 0xF7};
+        for (std::size_t i = 0; i < packets.size(); ++i)
+            if (!ReadMessages(sockets[1], 1) || ::send(sockets[1], reply, sizeof(reply), MSG_NOSIGNAL) <= 0)
+                break;
+    });
+    const double started = ThreadCpuSeconds();
+    for (const Bytes& packet : packets)
+        if (::send(sockets[0], packet.data(), packet.size(), MSG_NOSIGNAL) <= 0 || !ReadMessages(sockets[0], 1))
+            break;
+    const double seconds = ThreadCpuSeconds() - started;
+    ::shutdown(sockets[0], SHUT_RDWR);
+    farEnd.join();
+    ::close(sockets[0]);
+    ::close(sockets[1]);
+    return seconds;
+}
+
 struct CHostShare
 {
     double hostSeconds = 0;
+    double bareSeconds = 0;
     std::uint64_t hostBytes = 0;
     std::uint64_t packets = 0;
     CThreadTimes midiIn;
@@ -123,12 +172,15 @@ void BM_FirmwareThroughTheMidiLayer(benchmark::State& state)
         }
         std::uint64_t bytesAfter = 0;
         const std::vector<CEmulatedConsoleServer::CReceived> messages = link.Server().Received();
+        std::vector<Bytes> packets;
         for (std::size_t i = 0; i < messages.size(); ++i) {
             bytesAfter += messages[i].message.size();
             if (i >= received && messages[i].message.size() > 5 && messages[i].message[4] == FirmwareCommand::kDataPacket)
-                ++share.packets;
+                packets.push_back(messages[i].message);
         }
+        share.packets += packets.size();
         share.hostBytes += bytesAfter - bytesBefore;
+        share.bareSeconds += RunBareLoop(packets);
         WaitFor([&] { return !updater.IsBusy(); });
     }
     link.Stop();
@@ -137,6 +189,8 @@ void BM_FirmwareThroughTheMidiLayer(benchmark::State& state)
     const double wireSeconds = static_cast<double>(share.hostBytes) / kWireBytesPerSecond;
     const double packets = share.packets > 0 ? static_cast<double>(share.packets) : 1;
     state.counters["host_ms_per_MiB"] = mebibytes > 0 ? share.hostSeconds * 1e3 / mebibytes : 0;
+    state.counters["bare_ms_per_MiB"] = mebibytes > 0 ? share.bareSeconds * 1e3 / mebibytes : 0;
+    state.counters["host_to_bare"] = share.bareSeconds > 0 ? share.hostSeconds / share.bareSeconds : 0;
     state.counters["wire_share"] = wireSeconds > 0 ? share.hostSeconds / wireSeconds : 0;
     state.counters["midi_in_runs_per_packet"] = static_cast<double>(share.midiIn.runs) / packets;
     state.counters["queue_runs_per_packet"] = static_cast<double>(share.queue.runs) / packets;
