@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -120,7 +121,10 @@ CLoopbackSocketLink::CLoopbackSocketLink(const std::string& path, std::shared_pt
         return connection->WriteNow(bytes, length);
     });
     m_pair->SetWriteCancelHandler([connection = m_connection](bool cancel) { connection->Cancel(cancel); });
-    m_reader = std::thread([this] { CallLoggingExceptions("MIDI socket link", [this] { ReadLoop(); }); });
+    m_reader = std::thread([this] {
+        pthread_setname_np(pthread_self(), kReaderThreadName);
+        CallLoggingExceptions("MIDI socket link", [this] { ReadLoop(); });
+    });
 }
 
 CLoopbackSocketLink::~CLoopbackSocketLink()

@@ -12,6 +12,9 @@ class CLoopbackMidiPair;
 class CLoopbackSocketLink
 {
 public:
+    // The name the system shows for the thread that reads the socket.
+    static constexpr const char* kReaderThreadName = "MIDI Socket In";
+
     // Connects to the socket at path; IsConnected tells whether that worked.
     CLoopbackSocketLink(const std::string& path, std::shared_ptr<CLoopbackMidiPair> pair);
     ~CLoopbackSocketLink();

@@ -8,7 +8,8 @@
 // as a fraction of the time the bytes the host sends take at 1 MB/s; the
 // console's short acknowledgements are not counted, so the share is if
 // anything high), and per data packet, for the MIDI In thread, the
-// event-queue thread and the driver's socket thread: how often each was put
+// event-queue thread, the socket link's reader (which stands for the
+// driver's) and the rest (writers, this thread): how often each was put
 // on a CPU (`*_runs_per_packet`, about the wake-ups) and its CPU time
 // (`*_us_per_packet`). Beside it, in the same run, the bare loop: the same
 // data packets written by one thread to a Unix socket whose far end answers
@@ -31,6 +32,7 @@
 #include "link/CFirmwareUpdater.h"
 #include "link/CMixerRegistry.h"
 #include "link/FrameCodec.h"
+#include "platform/midi/CLoopbackSocketLink.h"
 #include "tests/benchmarks/BenchmarkSupport.h"
 #include "tests/support/OFIFixture.h"
 #include "tests/support/SocketConsoleLink.h"
@@ -111,6 +113,7 @@ struct CHostShare
     std::uint64_t packets = 0;
     CThreadTimes midiIn;
     CThreadTimes queue;
+    CThreadTimes reader;
     CThreadTimes other;
 
     void Add(const std::map<std::string, CThreadTimes>& threads)
@@ -119,7 +122,10 @@ struct CHostShare
             if (name == CEmulatedConsoleServer::kThreadName)
                 continue;
             hostSeconds += times.cpuSeconds;
-            CThreadTimes& into = name == kMidiInThread ? midiIn : name == kQueueThread ? queue : other;
+            CThreadTimes& into = name == kMidiInThread                       ? midiIn
+                                 : name == kQueueThread                      ? queue
+                                 : name == CLoopbackSocketLink::kReaderThreadName ? reader
+                                                                              : other;
             into.cpuSeconds += times.cpuSeconds;
             into.runs += times.runs;
         }
@@ -194,9 +200,11 @@ void BM_FirmwareThroughTheMidiLayer(benchmark::State& state)
     state.counters["wire_share"] = wireSeconds > 0 ? share.hostSeconds / wireSeconds : 0;
     state.counters["midi_in_runs_per_packet"] = static_cast<double>(share.midiIn.runs) / packets;
     state.counters["queue_runs_per_packet"] = static_cast<double>(share.queue.runs) / packets;
+    state.counters["reader_runs_per_packet"] = static_cast<double>(share.reader.runs) / packets;
     state.counters["other_runs_per_packet"] = static_cast<double>(share.other.runs) / packets;
     state.counters["midi_in_us_per_packet"] = share.midiIn.cpuSeconds * 1e6 / packets;
     state.counters["queue_us_per_packet"] = share.queue.cpuSeconds * 1e6 / packets;
+    state.counters["reader_us_per_packet"] = share.reader.cpuSeconds * 1e6 / packets;
     state.counters["other_us_per_packet"] = share.other.cpuSeconds * 1e6 / packets;
 }
 BENCHMARK(BM_FirmwareThroughTheMidiLayer)->Unit(benchmark::kMillisecond)->Iterations(3);

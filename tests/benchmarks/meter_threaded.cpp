@@ -9,7 +9,9 @@
 // CPU time as a fraction of one core's time, 0.01 = 1 %), events_per_s (the
 // MIDI events the event-queue thread delivered, 250 expected), and the share
 // of the MIDI In threads (midi_in_share) and of the event-queue thread
-// (queue_share) alone. The process-wide objects are made once, so this is a
+// (queue_share) alone, and of the socket links' reader threads, which
+// stand for the driver's (reader_share), with how often those and the MIDI
+// In threads were put on a CPU per event (`*_runs_per_event`). The process-wide objects are made once, so this is a
 // program of its own.
 #include <benchmark/benchmark.h>
 
@@ -24,6 +26,7 @@
 #include "link/CMixerRegistry.h"
 #include "link/ConsoleParameters.h"
 #include "link/EventQueueId.h"
+#include "platform/midi/CLoopbackSocketLink.h"
 #include "tests/benchmarks/BenchmarkSupport.h"
 #include "tests/support/SocketConsoleLink.h"
 
@@ -85,6 +88,9 @@ void BM_MeterTrafficThroughTheMidiLayer(benchmark::State& state)
     double hostSeconds = 0;
     double midiInSeconds = 0;
     double queueSeconds = 0;
+    double readerSeconds = 0;
+    std::uint64_t readerRuns = 0;
+    std::uint64_t midiInRuns = 0;
     double wallSeconds = 0;
     std::uint64_t delivered = 0;
     for (auto _ : state) {
@@ -98,10 +104,16 @@ void BM_MeterTrafficThroughTheMidiLayer(benchmark::State& state)
             if (name == CEmulatedConsoleServer::kThreadName)
                 continue;
             hostSeconds += times.cpuSeconds;
-            if (name == kMidiInThread)
+            if (name == kMidiInThread) {
                 midiInSeconds += times.cpuSeconds;
+                midiInRuns += times.runs;
+            }
             else if (name == kQueueThread)
                 queueSeconds += times.cpuSeconds;
+            else if (name == CLoopbackSocketLink::kReaderThreadName) {
+                readerSeconds += times.cpuSeconds;
+                readerRuns += times.runs;
+            }
         }
     }
     receiver->StopMeterStream();
@@ -110,6 +122,10 @@ void BM_MeterTrafficThroughTheMidiLayer(benchmark::State& state)
     state.counters["core_share"] = wallSeconds > 0 ? hostSeconds / wallSeconds : 0;
     state.counters["midi_in_share"] = wallSeconds > 0 ? midiInSeconds / wallSeconds : 0;
     state.counters["queue_share"] = wallSeconds > 0 ? queueSeconds / wallSeconds : 0;
+    state.counters["reader_share"] = wallSeconds > 0 ? readerSeconds / wallSeconds : 0;
+    const double deliveredEvents = delivered > 0 ? static_cast<double>(delivered) : 1;
+    state.counters["reader_runs_per_event"] = static_cast<double>(readerRuns) / deliveredEvents;
+    state.counters["midi_in_runs_per_event"] = static_cast<double>(midiInRuns) / deliveredEvents;
     state.counters["events_per_s"] = wallSeconds > 0 ? static_cast<double>(delivered) / wallSeconds : 0;
 }
 BENCHMARK(BM_MeterTrafficThroughTheMidiLayer)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
