@@ -74,20 +74,32 @@ TEST(CLoopbackSocketLink, EverySocketInTheFolderIsOnePairBothWays)
     EXPECT_EQ(name, "A Desk");
 }
 
-TEST(CLoopbackSocketLink, ClosingAnOutputWhoseFarEndStoppedReadingReturnsAtOnce)
+// One socket far end and the host's output to it, open.
+class SocketOutput : public ::testing::Test
 {
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    LoopbackSocketServer console(folder.path().toStdString(), "VR-2200 A");
-    ASSERT_TRUE(console.IsListening());
-    CLoopbackMidiDriver driver;
-    driver.SetSocketFolder(folder.path().toStdString());
-    driver.RefreshDevices();
-    ASSERT_TRUE(console.Accept());
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_folder.isValid());
+        ASSERT_TRUE(console.IsListening());
+        driver.SetSocketFolder(m_folder.path().toStdString());
+        driver.RefreshDevices();
+        ASSERT_TRUE(console.Accept());
+        ASSERT_EQ(driver.OpenOutput(0, listener, output), kMidiOk);
+    }
 
+private:
+    QTemporaryDir m_folder;
+
+protected:
+    LoopbackSocketServer console{m_folder.path().toStdString(), "VR-2200 A"};
+    CLoopbackMidiDriver driver;
     RecordingOutputListener listener;
     std::unique_ptr<CMidiOutputDevice> output;
-    ASSERT_EQ(driver.OpenOutput(0, listener, output), kMidiOk);
+};
+
+TEST_F(SocketOutput, ClosingAnOutputWhoseFarEndStoppedReadingReturnsAtOnce)
+{
     // Far more than the socket holds; the far end reads a little, then stops.
     constexpr std::size_t kLarge = 2 * 1024 * 1024;
     constexpr std::size_t kReadByFarEnd = 64 * 1024;
@@ -117,20 +129,8 @@ TEST(CLoopbackSocketLink, ClosingAnOutputWhoseFarEndStoppedReadingReturnsAtOnce)
 // A buffer the socket has room for goes out on the sending thread and is back
 // before the send returns; one larger than the socket holds goes on, on the
 // writer thread, from where the socket stopped, and the buffers behind it follow in order.
-TEST(CLoopbackSocketLink, WhatTheSocketTakesAtOnceIsBackBeforeTheSendReturnsAndTheRestFollowsInOrder)
+TEST_F(SocketOutput, WhatTheSocketTakesAtOnceIsBackBeforeTheSendReturnsAndTheRestFollowsInOrder)
 {
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    LoopbackSocketServer console(folder.path().toStdString(), "VR-2200 A");
-    ASSERT_TRUE(console.IsListening());
-    CLoopbackMidiDriver driver;
-    driver.SetSocketFolder(folder.path().toStdString());
-    driver.RefreshDevices();
-    ASSERT_TRUE(console.Accept());
-    RecordingOutputListener listener;
-    std::unique_ptr<CMidiOutputDevice> output;
-    ASSERT_EQ(driver.OpenOutput(0, listener, output), kMidiOk);
-
     OwnedMidiBuffer small(Bytes{0xF0, 0x43, 0x10, 0x3E, 0xF7});
     ASSERT_EQ(output->PrepareBuffer(&small.header), kMidiOk);
     ASSERT_EQ(output->SendLong(&small.header), kMidiOk);
