@@ -27,6 +27,20 @@ std::uint32_t NowMilliseconds()
     return static_cast<std::uint32_t>(GetMicroseconds() / 1000);
 }
 
+constexpr float RawLevel(std::uint8_t level)
+{
+    return static_cast<float>(level) / 255.0f;
+}
+
+// The lowest byte whose raw level is an overload.
+constexpr std::uint8_t kOverloadByte = [] {
+    std::uint8_t level = 0;
+    while (RawLevel(level) < CMeterReceiver::kOverloadLevel)
+        ++level;
+    return level;
+}();
+static_assert(kOverloadByte == 254);
+
 // The raw levels are bytes / 255, so their levels in dB are a table by the byte.
 using CByteLevels = std::array<double, 256>;
 const CByteLevels& LevelsDbOfBytes()
@@ -34,7 +48,7 @@ const CByteLevels& LevelsDbOfBytes()
     static const CByteLevels table = [] {
         CByteLevels levels{};
         for (std::size_t byte = 0; byte < levels.size(); ++byte)
-            levels[byte] = CMeterReceiver::LevelToDb(static_cast<float>(byte) / 255.0f);
+            levels[byte] = CMeterReceiver::LevelToDb(RawLevel(static_cast<std::uint8_t>(byte)));
         return levels;
     }();
     return table;
@@ -178,7 +192,7 @@ void CMeterReceiver::ClearLocked(bool all)
         for (int frame = 0; frame < kHistoryFrames; ++frame) {
             if (frame == newest && !all)
                 continue;
-            slot.raw[static_cast<std::size_t>(frame)].fill(0.0f);
+            slot.raw[static_cast<std::size_t>(frame)].fill(0);
             slot.regular[static_cast<std::size_t>(frame)].fill(kSilentDb);
         }
         if (all)
@@ -285,15 +299,13 @@ void CMeterReceiver::ProcessFrame(const std::uint8_t* frame, int length, int met
     slot.times[static_cast<std::size_t>(p)] = now;
     UpdateMeterPoints(slot, frame);
     Unpack7Bit(frame + kLevelsAt, m_levels.data(), length - 2 - kLevelsAt);
-    auto& raw = slot.raw[static_cast<std::size_t>(p)];
-    for (int i = 0; i < meters; ++i)
-        raw[static_cast<std::size_t>(i)] = static_cast<float>(m_levels[static_cast<std::size_t>(i)]) / 255.0f;
+    std::copy_n(m_levels.begin(), meters, slot.raw[static_cast<std::size_t>(p)].begin());
 
     if (!slot.firstFrame) {
         const CFrameSettings settings = SettingsFor(now - slot.times[static_cast<std::size_t>(q)]);
         m_index = CParmClientIndex(CIndex(static_cast<std::uint16_t>(m_currentSlot), 0), 0);
         UpdateLevels(slot, meters, p, q, settings);
-        UpdateAverages(slot, meters, p, settings);
+        UpdateAverages(slot, meters, settings);
         const bool timedHold = settings.hold >= 0;
         if (timedHold)
             UpdateHeldPeaks(slot, meters, p, static_cast<std::uint32_t>(settings.hold));
@@ -320,15 +332,15 @@ void CMeterReceiver::UpdateLevels(CSlot& slot, int meters, int p, int q, const C
     }
 }
 
-void CMeterReceiver::UpdateAverages(CSlot& slot, int meters, int p, const CFrameSettings& settings)
+void CMeterReceiver::UpdateAverages(CSlot& slot, int meters, const CFrameSettings& settings)
 {
-    const auto& raw = slot.raw[static_cast<std::size_t>(p)];
     const CByteLevels& levelsDb = LevelsDbOfBytes();
     for (std::size_t i = 0; i < static_cast<std::size_t>(meters); ++i) {
         float& average = slot.averages[i];
-        const float step = raw[i] - average;
+        const float raw = RawLevel(m_levels[i]);
+        const float step = raw - average;
         if (step > -0.001f && step < 0.001f) {
-            average = raw[i];
+            average = raw;
             // The raw level is the byte's, so is its level in dB.
             m_averageDb[i] = std::clamp(levelsDb[m_levels[i]], -100.0, 0.0);
         } else {
@@ -353,25 +365,28 @@ void CMeterReceiver::UpdateHeldPeaks(const CSlot& slot, int meters, int p, std::
         if (static_cast<std::uint32_t>(newest - slot.times[static_cast<std::size_t>(frame)]) > hold)
             break;
 
-    std::array<float, kMeterLanes> loudestRaw;
-    std::array<std::int32_t, kMeterLanes> loudest;
-    std::array<std::int32_t, kMeterLanes> walking;
-    loudestRaw.fill(0.0f);
-    loudest.fill(-1);
+    // Per lane: the loudest level so far, its frame + 1 (0 for none) and
+    // whether the walk goes on.
+    std::array<std::uint8_t, kLevelLanes> loudestLevel;
+    std::array<std::uint8_t, kLevelLanes> loudestFrame;
+    std::array<std::uint8_t, kLevelLanes> walking;
+    loudestLevel.fill(0);
+    loudestFrame.fill(0);
     walking.fill(1);
     int frame = p;
     for (int walked = 0; walked < frames; ++walked, frame = Previous(frame)) {
-        const CRow& row = slot.raw[static_cast<std::size_t>(frame)];
-        for (std::size_t i = 0; i < kMeterLanes; ++i) {
-            const float raw = row[i];
-            const bool louder = (walking[i] != 0) & (raw > loudestRaw[i]);
-            loudestRaw[i] = louder ? raw : loudestRaw[i];
-            loudest[i] = louder ? frame : loudest[i];
-            walking[i] = (walking[i] != 0) & !(raw >= kOverloadLevel);
+        const CLevelRow& row = slot.raw[static_cast<std::size_t>(frame)];
+        const auto frameMark = static_cast<std::uint8_t>(frame + 1);
+        for (std::size_t i = 0; i < kLevelLanes; ++i) {
+            const std::uint8_t level = row[i];
+            const bool louder = (walking[i] != 0) & (level > loudestLevel[i]);
+            loudestLevel[i] = louder ? level : loudestLevel[i];
+            loudestFrame[i] = louder ? frameMark : loudestFrame[i];
+            walking[i] = (walking[i] != 0) & (level < kOverloadByte);
         }
     }
     for (std::size_t i = 0; i < static_cast<std::size_t>(meters); ++i) {
-        const int at = loudest[i];
+        const int at = loudestFrame[i] - 1;
         m_peakDb[i] = at < 0 ? kSilentDb : slot.regular[static_cast<std::size_t>(at)][i];
         m_overloads[i] = walking[i] == 0;
     }
@@ -391,12 +406,11 @@ void CMeterReceiver::Publish(int meters, bool peaks)
 void CMeterReceiver::RaiseInfinitePeaks(const CSlot& slot, int meters, int p)
 {
     const auto& regular = slot.regular[static_cast<std::size_t>(p)];
-    const auto& raw = slot.raw[static_cast<std::size_t>(p)];
     for (std::size_t i = 0; i < static_cast<std::size_t>(meters); ++i) {
         const CParmClientIndex index(CIndex(static_cast<std::uint16_t>(m_currentSlot), static_cast<std::uint16_t>(i)), 0);
         if (regular[i] > m_peak->GetDouble(index))
             m_peak->SetDouble(index, regular[i]);
-        if (raw[i] >= kOverloadLevel)
+        if (m_levels[i] >= kOverloadByte)
             m_overload->SetBool(index, true);
     }
 }

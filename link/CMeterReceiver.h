@@ -78,10 +78,12 @@ public:
     static double LevelToDb(double linear);
 
 private:
-    // A history row holds the meters and a few unused lanes after them, so
-    // that the peak walk runs over whole vector widths.
-    static constexpr int kMeterLanes = (kMetersPerConsole + 7) / 8 * 8;
-    using CRow = std::array<float, kMeterLanes>;
+    // The raw levels are kept as the bytes received: the raw level is the
+    // byte / 255, so bytes compare as their raw levels do. A row holds the
+    // meters and a few unused lanes after them, so that the peak walk runs
+    // over whole vector widths.
+    static constexpr int kLevelLanes = (kMetersPerConsole + 15) / 16 * 16;
+    using CLevelRow = std::array<std::uint8_t, kLevelLanes>;
     struct CSlot
     {
         int inputDevice = -1;
@@ -89,8 +91,8 @@ private:
         bool firstFrame = true;
         int position = 0;
         std::array<std::uint32_t, kHistoryFrames> times{};
-        std::array<CRow, kHistoryFrames> raw{};
-        std::array<CRow, kHistoryFrames> regular{};
+        std::array<CLevelRow, kHistoryFrames> raw{};
+        std::array<std::array<float, kMetersPerConsole>, kHistoryFrames> regular{};
         std::array<float, kMetersPerConsole> averages{};
         int meterPoints[3] = {-1, -1, -1};
     };
@@ -109,7 +111,7 @@ private:
     void UpdateMeterPoints(CSlot& slot, const std::uint8_t* frame);
     // Each fills its values of the frame's meters; Publish writes them.
     void UpdateLevels(CSlot& slot, int meters, int p, int q, const CFrameSettings& settings);
-    void UpdateAverages(CSlot& slot, int meters, int p, const CFrameSettings& settings);
+    void UpdateAverages(CSlot& slot, int meters, const CFrameSettings& settings);
     void UpdateHeldPeaks(const CSlot& slot, int meters, int p, std::uint32_t hold);
     void Publish(int meters, bool peaks);
     // The infinite hold writes a peak only when it rises, an overload only when set.
