@@ -163,9 +163,11 @@ int CParm::StoreRunAndAnnounce(const CIndex& first, int type, std::span<const T>
     }
     CParmClientIndex index(first, first.GetClientId());
     const int last = first.GetCount() - 1;
+    const std::uint16_t start = first.GetComponent(last);
+    CEventGenerator& generator = *m_generator;
     for (std::size_t i = 0; i < values.size(); ++i) {
-        index.SetComponent(last, static_cast<std::uint16_t>(first.GetComponent(last) + i));
-        Announce(index, CParmValue(values[i]));
+        index.SetComponent(last, static_cast<std::uint16_t>(start + i));
+        generator.GenerateEvent(GetId(), index, CParmValue(values[i]));
     }
     return result;
 }
