@@ -123,7 +123,7 @@ private:
     const std::uint32_t m_queueId;
     CMixerRegistry& m_registry;
     std::mutex m_mutex;
-    // Allocated once: about a megabyte of history.
+    // Allocated once: about two thirds of a megabyte of history.
     std::unique_ptr<std::array<CSlot, kConsoleSlots>> m_slots;
     int m_slotCount = 0;
     std::uint8_t m_acceptedDevice = 0x7F;
