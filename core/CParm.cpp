@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cmath>
+#include <type_traits>
 
 #include "core/PortingStatus.h"
 
@@ -123,6 +124,62 @@ int CParm::StoreAndAnnounce(const CIndex& index, int type, const CParmValue& val
     if (result != kStatusFailed)
         Announce(index, value);
     return result;
+}
+
+// The element of `first`, when the run of `count` from it stays within the
+// last dimension of a parameter of that type.
+bool CParm::RunOf(const CIndex& first, int type, std::size_t count, std::size_t& element) const
+{
+    if (GetType() != type || !ElementOf(first, element))
+        return false;
+    const int last = first.GetCount() - 1;
+    const std::size_t size = last < 0 ? 1 : m_descriptor.GetDimensions().GetComponent(last);
+    const std::size_t start = last < 0 ? 0 : first.GetComponent(last);
+    return count <= size - start;
+}
+
+template <class T>
+int CParm::StoreRunAndAnnounce(const CIndex& first, int type, std::span<const T> values)
+{
+    std::size_t element = 0;
+    if (!RunOf(first, type, values.size(), element))
+        return kStatusFailed;
+    std::atomic<T>* stored = nullptr;
+    if constexpr (std::is_same_v<T, double>)
+        stored = m_doubles.get() + element;
+    else
+        stored = m_bools.get() + element;
+    int result = kUnchanged;
+    {
+        // The same comparison as Store; the lock's release publishes the stores,
+        // and a reader needs of each element only that it is read in one piece.
+        CPortingLocker lock(m_lock);
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            if (stored[i].load(std::memory_order_relaxed) == values[i])
+                continue;
+            stored[i].store(values[i], std::memory_order_relaxed);
+            result = kChanged;
+        }
+    }
+    CParmClientIndex index(first, first.GetClientId());
+    const int last = first.GetCount() - 1;
+    const std::uint16_t start = first.GetComponent(last);
+    CEventGenerator& generator = *m_generator;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        index.SetComponent(last, static_cast<std::uint16_t>(start + i));
+        generator.GenerateEvent(GetId(), index, CParmValue(values[i]));
+    }
+    return result;
+}
+
+int CParm::SetDoubles(const CIndex& first, std::span<const double> values)
+{
+    return StoreRunAndAnnounce(first, CParmValue::kDouble, values);
+}
+
+int CParm::SetBools(const CIndex& first, std::span<const bool> values)
+{
+    return StoreRunAndAnnounce(first, CParmValue::kBool, values);
 }
 
 int CParm::SetDouble(const CIndex& index, double value)

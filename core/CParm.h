@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,13 @@ public:
     int SetBool(const CIndex& index, bool value);
     // Compared by object identity, not text.
     int SetString(const CIndex& index, const CRefHandle<CRefWString>& value);
+    // A run of elements from `first` on along its last component, one value
+    // each: every element is compared and stored as its setter would, all under
+    // one hold of the lock, and then announced in order with its own index (the
+    // first index's client id). 1 when nothing changed, 0 when any element did;
+    // -2 for another type or a run that leaves the last dimension, with nothing set.
+    int SetDoubles(const CIndex& first, std::span<const double> values);
+    int SetBools(const CIndex& first, std::span<const bool> values);
 
     double GetDouble(const CIndex& index) const;
     int GetInt(const CIndex& index) const;
@@ -90,6 +98,9 @@ private:
     void Announce(const CIndex& index, const CParmValue& value) const;
     int Store(std::size_t element, const CParmValue& value);
     int StoreAndAnnounce(const CIndex& index, int type, const CParmValue& value);
+    bool RunOf(const CIndex& first, int type, std::size_t count, std::size_t& element) const;
+    template <class T>
+    int StoreRunAndAnnounce(const CIndex& first, int type, std::span<const T> values);
     CParmValue ValueOfNormalized(int normalized) const;
     const CParmValue& MinimumOf(std::size_t element) const;
     const CParmValue& MaximumOf(std::size_t element) const;

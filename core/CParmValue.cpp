@@ -9,10 +9,6 @@
 #include "core/CRefWString.h"
 #include "core/StringConversions.h"
 
-CParmValue::CParmValue(double value) : m_type(kDouble) { m_payload.m_double = value; }
-CParmValue::CParmValue(int value) : m_type(kInt) { m_payload.m_int = value; }
-CParmValue::CParmValue(bool value) : m_type(kBool) { m_payload.m_bool = value; }
-
 CParmValue::CParmValue(const CRefHandle<CRefCount>& object) : m_type(kObject)
 {
     ReplaceObject(object.Get());
@@ -29,11 +25,6 @@ CParmValue& CParmValue::operator=(const CParmValue& other)
     m_type = other.m_type;
     ReplaceObject(other.m_object);
     return *this;
-}
-
-CParmValue::~CParmValue()
-{
-    ReplaceObject(nullptr);
 }
 
 void CParmValue::ReplaceObject(CRefCount* object)

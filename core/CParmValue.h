@@ -18,9 +18,10 @@ public:
     enum EType : std::uint8_t { kEmpty = 0, kDouble = 1, kInt = 2, kBool = 3, kObject = 4 };
 
     CParmValue() = default;
-    CParmValue(double value);
-    CParmValue(int value);
-    CParmValue(bool value);
+    // Inline, as every parameter set makes one for its announcement.
+    CParmValue(double value) : m_type(kDouble) { m_payload.m_double = value; }
+    CParmValue(int value) : m_type(kInt) { m_payload.m_int = value; }
+    CParmValue(bool value) : m_type(kBool) { m_payload.m_bool = value; }
     CParmValue(const char*) = delete; // would silently become a bool
     // Type 4 with the object (null allowed).
     explicit CParmValue(const CRefHandle<CRefCount>& object);
@@ -31,7 +32,11 @@ public:
     }
     CParmValue(const CParmValue& other);
     CParmValue& operator=(const CParmValue& other);
-    ~CParmValue();
+    ~CParmValue()
+    {
+        if (m_object)
+            ReplaceObject(nullptr);
+    }
 
     EType GetType() const noexcept { return m_type; }
     // The payload read as each type; 0 / false when the value is of another type.

@@ -1,7 +1,9 @@
 #include "link/CMeterReceiver.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <span>
 
 #include "core/CEvent.h"
 #include "core/CEventQueueList.h"
@@ -24,6 +26,41 @@ std::uint32_t NowMilliseconds()
 {
     return static_cast<std::uint32_t>(GetMicroseconds() / 1000);
 }
+
+constexpr float RawLevel(std::uint8_t level)
+{
+    return static_cast<float>(level) / 255.0f;
+}
+
+// The lowest byte whose raw level is an overload.
+constexpr std::uint8_t kOverloadByte = [] {
+    std::uint8_t level = 0;
+    while (RawLevel(level) < CMeterReceiver::kOverloadLevel)
+        ++level;
+    return level;
+}();
+static_assert(kOverloadByte == 254);
+
+// The raw levels are bytes / 255, so their levels in dB are a table by the byte.
+using CByteLevels = std::array<double, 256>;
+const CByteLevels& LevelsDbOfBytes()
+{
+    static const CByteLevels table = [] {
+        CByteLevels levels{};
+        for (std::size_t byte = 0; byte < levels.size(); ++byte)
+            levels[byte] = CMeterReceiver::LevelToDb(RawLevel(static_cast<std::uint8_t>(byte)));
+        return levels;
+    }();
+    return table;
+}
+
+// A whole row of meters at silence, and without overload.
+constexpr std::array<double, kMetersPerConsole> kSilentRow = [] {
+    std::array<double, kMetersPerConsole> row{};
+    row.fill(kSilentDb);
+    return row;
+}();
+constexpr std::array<bool, kMetersPerConsole> kNoOverloadRow{};
 
 int Previous(int position)
 {
@@ -146,18 +183,16 @@ void CMeterReceiver::ResetAllMeters()
 void CMeterReceiver::ClearLocked(bool all)
 {
     for (std::uint16_t slot = 0; slot < kConsoleSlots; ++slot) {
-        for (std::uint16_t meter = 0; meter < kMetersPerConsole; ++meter) {
-            m_index = CParmClientIndex(CIndex(slot, meter), 0);
-            m_peak->SetDouble(m_index, kSilentDb);
-            m_overload->SetBool(m_index, false);
-        }
+        m_index = CParmClientIndex(CIndex(slot, 0), 0);
+        m_peak->SetDoubles(m_index, kSilentRow);
+        m_overload->SetBools(m_index, kNoOverloadRow);
     }
     for (CSlot& slot : *m_slots) {
         const int newest = Previous(slot.position);
         for (int frame = 0; frame < kHistoryFrames; ++frame) {
             if (frame == newest && !all)
                 continue;
-            slot.raw[static_cast<std::size_t>(frame)].fill(0.0f);
+            slot.raw[static_cast<std::size_t>(frame)].fill(0);
             slot.regular[static_cast<std::size_t>(frame)].fill(kSilentDb);
         }
         if (all)
@@ -168,11 +203,9 @@ void CMeterReceiver::ClearLocked(bool all)
 void CMeterReceiver::ResetLocked()
 {
     for (std::uint16_t slot = 0; slot < kConsoleSlots; ++slot) {
-        for (std::uint16_t meter = 0; meter < kMetersPerConsole; ++meter) {
-            m_index = CParmClientIndex(CIndex(slot, meter), 0);
-            m_regular->SetDouble(m_index, kSilentDb);
-            m_average->SetDouble(m_index, kSilentDb);
-        }
+        m_index = CParmClientIndex(CIndex(slot, 0), 0);
+        m_regular->SetDoubles(m_index, kSilentRow);
+        m_average->SetDoubles(m_index, kSilentRow);
     }
     ClearLocked(true);
     // The frame after a gap must not measure its interval across the gap.
@@ -266,83 +299,120 @@ void CMeterReceiver::ProcessFrame(const std::uint8_t* frame, int length, int met
     slot.times[static_cast<std::size_t>(p)] = now;
     UpdateMeterPoints(slot, frame);
     Unpack7Bit(frame + kLevelsAt, m_levels.data(), length - 2 - kLevelsAt);
-    auto& raw = slot.raw[static_cast<std::size_t>(p)];
-    for (int i = 0; i < meters; ++i)
-        raw[static_cast<std::size_t>(i)] = static_cast<float>(m_levels[static_cast<std::size_t>(i)]) / 255.0f;
+    std::copy_n(m_levels.begin(), meters, slot.raw[static_cast<std::size_t>(p)].begin());
 
     if (!slot.firstFrame) {
         const CFrameSettings settings = SettingsFor(now - slot.times[static_cast<std::size_t>(q)]);
-        for (int i = 0; i < meters; ++i) {
-            m_index = CParmClientIndex(CIndex(static_cast<std::uint16_t>(m_currentSlot), static_cast<std::uint16_t>(i)), 0);
-            UpdateLevel(slot, i, p, q, settings);
-            UpdateAverage(slot, i, p, settings);
-            UpdatePeak(slot, i, p, settings);
-        }
+        m_index = CParmClientIndex(CIndex(static_cast<std::uint16_t>(m_currentSlot), 0), 0);
+        UpdateLevels(slot, meters, p, q, settings);
+        UpdateAverages(slot, meters, settings);
+        const bool timedHold = settings.hold >= 0;
+        if (timedHold)
+            UpdateHeldPeaks(slot, meters, p, static_cast<std::uint32_t>(settings.hold));
+        Publish(meters, timedHold);
+        if (!timedHold)
+            RaiseInfinitePeaks(slot, meters, p);
     }
     slot.firstFrame = false;
     slot.position = (p + 1) % kHistoryFrames;
 }
 
-void CMeterReceiver::UpdateLevel(CSlot& slot, int meter, int p, int q, const CFrameSettings& settings)
+void CMeterReceiver::UpdateLevels(CSlot& slot, int meters, int p, int q, const CFrameSettings& settings)
 {
-    const auto i = static_cast<std::size_t>(meter);
-    float level = static_cast<float>(LevelToDb(slot.raw[static_cast<std::size_t>(p)][i]));
-    const float previous = slot.regular[static_cast<std::size_t>(q)][i];
-    if (previous - level > settings.decay)
-        level = previous - settings.decay;
-    level = std::clamp(level, kRegularFloorDb, 0.0f);
-    slot.regular[static_cast<std::size_t>(p)][i] = level;
-    m_regular->SetDouble(m_index, level);
-}
-
-void CMeterReceiver::UpdateAverage(CSlot& slot, int meter, int p, const CFrameSettings& settings)
-{
-    const auto i = static_cast<std::size_t>(meter);
-    const float raw = slot.raw[static_cast<std::size_t>(p)][i];
-    float& average = slot.averages[i];
-    const float step = raw - average;
-    if (step > -0.001f && step < 0.001f)
-        average = raw;
-    else
-        average += step / settings.divisor;
-    m_average->SetDouble(m_index, std::clamp(LevelToDb(average), -100.0, 0.0));
-}
-
-void CMeterReceiver::UpdatePeak(CSlot& slot, int meter, int p, const CFrameSettings& settings)
-{
-    const auto i = static_cast<std::size_t>(meter);
-    if (settings.hold < 0) {
-        const float level = slot.regular[static_cast<std::size_t>(p)][i];
-        if (level > m_peak->GetDouble(m_index))
-            m_peak->SetDouble(m_index, level);
-        if (slot.raw[static_cast<std::size_t>(p)][i] >= kOverloadLevel)
-            m_overload->SetBool(m_index, true);
-        return;
+    const auto& previous = slot.regular[static_cast<std::size_t>(q)];
+    auto& regular = slot.regular[static_cast<std::size_t>(p)];
+    const CByteLevels& levelsDb = LevelsDbOfBytes();
+    for (std::size_t i = 0; i < static_cast<std::size_t>(meters); ++i) {
+        float level = static_cast<float>(levelsDb[m_levels[i]]);
+        if (previous[i] - level > settings.decay)
+            level = previous[i] - settings.decay;
+        level = std::clamp(level, kRegularFloorDb, 0.0f);
+        regular[i] = level;
+        m_regularDb[i] = level;
     }
-    // Ages, not a window start: a clock below the hold time or the 32-bit
-    // wrap must not empty the window.
+}
+
+void CMeterReceiver::UpdateAverages(CSlot& slot, int meters, const CFrameSettings& settings)
+{
+    const CByteLevels& levelsDb = LevelsDbOfBytes();
+    for (std::size_t i = 0; i < static_cast<std::size_t>(meters); ++i) {
+        float& average = slot.averages[i];
+        const float raw = RawLevel(m_levels[i]);
+        const float step = raw - average;
+        if (step > -0.001f && step < 0.001f) {
+            average = raw;
+            // The raw level is the byte's, so is its level in dB.
+            m_averageDb[i] = std::clamp(levelsDb[m_levels[i]], -100.0, 0.0);
+        } else {
+            average += step / settings.divisor;
+            m_averageDb[i] = std::clamp(LevelToDb(average), -100.0, 0.0);
+        }
+    }
+}
+
+// The timed hold walks the ring backwards from p while the frames' ages are
+// within the hold, at most the whole ring: for each meter the frame with the
+// highest raw level above 0.0 (the newest of equals), stopping at the first
+// overload. Ages, not a window start: a clock below the hold time or the
+// 32-bit wrap must not empty the window. The window is the same for every
+// meter, so the frames run outside and the meters inside, each frame's row in
+// order; a meter whose walk met an overload takes no part in the frames after.
+void CMeterReceiver::UpdateHeldPeaks(const CSlot& slot, int meters, int p, std::uint32_t hold)
+{
     const std::uint32_t newest = slot.times[static_cast<std::size_t>(p)];
-    const auto hold = static_cast<std::uint32_t>(settings.hold);
-    bool overload = false;
-    int loudest = -1;
-    float loudestRaw = 0.0f;
+    int frames = 0;
+    for (int frame = p; frames < kHistoryFrames; ++frames, frame = Previous(frame))
+        if (static_cast<std::uint32_t>(newest - slot.times[static_cast<std::size_t>(frame)]) > hold)
+            break;
+
+    // Per lane: the loudest level so far, its frame + 1 (0 for none) and
+    // whether the walk goes on.
+    std::array<std::uint8_t, kLevelLanes> loudestLevel;
+    std::array<std::uint8_t, kLevelLanes> loudestFrame;
+    std::array<std::uint8_t, kLevelLanes> walking;
+    loudestLevel.fill(0);
+    loudestFrame.fill(0);
+    walking.fill(1);
     int frame = p;
-    for (int walked = 0; walked < kHistoryFrames; ++walked, frame = Previous(frame)) {
-        const auto f = static_cast<std::size_t>(frame);
-        if (static_cast<std::uint32_t>(newest - slot.times[f]) > hold)
-            break;
-        const float raw = slot.raw[f][i];
-        if (raw > loudestRaw) {
-            loudestRaw = raw;
-            loudest = frame;
-        }
-        if (raw >= kOverloadLevel) {
-            overload = true;
-            break;
+    for (int walked = 0; walked < frames; ++walked, frame = Previous(frame)) {
+        const CLevelRow& row = slot.raw[static_cast<std::size_t>(frame)];
+        const auto frameMark = static_cast<std::uint8_t>(frame + 1);
+        for (std::size_t i = 0; i < kLevelLanes; ++i) {
+            const std::uint8_t level = row[i];
+            const bool louder = (walking[i] != 0) & (level > loudestLevel[i]);
+            loudestLevel[i] = louder ? level : loudestLevel[i];
+            loudestFrame[i] = louder ? frameMark : loudestFrame[i];
+            walking[i] = (walking[i] != 0) & (level < kOverloadByte);
         }
     }
-    m_peak->SetDouble(m_index, loudest < 0 ? kSilentDb : slot.regular[static_cast<std::size_t>(loudest)][i]);
-    m_overload->SetBool(m_index, overload);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(meters); ++i) {
+        const int at = loudestFrame[i] - 1;
+        m_peakDb[i] = at < 0 ? kSilentDb : slot.regular[static_cast<std::size_t>(at)][i];
+        m_overloads[i] = walking[i] == 0;
+    }
+}
+
+void CMeterReceiver::Publish(int meters, bool peaks)
+{
+    const auto count = static_cast<std::size_t>(meters);
+    m_regular->SetDoubles(m_index, std::span(m_regularDb.data(), count));
+    m_average->SetDoubles(m_index, std::span(m_averageDb.data(), count));
+    if (!peaks)
+        return;
+    m_peak->SetDoubles(m_index, std::span(m_peakDb.data(), count));
+    m_overload->SetBools(m_index, std::span(m_overloads.data(), count));
+}
+
+void CMeterReceiver::RaiseInfinitePeaks(const CSlot& slot, int meters, int p)
+{
+    const auto& regular = slot.regular[static_cast<std::size_t>(p)];
+    for (std::size_t i = 0; i < static_cast<std::size_t>(meters); ++i) {
+        const CParmClientIndex index(CIndex(static_cast<std::uint16_t>(m_currentSlot), static_cast<std::uint16_t>(i)), 0);
+        if (regular[i] > m_peak->GetDouble(index))
+            m_peak->SetDouble(index, regular[i]);
+        if (m_levels[i] >= kOverloadByte)
+            m_overload->SetBool(index, true);
+    }
 }
 
 void CMeterReceiver::UpdateMeterPoints(CSlot& slot, const std::uint8_t* frame)

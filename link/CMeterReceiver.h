@@ -78,6 +78,12 @@ public:
     static double LevelToDb(double linear);
 
 private:
+    // The raw levels are kept as the bytes received: the raw level is the
+    // byte / 255, so bytes compare as their raw levels do. A row holds the
+    // meters and a few unused lanes after them, so that the peak walk runs
+    // over whole vector widths.
+    static constexpr int kLevelLanes = (kMetersPerConsole + 15) / 16 * 16;
+    using CLevelRow = std::array<std::uint8_t, kLevelLanes>;
     struct CSlot
     {
         int inputDevice = -1;
@@ -85,7 +91,7 @@ private:
         bool firstFrame = true;
         int position = 0;
         std::array<std::uint32_t, kHistoryFrames> times{};
-        std::array<std::array<float, kMetersPerConsole>, kHistoryFrames> raw{};
+        std::array<CLevelRow, kHistoryFrames> raw{};
         std::array<std::array<float, kMetersPerConsole>, kHistoryFrames> regular{};
         std::array<float, kMetersPerConsole> averages{};
         int meterPoints[3] = {-1, -1, -1};
@@ -103,9 +109,13 @@ private:
     void ProcessFrame(const std::uint8_t* frame, int length, int meters, std::uint32_t now);
     CFrameSettings SettingsFor(std::uint32_t interval) const;
     void UpdateMeterPoints(CSlot& slot, const std::uint8_t* frame);
-    void UpdateLevel(CSlot& slot, int meter, int p, int q, const CFrameSettings& settings);
-    void UpdateAverage(CSlot& slot, int meter, int p, const CFrameSettings& settings);
-    void UpdatePeak(CSlot& slot, int meter, int p, const CFrameSettings& settings);
+    // Each fills its values of the frame's meters; Publish writes them.
+    void UpdateLevels(CSlot& slot, int meters, int p, int q, const CFrameSettings& settings);
+    void UpdateAverages(CSlot& slot, int meters, const CFrameSettings& settings);
+    void UpdateHeldPeaks(const CSlot& slot, int meters, int p, std::uint32_t hold);
+    void Publish(int meters, bool peaks);
+    // The infinite hold writes a peak only when it rises, an overload only when set.
+    void RaiseInfinitePeaks(const CSlot& slot, int meters, int p);
     void ClearLocked(bool all);
     void ResetLocked();
     void SendStream(int slot, bool on);
@@ -113,7 +123,7 @@ private:
     const std::uint32_t m_queueId;
     CMixerRegistry& m_registry;
     std::mutex m_mutex;
-    // Allocated once: about a megabyte of history.
+    // Allocated once: about two thirds of a megabyte of history.
     std::unique_ptr<std::array<CSlot, kConsoleSlots>> m_slots;
     int m_slotCount = 0;
     std::uint8_t m_acceptedDevice = 0x7F;
@@ -129,6 +139,10 @@ private:
     CRefHandle<CParm> m_holdTime;
     CRefHandle<CParm> m_meterPoints[3]; // 17, 18, 19
     CParmClientIndex m_index;
-    // Unpacked levels of the frame in hand.
+    // Unpacked levels of the frame in hand, and the values it gives.
     std::array<std::uint8_t, kMetersPerConsole + 8> m_levels{};
+    std::array<double, kMetersPerConsole> m_regularDb{};
+    std::array<double, kMetersPerConsole> m_averageDb{};
+    std::array<double, kMetersPerConsole> m_peakDb{};
+    std::array<bool, kMetersPerConsole> m_overloads{};
 };

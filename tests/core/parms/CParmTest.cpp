@@ -6,6 +6,7 @@
 #include <future>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "core/CBlockingEventQueue.h"
 #include "core/CEventQueueList.h"
@@ -333,6 +334,68 @@ TEST(CParm, EverySetterAnnouncesWithTheParameterLockReleased)
     generator->lastWrite.wait();
     EXPECT_EQ(generator->heldWhileAnnouncing, 0);
     EXPECT_EQ(parm.GetInt(CIndex(1)), 99);
+}
+
+// A run along the last dimension: each element compared and stored as its
+// setter would, then announced in order with its own index and the client id,
+// the lock released; a run that leaves the row, or of another type, sets nothing.
+TEST(CParm, RowSettersStoreARunAndAnnounceEachElementAfterTheLock)
+{
+    class LockWatchingGenerator : public CEventGenerator
+    {
+    public:
+        void GenerateEvent(int, const CIndex& index, const CParmValue& value) override
+        {
+            announced.push_back({ToRecord(index), value});
+            heldWhileAnnouncing += parm && parm->GetLock().IsLockedByCurrentThread() ? 1 : 0;
+        }
+        struct Announcement
+        {
+            SIndexRecord index;
+            CParmValue value;
+        };
+        const CParm* parm = nullptr;
+        std::vector<Announcement> announced;
+        int heldWhileAnnouncing = 0;
+    };
+    auto* generator = new LockWatchingGenerator;
+    const CRefHandle<CEventGenerator> handle(generator);
+    CParm levels(CParmDescriptor(43, "Levels", -100.0, 0.0, 0.0, CIndex(2, 4)), handle);
+    CParm flags(CParmDescriptor(44, "Flags", false, true, false, CIndex(2, 4)), handle);
+    generator->parm = &levels;
+    const double run[] = {0.0, -2.5, -1.0};
+    const CParmClientIndex first(CIndex(1, 1), 7);
+
+    EXPECT_EQ(levels.SetDoubles(first, run), 0);
+    EXPECT_EQ(levels.SetDoubles(first, run), 1);
+    EXPECT_EQ(levels.GetDouble(CIndex(1, 0)), 0.0);
+    EXPECT_EQ(levels.GetDouble(CIndex(1, 2)), -2.5);
+    EXPECT_EQ(levels.GetDouble(CIndex(1, 3)), -1.0);
+    EXPECT_EQ(levels.GetDouble(CIndex(0, 1)), 0.0);
+    ASSERT_EQ(generator->announced.size(), 6u);
+    for (std::size_t i = 0; i < 6; ++i) {
+        const auto& [index, value] = generator->announced[i];
+        EXPECT_EQ(index.count, 2);
+        EXPECT_EQ(index.components[0], 1);
+        EXPECT_EQ(index.components[1], 1 + i % 3);
+        EXPECT_EQ(index.clientId, 7);
+        EXPECT_EQ(value.GetDouble(), run[i % 3]);
+    }
+    EXPECT_EQ(generator->heldWhileAnnouncing, 0);
+
+    const bool set[] = {true, false, true, true};
+    EXPECT_EQ(flags.SetBools(CIndex(0, 0), set), 0);
+    EXPECT_TRUE(flags.GetBool(CIndex(0, 3)));
+    EXPECT_FALSE(flags.GetBool(CIndex(0, 1)));
+    EXPECT_FALSE(flags.GetBool(CIndex(1, 0)));
+
+    generator->announced.clear();
+    EXPECT_EQ(levels.SetDoubles(CIndex(1, 2), run), -2);        // past the row's end
+    EXPECT_EQ(levels.SetDoubles(CIndex(2, 0), run), -2);        // no such row
+    EXPECT_EQ(levels.SetBools(CIndex(0, 0), set), -2);          // another type
+    EXPECT_EQ(flags.SetBools(CParmClientIndex(CIndex(1), 0), set), -2); // another count
+    EXPECT_EQ(levels.GetDouble(CIndex(1, 2)), -2.5);
+    EXPECT_TRUE(generator->announced.empty());
 }
 
 TEST(CParm, ChangeEventsReachTheQueueThroughABroadcastingGenerator)
