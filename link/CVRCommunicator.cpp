@@ -57,25 +57,55 @@ void CVRCommunicator::OnEvent(const CRefHandle<CEvent>& event)
     }
 }
 
+namespace {
+
+// The parameters a MIDI event is read by, the first of each id, found in one
+// walk over the event (every packet of a card transfer comes this way).
+struct CMidiEventParameters
+{
+    CEventParameter kind;
+    CEventParameter record;
+    CEventParameter bytes;
+};
+
+CMidiEventParameters FindMidiEventParameters(const CEvent& event)
+{
+    CMidiEventParameters found;
+    CEventParameter parameter;
+    for (int i = 0; event.GetParameterAt(i, parameter) == kStatusOk; ++i) {
+        CEventParameter* slot = parameter.id == kEventParmMidiKind     ? &found.kind
+                                : parameter.id == kEventParmMidiRecord ? &found.record
+                                : parameter.id == kEventParmMidiBytes  ? &found.bytes
+                                                                       : nullptr;
+        if (slot && slot->id < 0)
+            *slot = parameter;
+    }
+    return found;
+}
+
+} // namespace
+
 void CVRCommunicator::OnMidiEvent(const CEvent& event)
 {
+    const CMidiEventParameters parameters = FindMidiEventParameters(event);
     int kind = -1;
-    if (GetIntParameter(kEventParmMidiKind, event, kind) != kStatusOk)
+    if (parameters.kind.id < 0 || parameters.kind.size < static_cast<int>(sizeof kind))
         return;
+    std::memcpy(&kind, parameters.kind.data, sizeof kind);
     // The 24-byte MIDI message record: device index at 0, and at 16 the
     // message length (system exclusive) or the direction (port closed).
-    std::array<std::uint8_t, kMidiRecordSize> record{};
-    if (GetRecordParameter(kEventParmMidiRecord, event, record) != kStatusOk)
+    if (parameters.record.id < 0 || parameters.record.size < static_cast<int>(kMidiRecordSize))
         return;
+    const auto* record = static_cast<const std::uint8_t*>(parameters.record.data);
     std::int32_t device = 0;
     std::int32_t value = 0;
-    std::memcpy(&device, record.data(), sizeof device);
-    std::memcpy(&value, record.data() + 16, sizeof value);
+    std::memcpy(&device, record, sizeof device);
+    std::memcpy(&value, record + 16, sizeof value);
     if (kind == kMidiPortClosed) {
         OnPortClosed(value, device);
     } else if (kind == kMidiSystemExclusive) {
-        CEventParameter bytes(kEventParmMidiBytes, 0, nullptr);
-        if (event.GetParameter(bytes) != kStatusOk || value < 0)
+        const CEventParameter& bytes = parameters.bytes;
+        if (bytes.id < 0 || value < 0)
             return;
         // Never read past the bytes the event holds, whatever the record says.
         const int length = std::min(value, bytes.size);

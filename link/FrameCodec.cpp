@@ -125,15 +125,24 @@ std::uint8_t XorChecksum(int count, const std::uint8_t* bytes)
 {
     if (!bytes || count <= 0)
         return 0;
-    // Eight bytes at a time, folded into one at the end: XOR does not care
-    // which byte of a word each one sat in.
-    std::uint64_t words = 0;
-    int i = 0;
-    for (; i + 8 <= count; i += 8) {
+    // Words of eight bytes, four side by side, folded into one byte at the
+    // end: XOR does not care which byte of a word each one sat in.
+    const auto wordAt = [bytes](int at) {
         std::uint64_t word = 0;
-        std::memcpy(&word, bytes + i, sizeof word);
-        words ^= word;
+        std::memcpy(&word, bytes + at, sizeof word);
+        return word;
+    };
+    std::uint64_t a = 0, b = 0, c = 0, d = 0;
+    int i = 0;
+    for (; i + 32 <= count; i += 32) {
+        a ^= wordAt(i);
+        b ^= wordAt(i + 8);
+        c ^= wordAt(i + 16);
+        d ^= wordAt(i + 24);
     }
+    std::uint64_t words = a ^ b ^ c ^ d;
+    for (; i + 8 <= count; i += 8)
+        words ^= wordAt(i);
     words ^= words >> 32;
     words ^= words >> 16;
     words ^= words >> 8;

@@ -22,15 +22,6 @@ bool CCardReply::HasValidChecksum() const
     return m_length >= kMinLength && HasValidFrameChecksum(m_message, m_length);
 }
 
-int CCardReply::Letter() const { return m_length > 5 ? m_message[5] : 0; }
-
-bool CCardReply::Has(int offset, int count) const
-{
-    return offset >= kDataOffset && count >= 0 && offset + count <= DataEnd();
-}
-
-std::uint8_t CCardReply::Byte(int offset) const { return Has(offset) ? m_message[offset] : 0; }
-
 std::uint32_t CCardReply::Value32(int offset) const
 {
     return Has(offset, 5) ? DecodeValue32(m_message + offset) : 0;

@@ -25,13 +25,17 @@ public:
     // The 7-bit XOR of bytes 1 to n-3 equals byte n-2.
     bool HasValidChecksum() const;
 
+    // The small readers are inline: a transfer reads a few of them per packet.
     int Length() const { return m_length; }
     // Byte 5; 0 when the reply is too short to have one.
-    int Letter() const;
+    int Letter() const { return m_length > 5 ? m_message[5] : 0; }
 
     // Whether bytes offset .. offset + count - 1 all lie within the data.
-    bool Has(int offset, int count = 1) const;
-    std::uint8_t Byte(int offset) const;
+    bool Has(int offset, int count = 1) const
+    {
+        return offset >= kDataOffset && count >= 0 && offset + count <= DataEnd();
+    }
+    std::uint8_t Byte(int offset) const { return Has(offset) ? m_message[offset] : 0; }
     // The count bytes from offset; null unless all of them are within the data.
     const std::uint8_t* Data(int offset, int count) const { return Has(offset, count) ? m_message + offset : nullptr; }
     // The 5-byte form of a 32-bit value at offset; 0 unless all five are there.

@@ -52,6 +52,7 @@ CProjectManager::CProjectManager(CMixerRegistry& registry, CVRCommunicator& comm
 
 CProjectManager::~CProjectManager()
 {
+    m_lastFound.store(nullptr);
     for (auto& [token, data] : m_records)
         delete data;
     m_records.clear();
@@ -60,9 +61,16 @@ CProjectManager::~CProjectManager()
 
 CProjectManagerData* CProjectManager::FindData(tToken token) const
 {
+    // Records live as long as the manager, so the one found last is taken
+    // again without the lock: every packet of a transfer asks for it.
+    if (CProjectManagerData* last = m_lastFound.load(std::memory_order_acquire); last && last->Token() == token)
+        return last;
     std::lock_guard hold(m_recordsMutex);
     const auto found = m_records.find(token);
-    return found == m_records.end() ? nullptr : found->second;
+    if (found == m_records.end())
+        return nullptr;
+    m_lastFound.store(found->second, std::memory_order_release);
+    return found->second;
 }
 
 CProjectManagerData* CProjectManager::DataForMixer(tToken token)
@@ -352,7 +360,12 @@ void CProjectManager::DispatchReply(const std::uint8_t* message, int inputDevice
     const tToken token = m_registry.TokenOfInputDevice(inputDevice);
     if (token == kNoToken)
         return;
-    CProjectManagerData* data = DataForMixer(token);
+    // The token was just found registered: a record made for it earlier is
+    // taken without asking the registry again (every packet of a transfer
+    // comes this way).
+    CProjectManagerData* data = FindData(token);
+    if (!data)
+        data = DataForMixer(token);
     if (!data)
         return;
     const CCardReply reply(message, length);
@@ -365,13 +378,15 @@ void CProjectManager::DispatchReply(const std::uint8_t* message, int inputDevice
         return;
     }
     const int letter = reply.Letter();
-    if (RouteBackupReply(*data, letter, reply))
+    // Read once under the lock; a route that answers false has changed nothing.
+    const int state = data->State();
+    if (RouteBackupReply(*data, state, letter, reply))
         return;
     // A card-information reply that comes late (after "Error out", or into a
     // job that has started since) must not move that job.
-    if (letter >= 'B' && letter <= 'E' && !InCardExchange(data->State()))
+    if (letter >= 'B' && letter <= 'E' && !InCardExchange(state))
         return;
-    if (RouteRestoreReply(*data, letter, reply) || OnSingleTransferReply(*data, reply))
+    if (RouteRestoreReply(*data, state, letter, reply) || OnSingleTransferReply(*data, reply))
         return;
     switch (letter) {
     case 'A':
@@ -401,10 +416,9 @@ void CProjectManager::DispatchReply(const std::uint8_t* message, int inputDevice
     }
 }
 
-bool CProjectManager::RouteBackupReply(CProjectManagerData& data, int letter, const CCardReply& reply)
+bool CProjectManager::RouteBackupReply(CProjectManagerData& data, int state, int letter, const CCardReply& reply)
 {
     CBackupJob* job = data.backupJob.get();
-    const int state = data.State();
     switch (letter) {
     case 'P':
     case 'Q':
