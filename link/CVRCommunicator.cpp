@@ -146,9 +146,14 @@ void CVRCommunicator::PutBytes(const std::uint8_t* bytes, int count)
 
 void CVRCommunicator::PutValue32(std::uint32_t value)
 {
-    std::uint8_t encoded[5];
+    constexpr int kEncodedBytes = 5;
+    if (m_frameLength + kEncodedBytes <= kFrameBufferSize) {
+        m_frameLength += EncodeValue32(value, m_frame.data() + m_frameLength);
+        return;
+    }
+    std::uint8_t encoded[kEncodedBytes];
     EncodeValue32(value, encoded);
-    PutBytes(encoded, static_cast<int>(sizeof encoded));
+    PutBytes(encoded, kEncodedBytes);
 }
 
 void CVRCommunicator::PutText(std::string_view text)
@@ -174,6 +179,15 @@ int CVRCommunicator::FinishAndSend(tToken token)
         return -2;
     StoreFrameChecksum(m_frame.data(), m_frameLength);
     SendChecksummedFrame(token, LinkLocked(token));
+    return 0;
+}
+
+int CVRCommunicator::FinishAndSend(tToken token, CMixerLink* link)
+{
+    if (!FinishFrame())
+        return -2;
+    StoreFrameChecksum(m_frame.data(), m_frameLength);
+    SendChecksummedFrame(token, link);
     return 0;
 }
 
@@ -415,7 +429,7 @@ int CVRCommunicator::SendDataPacket(tToken token, int packedLength, const std::u
     Put(packet);
     PutValue32(static_cast<std::uint32_t>(packedLength));
     PutBytes(packedData, packedLength);
-    return FinishAndSend(token);
+    return FinishAndSend(token, link);
 }
 
 int CVRCommunicator::SendEndOfData(tToken token, std::uint8_t packet)

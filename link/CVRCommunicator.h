@@ -139,6 +139,8 @@ private:
     void PutText(std::string_view text);
     bool FinishFrame();
     int FinishAndSend(tToken token);
+    // The same for a caller that holds the link already.
+    int FinishAndSend(tToken token, CMixerLink* link);
     bool IsRegistered(tToken token) const;
     CMixerLink* FindLink(tToken token);
     // GetLink for a caller that holds the lock.
