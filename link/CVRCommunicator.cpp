@@ -499,7 +499,15 @@ void CVRCommunicator::SendChecksummedFrame(tToken token, CMixerLink* link)
         return;
     std::copy_n(m_frame.begin(), m_frameLength, link->lastFrame.begin());
     link->lastFrameLength = m_frameLength;
-    const int device = m_registry.OutputDeviceOf(token);
+    // Asked of the registry again only after its devices changed: every
+    // packet of a transfer is sent here. The count is read before the device,
+    // so a change in between is seen at the next frame.
+    const std::uint32_t changes = m_registry.DeviceChanges();
+    if (link->outputDeviceChanges != changes) {
+        link->outputDevice = m_registry.OutputDeviceOf(token);
+        link->outputDeviceChanges = changes;
+    }
+    const int device = link->outputDevice;
     if (device >= 0)
         m_midi.SendSysEx(device, m_frame.data(), m_frameLength);
 }

@@ -35,6 +35,26 @@ constexpr std::uint8_t kTransferModeDone = 2;
 // More retries than this end the exchange with "Error out".
 constexpr int kMaxCardInfoRetries = 1;
 
+// The console of an input device, asked of the registry again only after
+// its devices changed: every packet of a transfer arrives this way. Kept per
+// thread, so that no lock guards it.
+tToken TokenOfInputDevice(const CMixerRegistry& registry, int device)
+{
+    struct CLastAnswer
+    {
+        const CMixerRegistry* registry = nullptr;
+        std::uint32_t changes = 0;
+        int device = -1;
+        tToken token = kNoToken;
+    };
+    thread_local CLastAnswer last;
+    // The count is read before the token, so a change in between is seen next time.
+    const std::uint32_t changes = registry.DeviceChanges();
+    if (last.registry != &registry || last.changes != changes || last.device != device)
+        last = {&registry, changes, device, registry.TokenOfInputDevice(device)};
+    return last.token;
+}
+
 bool InCardExchange(int state)
 {
     return state == CProjectManagerData::kCardInfo || state == CProjectManagerData::kProjectList;
@@ -357,7 +377,7 @@ bool CProjectManager::ConfirmBackup(tToken token, const QStringList& names, cons
 
 void CProjectManager::DispatchReply(const std::uint8_t* message, int inputDevice, int length)
 {
-    const tToken token = m_registry.TokenOfInputDevice(inputDevice);
+    const tToken token = TokenOfInputDevice(m_registry, inputDevice);
     if (token == kNoToken)
         return;
     // The token was just found registered: a record made for it earlier is
