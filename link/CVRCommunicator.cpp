@@ -71,14 +71,17 @@ struct CMidiEventParameters
 CMidiEventParameters FindMidiEventParameters(const CEvent& event)
 {
     CMidiEventParameters found;
-    CEventParameter parameter;
-    for (int i = 0; event.GetParameterAt(i, parameter) == kStatusOk; ++i) {
+    const int count = event.GetParameterCount();
+    for (int i = 0; i < count; ++i) {
+        CEventParameter parameter;
+        event.GetParameterAt(i, parameter);
         CEventParameter* slot = parameter.id == kEventParmMidiKind     ? &found.kind
                                 : parameter.id == kEventParmMidiRecord ? &found.record
                                 : parameter.id == kEventParmMidiBytes  ? &found.bytes
                                                                        : nullptr;
+        // Copied from the event itself, not through the local copy.
         if (slot && slot->id < 0)
-            *slot = parameter;
+            event.GetParameterAt(i, *slot);
     }
     return found;
 }
@@ -429,6 +432,24 @@ int CVRCommunicator::SendDataPacket(tToken token, int packedLength, const std::u
     Put(packet);
     PutValue32(static_cast<std::uint32_t>(packedLength));
     PutBytes(packedData, packedLength);
+    return FinishAndSend(token, link);
+}
+
+int CVRCommunicator::SendUnpackedDataPacket(tToken token, int count, const std::uint8_t* data, std::uint8_t packet)
+{
+    if (count < 0 || (count > 0 && !data))
+        return -2;
+    CPortingLocker hold(m_lock);
+    CMixerLink* link = LinkLocked(token);
+    BeginFrame(FrameByte::kSubGroupCard, HostCommand::kDataPacket);
+    Put(link ? link->CurrentSequence() : 0);
+    Put(packet);
+    const int packedLength = Packed7BitSize(count);
+    PutValue32(static_cast<std::uint32_t>(packedLength));
+    if (packedLength > kFrameBufferSize - m_frameLength)
+        m_frameOverflow = true; // refused below, as an oversized packed form is
+    else
+        m_frameLength += Pack7Bit(data, m_frame.data() + m_frameLength, count);
     return FinishAndSend(token, link);
 }
 

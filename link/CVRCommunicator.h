@@ -85,6 +85,8 @@ public:
     int SendStatusReply(tToken token, std::uint8_t packet, std::uint8_t code, std::string_view text);
     // The caller packs the data (7-bit) and gives the packed length.
     int SendDataPacket(tToken token, int packedLength, const std::uint8_t* packedData, std::uint8_t packet);
+    // The same frame from the unpacked bytes, packed straight into it.
+    int SendUnpackedDataPacket(tToken token, int count, const std::uint8_t* data, std::uint8_t packet);
     int SendEndOfData(tToken token, std::uint8_t packet);
     // Streams (sub-group 0x01).
     int SetMeterStream(tToken token, bool on);

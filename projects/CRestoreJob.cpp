@@ -305,11 +305,11 @@ void CRestoreJob::SendNextPacket()
         return;
     }
     const int count = static_cast<int>(read);
-    const int packedLength = Pack7Bit(m_read.data(), m_packed.data(), count);
     ++m_packetsSent;
     m_percent = m_archiveStartPercent + m_packetPercent * static_cast<float>(m_packetsSent);
     UpdateProgress(m_percent, m_label);
-    m_manager.Communicator().SendDataPacket(m_data.Token(), packedLength, m_packed.data(), m_packet);
+    // Packed (7-bit) as the frame is built.
+    m_manager.Communicator().SendUnpackedDataPacket(m_data.Token(), count, m_read.data(), m_packet);
     ArmDeadline(kReplyDeadlineMilliseconds);
 }
 

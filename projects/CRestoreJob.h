@@ -125,8 +125,8 @@ private:
     int m_packetsSent = 0;
     std::uint8_t m_packet = 0;
     // One packet packed: a head byte before every seven data bytes.
+    // The packet read; the communicator packs it into the frame.
     std::array<std::uint8_t, kPacketBytes> m_read{};
-    std::array<std::uint8_t, (kPacketBytes + 6) / 7 * 8> m_packed{};
     // Of the current archive, set as it is opened: the percentage before its
     // first packet and the share of each packet.
     float m_archiveStartPercent = 0;
