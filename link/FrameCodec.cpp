@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -115,10 +116,8 @@ int EncodeValue32(std::uint32_t value, std::uint8_t* out)
 
 std::uint32_t DecodeValue32(const std::uint8_t* in)
 {
-    std::uint32_t value = 0;
-    for (int i = 0; i < 4; ++i)
-        value = (value << 7) | (in[i] & 0x7F);
-    return (value << 4) | (in[4] >> 3);
+    return (std::uint32_t{in[0] & 0x7Fu} << 25) | (std::uint32_t{in[1] & 0x7Fu} << 18)
+           | (std::uint32_t{in[2] & 0x7Fu} << 11) | (std::uint32_t{in[3] & 0x7Fu} << 4) | (in[4] >> 3);
 }
 
 std::uint8_t XorChecksum(int count, const std::uint8_t* bytes)
@@ -143,6 +142,14 @@ std::uint8_t XorChecksum(int count, const std::uint8_t* bytes)
     std::uint64_t words = a ^ b ^ c ^ d;
     for (; i + 8 <= count; i += 8)
         words ^= wordAt(i);
+    // The last bytes as the top of the word that ends with them (the bytes
+    // before them, taken already, shifted out), when there is such a word.
+    if (i < count && count >= 8) {
+        const int taken = 8 * (8 - (count - i));
+        const std::uint64_t last = wordAt(count - 8);
+        words ^= std::endian::native == std::endian::little ? last >> taken : last << taken;
+        i = count;
+    }
     words ^= words >> 32;
     words ^= words >> 16;
     words ^= words >> 8;

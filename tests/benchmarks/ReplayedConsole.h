@@ -163,8 +163,10 @@ private:
     static constexpr std::uint64_t kConsoleTime = 1'000'000;
     static constexpr std::uint64_t kReplyHorizon = 60'000'000;
 
-    // The recorded replies made again one after another (the old ones go only
-    // after all are made), so that they lie together in memory.
+    // The recorded replies made again one after another, so that they lie
+    // together in memory. The first ones are kept: freed, their blocks would
+    // sit in the allocator's lists, and the host's next allocations would pay
+    // for sorting them.
     void Compact()
     {
         std::vector<CStep> compact;
@@ -179,6 +181,7 @@ private:
             }
             compact.push_back(std::move(copy));
         }
+        m_firstRecording = std::move(m_script);
         m_script = std::move(compact);
     }
 
@@ -205,6 +208,7 @@ private:
     CEmulatedConsole m_console;
     EMode m_mode = EMode::kLive;
     std::vector<CStep> m_script;
+    std::vector<CStep> m_firstRecording;
     std::size_t m_next = 0;
     std::deque<CRefHandle<CEvent>> m_pending;
     std::uint64_t m_hostBytes = 0;
