@@ -72,6 +72,17 @@ CMidiEventParameters FindMidiEventParameters(const CEvent& event)
 {
     CMidiEventParameters found;
     const int count = event.GetParameterCount();
+    // A system-exclusive event as the MIDI consumer makes it holds the three
+    // in this order: taken as they stand.
+    if (count == 3) {
+        event.GetParameterAt(0, found.kind);
+        event.GetParameterAt(1, found.record);
+        event.GetParameterAt(2, found.bytes);
+        if (found.kind.id == kEventParmMidiKind && found.record.id == kEventParmMidiRecord
+            && found.bytes.id == kEventParmMidiBytes)
+            return found;
+        found = CMidiEventParameters();
+    }
     for (int i = 0; i < count; ++i) {
         CEventParameter parameter;
         event.GetParameterAt(i, parameter);
@@ -198,8 +209,15 @@ bool CVRCommunicator::IsRegistered(tToken token) const { return m_registry.Index
 
 CMixerLink* CVRCommunicator::FindLink(tToken token)
 {
+    // Links live as long as the communicator: the one found last is tried
+    // first (every frame of a transfer looks its link up).
+    if (m_lastLink && m_lastLink->token == token)
+        return m_lastLink;
     const auto it = m_links.find(token);
-    return it == m_links.end() ? nullptr : it->second.get();
+    if (it == m_links.end())
+        return nullptr;
+    m_lastLink = it->second.get();
+    return m_lastLink;
 }
 
 CMixerLink* CVRCommunicator::GetLink(tToken token)

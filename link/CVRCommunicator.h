@@ -161,6 +161,7 @@ private:
     int m_frameLength = 0;
     bool m_frameOverflow = false;
     std::map<tToken, std::unique_ptr<CMixerLink>> m_links;
+    CMixerLink* m_lastLink = nullptr; // of m_links, the one FindLink found last
     // The status frame of the last text sent, with 0 in its sequence, packet
     // and code, and the checksum of that frame.
     static constexpr int kHeaderLength = 6;

@@ -133,6 +133,12 @@ std::uint8_t XorChecksum(int count, const std::uint8_t* bytes)
     };
     std::uint64_t a = 0, b = 0, c = 0, d = 0;
     int i = 0;
+    for (; i + 64 <= count; i += 64) {
+        a ^= wordAt(i) ^ wordAt(i + 32);
+        b ^= wordAt(i + 8) ^ wordAt(i + 40);
+        c ^= wordAt(i + 16) ^ wordAt(i + 48);
+        d ^= wordAt(i + 24) ^ wordAt(i + 56);
+    }
     for (; i + 32 <= count; i += 32) {
         a ^= wordAt(i);
         b ^= wordAt(i + 8);
@@ -157,25 +163,6 @@ std::uint8_t XorChecksum(int count, const std::uint8_t* bytes)
     for (; i < count; ++i)
         sum ^= bytes[i];
     return sum & 0x7F;
-}
-
-std::uint8_t FrameChecksum(const std::uint8_t* frame, int length)
-{
-    if (!frame || length < 4)
-        return 0;
-    return XorChecksum(length - 3, frame + 1);
-}
-
-void StoreFrameChecksum(std::uint8_t* frame, int length)
-{
-    if (!frame || length < 4)
-        return;
-    frame[length - 2] = FrameChecksum(frame, length);
-}
-
-bool HasValidFrameChecksum(const std::uint8_t* frame, int length)
-{
-    return frame && length >= 4 && FrameChecksum(frame, length) == frame[length - 2];
 }
 
 bool IsConsoleMessage(std::uint8_t expectedDevice, int length, const std::uint8_t* message,

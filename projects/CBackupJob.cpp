@@ -171,7 +171,8 @@ void CBackupJob::RequestFile()
 void CBackupJob::OnFileData(const CCardReply& reply)
 {
     m_retryCount = 0;
-    if (PollCancel())
+    CJobProgress* progress = Progress();
+    if (PollCancel(progress))
         return;
     if (m_state != kReadingFiles) {
         SendStatus(0, CardStatus::kUnexpectedMessage, HostStatusText::kUnexpectedMessage);
@@ -219,7 +220,7 @@ void CBackupJob::OnFileData(const CCardReply& reply)
     m_bytesDone += static_cast<std::uint64_t>(count);
     const double share = m_totalBytes ? static_cast<double>(m_bytesDone) / static_cast<double>(m_totalBytes) : 0;
     // PollCancel above asked the window already.
-    if (CJobProgress* progress = Progress())
+    if (progress)
         ShowProgress(*progress, m_projectBase + static_cast<float>(m_projectStep * share), m_copyingLabel);
     SendStatus(packet, CardStatus::kNoError, HostStatusText::kNoError);
     m_lastPacket = packet;
@@ -400,11 +401,12 @@ void CBackupJob::Fail(const std::string& message)
     m_data.ArmDeadline(kListingDeadlineMilliseconds);
 }
 
-bool CBackupJob::PollCancel()
+bool CBackupJob::PollCancel() { return PollCancel(Progress()); }
+
+bool CBackupJob::PollCancel(CJobProgress* progress)
 {
     if (m_state == kIdle)
         return false;
-    CJobProgress* progress = Progress();
     if (!progress || !progress->IsCancelled())
         return false;
     Abort(kCanceled);
@@ -500,7 +502,7 @@ void CBackupJob::PostBackupDone()
     PostToMainWidget(new CProjectEvent(CProjectEvent::kArchiveListChanged, QStringLiteral("Backupdone"), 0, Token()));
 }
 
-void CBackupJob::SendStatus(std::uint8_t packet, int code, const char* text)
+void CBackupJob::SendStatus(std::uint8_t packet, int code, std::string_view text)
 {
     m_manager.Communicator().SendStatusReply(Token(), packet, static_cast<std::uint8_t>(code), text);
 }

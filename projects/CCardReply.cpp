@@ -10,18 +10,6 @@ CCardReply::CCardReply(const std::uint8_t* message, int length)
 {
 }
 
-bool CCardReply::IsWellFormed() const
-{
-    return m_length >= kMinLength && m_message[0] == FrameByte::kSysExStart
-           && m_message[1] == FrameByte::kManufacturer && m_message[3] == FrameByte::kGroupConsole
-           && m_message[4] == FrameByte::kSubGroupCard;
-}
-
-bool CCardReply::HasValidChecksum() const
-{
-    return m_length >= kMinLength && HasValidFrameChecksum(m_message, m_length);
-}
-
 std::uint32_t CCardReply::Value32(int offset) const
 {
     return Has(offset, 5) ? DecodeValue32(m_message + offset) : 0;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "link/FrameCodec.h"
 #include "link/MixerToken.h"
 
 // One reply of the card protocol as it arrived: F0 4E dd 21 00 letter data...
@@ -21,9 +22,14 @@ public:
     CCardReply(const std::uint8_t* message, int length);
 
     // Long enough for a letter and a checksum, with bytes 0, 1, 3 and 4 F0 4E .. 21 00.
-    bool IsWellFormed() const;
+    bool IsWellFormed() const
+    {
+        return m_length >= kMinLength && m_message[0] == FrameByte::kSysExStart
+               && m_message[1] == FrameByte::kManufacturer && m_message[3] == FrameByte::kGroupConsole
+               && m_message[4] == FrameByte::kSubGroupCard;
+    }
     // The 7-bit XOR of bytes 1 to n-3 equals byte n-2.
-    bool HasValidChecksum() const;
+    bool HasValidChecksum() const { return m_length >= kMinLength && HasValidFrameChecksum(m_message, m_length); }
 
     // The small readers are inline: a transfer reads a few of them per packet.
     int Length() const { return m_length; }
