@@ -579,11 +579,13 @@ void CVRCommunicator::OnSysEx(int inputDevice, const std::uint8_t* message, int 
         m_resendArmed.store(std::any_of(m_links.begin(), m_links.end(),
                                         [](const auto& entry) { return entry.second->resendPending; }));
     }
-    if (IsVersionReply(message, length)) {
-        m_registry.OnVersionReply(message, length, inputDevice);
-    } else if (IsCommandReply(length, message)) {
+    // Card replies (group 0x21) first: every packet of a transfer is one.
+    // A version reply is of group 0x20, so the order changes nothing else.
+    if (IsCommandReply(length, message)) {
         if (CCardReplyHandler* handler = m_replyHandler.load())
             handler->DispatchReply(message, inputDevice, length);
+    } else if (IsVersionReply(message, length)) {
+        m_registry.OnVersionReply(message, length, inputDevice);
     }
 }
 

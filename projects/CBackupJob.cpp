@@ -90,6 +90,7 @@ void CBackupJob::Start(const QStringList& names, const QString& folder)
     m_projectStep = (kDonePercent - kFirstProjectPercent) / static_cast<float>(m_names.size());
     m_lastPercent = -1;
     m_lastLabel.clear();
+    m_copyingLabelShown = false;
     if (progress) {
         progress->SetAcknowledgeMode(false);
         progress->SetProgress(0);
@@ -128,6 +129,7 @@ void CBackupJob::BeginProject(const QString& name)
     }
     m_archivePath = m_folder + name + QStringLiteral(".opi");
     m_copyingLabel = "Copying " + name.toStdString();
+    m_copyingLabelShown = false;
     m_cardFolder = CardFolder(m_manager.Registry().MixerModelOf(Token()), name.toStdString());
     m_listingText.clear();
     m_entries.clear();
@@ -205,7 +207,9 @@ void CBackupJob::OnFileData(const CCardReply& reply)
     }
     m_bytesOfFile += static_cast<std::uint64_t>(count);
     const std::size_t headerPart = std::min<std::size_t>(kBlock - m_memberHeader.size(), static_cast<std::size_t>(count));
-    m_memberHeader.insert(m_memberHeader.end(), m_unpacked.begin(), m_unpacked.begin() + static_cast<std::ptrdiff_t>(headerPart));
+    if (headerPart > 0)
+        m_memberHeader.insert(m_memberHeader.end(), m_unpacked.begin(),
+                              m_unpacked.begin() + static_cast<std::ptrdiff_t>(headerPart));
 
     if (m_openArchiveAtFirstData && !OpenArchive()) {
         Fail("Invalid file");
@@ -479,6 +483,7 @@ void CBackupJob::UpdateProgress(float percent, const std::string& label)
         return;
     if (progress->IsCancelled()) {
         m_lastLabel.clear();
+        m_copyingLabelShown = false;
         m_lastPercent = kNoPercentShown;
         return;
     }
@@ -487,10 +492,14 @@ void CBackupJob::UpdateProgress(float percent, const std::string& label)
 
 void CBackupJob::ShowProgress(CJobProgress& progress, float percent, const std::string& label)
 {
-    if (label != m_lastLabel) {
+    // Every packet comes with the copying label: shown last and not changed
+    // since, it needs no comparing.
+    const bool isCopyingLabel = &label == &m_copyingLabel;
+    if (!(isCopyingLabel && m_copyingLabelShown) && label != m_lastLabel) {
         progress.SetLabel(label);
         m_lastLabel = label;
     }
+    m_copyingLabelShown = isCopyingLabel;
     if (percent != m_lastPercent) {
         progress.SetProgress(percent);
         m_lastPercent = percent;

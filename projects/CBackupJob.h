@@ -152,6 +152,8 @@ private:
     float m_projectStep = 0;
     float m_projectBase = 0;
     std::string m_lastLabel;
+    // m_lastLabel is the copying label, unchanged since it was shown.
+    bool m_copyingLabelShown = false;
     int m_state = kIdle;
     std::uint8_t m_lastPacket = 0;
     std::optional<std::uint8_t> m_lastWrittenPacket; // of the current file
