@@ -11,9 +11,10 @@
 // Once the recording ends the replies are made again, one after another, so
 // that they lie together in memory. Made during the recording they lay among
 // the emulated console's own records (its log of every frame, the data it
-// received), and the first touch of each one missed the caches, a cost the
-// program does not have: there the MIDI input thread makes each event just
-// before it is delivered, and the few blocks in use are freed and reused.
+// received), so the first touch of each one missed the caches by an amount
+// that depended on that layout. In the program the MIDI input thread makes
+// each event just before it is delivered, and the few blocks in use are
+// freed and reused.
 //
 // Everything runs on the calling thread: it stands for the user-interface
 // and the event-queue thread. A QCoreApplication must exist.
