@@ -88,16 +88,6 @@ int CEvent::GetParameter(CEventParameter& request) const
     return kStatusAbsent;
 }
 
-int CEvent::GetParameterAt(int index, CEventParameter& out) const
-{
-    if (index < 0 || index >= m_count) {
-        out = kNoParameter;
-        return kStatusAbsent;
-    }
-    out = m_parameters[index];
-    return kStatusOk;
-}
-
 int CEvent::SetParameter(const CEventParameter& request)
 {
     for (int i = 0; i < m_count; ++i) {

@@ -83,7 +83,16 @@ public:
     // becomes {-1, 0, null, false} and the result is -1.
     virtual int GetParameter(CEventParameter& request) const;
     // The record at `index`: 0; past the end {-1, 0, null, false} and -1.
-    int GetParameterAt(int index, CEventParameter& out) const;
+    // Inline: the communicator walks every MIDI event's parameters with it.
+    int GetParameterAt(int index, CEventParameter& out) const
+    {
+        if (index < 0 || index >= m_count) {
+            out = CEventParameter();
+            return kStatusAbsent;
+        }
+        out = m_parameters[index];
+        return kStatusOk;
+    }
 
     int GetClass() const noexcept { return m_class; }
     int GetId() const noexcept { return m_id; }

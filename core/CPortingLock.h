@@ -16,13 +16,42 @@ public:
     CPortingLock(const CPortingLock&) = delete;
     CPortingLock& operator=(const CPortingLock&) = delete;
 
-    bool Lock();
+    // Inline: every packet of a card transfer takes a few of these, most of
+    // them again inside a locked section.
+    bool Lock()
+    {
+        const std::thread::id self = std::this_thread::get_id();
+        if (m_holder.load(std::memory_order_relaxed) == self) {
+            ++m_depth;
+        } else {
+            m_mutex.lock();
+            m_holder.store(self, std::memory_order_relaxed);
+            m_depth = 1;
+        }
+        m_owner.store(self, std::memory_order_relaxed);
+        return true;
+    }
     // Clears the owner record on every unlock, also the inner one of a nested pair.
-    int Unlock();
+    int Unlock()
+    {
+        m_owner.store(std::thread::id{}, std::memory_order_relaxed);
+        if (--m_depth == 0) {
+            m_holder.store(std::thread::id{}, std::memory_order_relaxed);
+            m_mutex.unlock();
+        }
+        return 0;
+    }
     bool IsLockedByCurrentThread() const;
 
 private:
-    std::recursive_mutex m_mutex;
+    // A plain mutex with the depth kept here, so that taking the lock again
+    // costs no atomic operation. Only the thread holding the mutex writes
+    // m_holder (and m_depth); any other thread reading m_holder never finds
+    // its own id there.
+    std::mutex m_mutex;
+    std::atomic<std::thread::id> m_holder{};
+    int m_depth = 0;
+    // The owner record: set by every Lock, cleared by every Unlock.
     std::atomic<std::thread::id> m_owner{};
 };
 

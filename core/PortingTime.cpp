@@ -25,6 +25,26 @@ std::uint64_t GetMicroseconds()
     return g_source.load(std::memory_order_acquire)();
 }
 
+std::uint64_t DeadlineAfterMicroseconds(std::uint64_t microseconds)
+{
+    const MicrosecondsSource source = g_source.load(std::memory_order_acquire);
+    // The coarse clock runs on the steady one's time base (CLOCK_MONOTONIC),
+    // its reading at most one resolution behind.
+    static const std::uint64_t coarseness = [] {
+        timespec resolution{};
+        return clock_getres(CLOCK_MONOTONIC_COARSE, &resolution) == 0
+                   ? static_cast<std::uint64_t>(resolution.tv_sec) * 1'000'000
+                         + static_cast<std::uint64_t>(resolution.tv_nsec + 999) / 1000
+                   : 0;
+    }();
+    timespec now{};
+    if (source != &SteadyMicroseconds || coarseness == 0 || clock_gettime(CLOCK_MONOTONIC_COARSE, &now) != 0)
+        return source() + microseconds;
+    const std::uint64_t coarse = static_cast<std::uint64_t>(now.tv_sec) * 1'000'000
+                                 + static_cast<std::uint64_t>(now.tv_nsec) / 1000;
+    return coarse + coarseness + microseconds;
+}
+
 MicrosecondsSource SetMicrosecondsSource(MicrosecondsSource source)
 {
     return g_source.exchange(source ? source : &SteadyMicroseconds, std::memory_order_acq_rel);

@@ -28,6 +28,10 @@ public:
     // The last frame sent to this console through the communicator.
     std::array<std::uint8_t, kFrameCapacity> lastFrame{};
     int lastFrameLength = 0;
+    // The console's output device as the registry gave it, while its device
+    // changes count stays at outputDeviceChanges (0: not read yet).
+    int outputDevice = -1;
+    std::uint32_t outputDeviceChanges = 0;
     // The path of the last directory request.
     std::string directoryPath;
     // A request waits for its reply and is sent again at the deadline. The

@@ -15,17 +15,26 @@ namespace {
 // Tokens are never given twice in a process: one counter, counting up only.
 constexpr tToken kFirstToken = 0x37;
 std::atomic<tToken> g_nextToken{kFirstToken};
+// Device change counts are drawn from one sequence for every registry, so a
+// count read of one never matches another (one made later at the same place).
+std::atomic<std::uint32_t> g_nextDeviceChange{1};
 
 } // namespace
 
 CMixerRegistry::CMixerRegistry(CMidiAccess& midi, std::uint32_t queueId)
     : m_midi(midi)
+    , m_deviceChanges(g_nextDeviceChange.fetch_add(1))
 {
     AssignPortTokens();
     m_communicator = std::make_unique<CVRCommunicator>(*this, midi, queueId);
 }
 
 CMixerRegistry::~CMixerRegistry() = default;
+
+void CMixerRegistry::NoteDeviceChange()
+{
+    m_deviceChanges.store(g_nextDeviceChange.fetch_add(1), std::memory_order_release);
+}
 
 void CMixerRegistry::AssignPortTokens()
 {
@@ -59,6 +68,7 @@ void CMixerRegistry::OnVersionReply(const std::uint8_t* message, int length, int
         outputDevice = PositionOfToken(reply->token);
         if (outputDevice < 0)
             return;
+        NoteDeviceChange();
         const auto known = m_mixers.find(reply->token);
         if (known != m_mixers.end()) {
             CMixerRecord& record = known->second;
@@ -103,6 +113,7 @@ void CMixerRegistry::RestartSearch()
     {
         std::lock_guard lock(m_mutex);
         m_mixers.clear();
+        NoteDeviceChange();
     }
     ResendVersionRequests();
 }
@@ -268,6 +279,7 @@ int CMixerRegistry::SetOutputDevice(tToken token, int device)
     if (it == m_mixers.end())
         return -1;
     it->second.outputDevice = device;
+    NoteDeviceChange();
     return 0;
 }
 
@@ -280,6 +292,7 @@ int CMixerRegistry::SetInputDevice(tToken token, int device)
     if (it == m_mixers.end())
         return -1;
     it->second.inputDevice = device;
+    NoteDeviceChange();
     return 0;
 }
 

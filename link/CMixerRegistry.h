@@ -93,6 +93,9 @@ public:
     // number of devices of that direction.
     int SetOutputDevice(tToken token, int device);
     int SetInputDevice(tToken token, int device);
+    // Changes with every change of a console's devices (and of the consoles
+    // known): a device read while it stays the same is still the console's.
+    std::uint32_t DeviceChanges() const { return m_deviceChanges.load(std::memory_order_acquire); }
 
     // The input device chosen for MIDI time code: 0, or -1 when the index is
     // not below the number of input devices.
@@ -115,6 +118,8 @@ public:
 
 private:
     int PositionOfToken(tToken token) const;
+    // With m_mutex held: a new device change count.
+    void NoteDeviceChange();
     template <class T, class F>
     T Read(tToken token, T absent, F field) const;
 
@@ -124,6 +129,9 @@ private:
     std::map<tToken, CMixerRecord> m_mixers;
     std::atomic<int> m_searchState{kSearchStateNotDone};
     std::atomic<int> m_mtcInPort{0};
+    // Set anew under m_mutex with every change of the devices, never 0, so
+    // that a reader's 0 means never read.
+    std::atomic<std::uint32_t> m_deviceChanges{0};
     std::unique_ptr<CVRCommunicator> m_communicator;
 };
 

@@ -57,25 +57,69 @@ void CVRCommunicator::OnEvent(const CRefHandle<CEvent>& event)
     }
 }
 
+namespace {
+
+// The parameters a MIDI event is read by, the first of each id, found in one
+// walk over the event (every packet of a card transfer comes this way).
+struct CMidiEventParameters
+{
+    CEventParameter kind;
+    CEventParameter record;
+    CEventParameter bytes;
+};
+
+CMidiEventParameters FindMidiEventParameters(const CEvent& event)
+{
+    CMidiEventParameters found;
+    const int count = event.GetParameterCount();
+    // A system-exclusive event as the MIDI consumer makes it holds the three
+    // in this order: taken as they stand.
+    if (count == 3) {
+        event.GetParameterAt(0, found.kind);
+        event.GetParameterAt(1, found.record);
+        event.GetParameterAt(2, found.bytes);
+        if (found.kind.id == kEventParmMidiKind && found.record.id == kEventParmMidiRecord
+            && found.bytes.id == kEventParmMidiBytes)
+            return found;
+        found = CMidiEventParameters();
+    }
+    for (int i = 0; i < count; ++i) {
+        CEventParameter parameter;
+        event.GetParameterAt(i, parameter);
+        CEventParameter* slot = parameter.id == kEventParmMidiKind     ? &found.kind
+                                : parameter.id == kEventParmMidiRecord ? &found.record
+                                : parameter.id == kEventParmMidiBytes  ? &found.bytes
+                                                                       : nullptr;
+        // Copied from the event itself, not through the local copy.
+        if (slot && slot->id < 0)
+            event.GetParameterAt(i, *slot);
+    }
+    return found;
+}
+
+} // namespace
+
 void CVRCommunicator::OnMidiEvent(const CEvent& event)
 {
+    const CMidiEventParameters parameters = FindMidiEventParameters(event);
     int kind = -1;
-    if (GetIntParameter(kEventParmMidiKind, event, kind) != kStatusOk)
+    if (parameters.kind.id < 0 || parameters.kind.size < static_cast<int>(sizeof kind))
         return;
+    std::memcpy(&kind, parameters.kind.data, sizeof kind);
     // The 24-byte MIDI message record: device index at 0, and at 16 the
     // message length (system exclusive) or the direction (port closed).
-    std::array<std::uint8_t, kMidiRecordSize> record{};
-    if (GetRecordParameter(kEventParmMidiRecord, event, record) != kStatusOk)
+    if (parameters.record.id < 0 || parameters.record.size < static_cast<int>(kMidiRecordSize))
         return;
+    const auto* record = static_cast<const std::uint8_t*>(parameters.record.data);
     std::int32_t device = 0;
     std::int32_t value = 0;
-    std::memcpy(&device, record.data(), sizeof device);
-    std::memcpy(&value, record.data() + 16, sizeof value);
+    std::memcpy(&device, record, sizeof device);
+    std::memcpy(&value, record + 16, sizeof value);
     if (kind == kMidiPortClosed) {
         OnPortClosed(value, device);
     } else if (kind == kMidiSystemExclusive) {
-        CEventParameter bytes(kEventParmMidiBytes, 0, nullptr);
-        if (event.GetParameter(bytes) != kStatusOk || value < 0)
+        const CEventParameter& bytes = parameters.bytes;
+        if (bytes.id < 0 || value < 0)
             return;
         // Never read past the bytes the event holds, whatever the record says.
         const int length = std::min(value, bytes.size);
@@ -116,9 +160,14 @@ void CVRCommunicator::PutBytes(const std::uint8_t* bytes, int count)
 
 void CVRCommunicator::PutValue32(std::uint32_t value)
 {
-    std::uint8_t encoded[5];
+    constexpr int kEncodedBytes = 5;
+    if (m_frameLength + kEncodedBytes <= kFrameBufferSize) {
+        m_frameLength += EncodeValue32(value, m_frame.data() + m_frameLength);
+        return;
+    }
+    std::uint8_t encoded[kEncodedBytes];
     EncodeValue32(value, encoded);
-    PutBytes(encoded, static_cast<int>(sizeof encoded));
+    PutBytes(encoded, kEncodedBytes);
 }
 
 void CVRCommunicator::PutText(std::string_view text)
@@ -147,12 +196,28 @@ int CVRCommunicator::FinishAndSend(tToken token)
     return 0;
 }
 
+int CVRCommunicator::FinishAndSend(tToken token, CMixerLink* link)
+{
+    if (!FinishFrame())
+        return -2;
+    StoreFrameChecksum(m_frame.data(), m_frameLength);
+    SendChecksummedFrame(token, link);
+    return 0;
+}
+
 bool CVRCommunicator::IsRegistered(tToken token) const { return m_registry.IndexOfToken(token) >= 0; }
 
 CMixerLink* CVRCommunicator::FindLink(tToken token)
 {
+    // Links live as long as the communicator: the one found last is tried
+    // first (every frame of a transfer looks its link up).
+    if (m_lastLink && m_lastLink->token == token)
+        return m_lastLink;
     const auto it = m_links.find(token);
-    return it == m_links.end() ? nullptr : it->second.get();
+    if (it == m_links.end())
+        return nullptr;
+    m_lastLink = it->second.get();
+    return m_lastLink;
 }
 
 CMixerLink* CVRCommunicator::GetLink(tToken token)
@@ -385,7 +450,25 @@ int CVRCommunicator::SendDataPacket(tToken token, int packedLength, const std::u
     Put(packet);
     PutValue32(static_cast<std::uint32_t>(packedLength));
     PutBytes(packedData, packedLength);
-    return FinishAndSend(token);
+    return FinishAndSend(token, link);
+}
+
+int CVRCommunicator::SendUnpackedDataPacket(tToken token, int count, const std::uint8_t* data, std::uint8_t packet)
+{
+    if (count < 0 || (count > 0 && !data))
+        return -2;
+    CPortingLocker hold(m_lock);
+    CMixerLink* link = LinkLocked(token);
+    BeginFrame(FrameByte::kSubGroupCard, HostCommand::kDataPacket);
+    Put(link ? link->CurrentSequence() : 0);
+    Put(packet);
+    const int packedLength = Packed7BitSize(count);
+    PutValue32(static_cast<std::uint32_t>(packedLength));
+    if (packedLength > kFrameBufferSize - m_frameLength)
+        m_frameOverflow = true; // refused below, as an oversized packed form is
+    else
+        m_frameLength += Pack7Bit(data, m_frame.data() + m_frameLength, count);
+    return FinishAndSend(token, link);
 }
 
 int CVRCommunicator::SendEndOfData(tToken token, std::uint8_t packet)
@@ -455,7 +538,15 @@ void CVRCommunicator::SendChecksummedFrame(tToken token, CMixerLink* link)
         return;
     std::copy_n(m_frame.begin(), m_frameLength, link->lastFrame.begin());
     link->lastFrameLength = m_frameLength;
-    const int device = m_registry.OutputDeviceOf(token);
+    // Asked of the registry again only after its devices changed: every
+    // packet of a transfer is sent here. The count is read before the device,
+    // so a change in between is seen at the next frame.
+    const std::uint32_t changes = m_registry.DeviceChanges();
+    if (link->outputDeviceChanges != changes) {
+        link->outputDevice = m_registry.OutputDeviceOf(token);
+        link->outputDeviceChanges = changes;
+    }
+    const int device = link->outputDevice;
     if (device >= 0)
         m_midi.SendSysEx(device, m_frame.data(), m_frameLength);
 }
@@ -488,11 +579,13 @@ void CVRCommunicator::OnSysEx(int inputDevice, const std::uint8_t* message, int 
         m_resendArmed.store(std::any_of(m_links.begin(), m_links.end(),
                                         [](const auto& entry) { return entry.second->resendPending; }));
     }
-    if (IsVersionReply(message, length)) {
-        m_registry.OnVersionReply(message, length, inputDevice);
-    } else if (IsCommandReply(length, message)) {
+    // Card replies (group 0x21) first: every packet of a transfer is one.
+    // A version reply is of group 0x20, so the order changes nothing else.
+    if (IsCommandReply(length, message)) {
         if (CCardReplyHandler* handler = m_replyHandler.load())
             handler->DispatchReply(message, inputDevice, length);
+    } else if (IsVersionReply(message, length)) {
+        m_registry.OnVersionReply(message, length, inputDevice);
     }
 }
 

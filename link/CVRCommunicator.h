@@ -85,6 +85,8 @@ public:
     int SendStatusReply(tToken token, std::uint8_t packet, std::uint8_t code, std::string_view text);
     // The caller packs the data (7-bit) and gives the packed length.
     int SendDataPacket(tToken token, int packedLength, const std::uint8_t* packedData, std::uint8_t packet);
+    // The same frame from the unpacked bytes, packed straight into it.
+    int SendUnpackedDataPacket(tToken token, int count, const std::uint8_t* data, std::uint8_t packet);
     int SendEndOfData(tToken token, std::uint8_t packet);
     // Streams (sub-group 0x01).
     int SetMeterStream(tToken token, bool on);
@@ -139,6 +141,8 @@ private:
     void PutText(std::string_view text);
     bool FinishFrame();
     int FinishAndSend(tToken token);
+    // The same for a caller that holds the link already.
+    int FinishAndSend(tToken token, CMixerLink* link);
     bool IsRegistered(tToken token) const;
     CMixerLink* FindLink(tToken token);
     // GetLink for a caller that holds the lock.
@@ -157,6 +161,7 @@ private:
     int m_frameLength = 0;
     bool m_frameOverflow = false;
     std::map<tToken, std::unique_ptr<CMixerLink>> m_links;
+    CMixerLink* m_lastLink = nullptr; // of m_links, the one FindLink found last
     // The status frame of the last text sent, with 0 in its sequence, packet
     // and code, and the checksum of that frame.
     static constexpr int kHeaderLength = 6;

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -115,24 +116,45 @@ int EncodeValue32(std::uint32_t value, std::uint8_t* out)
 
 std::uint32_t DecodeValue32(const std::uint8_t* in)
 {
-    std::uint32_t value = 0;
-    for (int i = 0; i < 4; ++i)
-        value = (value << 7) | (in[i] & 0x7F);
-    return (value << 4) | (in[4] >> 3);
+    return (std::uint32_t{in[0] & 0x7Fu} << 25) | (std::uint32_t{in[1] & 0x7Fu} << 18)
+           | (std::uint32_t{in[2] & 0x7Fu} << 11) | (std::uint32_t{in[3] & 0x7Fu} << 4) | (in[4] >> 3);
 }
 
 std::uint8_t XorChecksum(int count, const std::uint8_t* bytes)
 {
     if (!bytes || count <= 0)
         return 0;
-    // Eight bytes at a time, folded into one at the end: XOR does not care
-    // which byte of a word each one sat in.
-    std::uint64_t words = 0;
-    int i = 0;
-    for (; i + 8 <= count; i += 8) {
+    // Words of eight bytes, four side by side, folded into one byte at the
+    // end: XOR does not care which byte of a word each one sat in.
+    const auto wordAt = [bytes](int at) {
         std::uint64_t word = 0;
-        std::memcpy(&word, bytes + i, sizeof word);
-        words ^= word;
+        std::memcpy(&word, bytes + at, sizeof word);
+        return word;
+    };
+    std::uint64_t a = 0, b = 0, c = 0, d = 0;
+    int i = 0;
+    for (; i + 64 <= count; i += 64) {
+        a ^= wordAt(i) ^ wordAt(i + 32);
+        b ^= wordAt(i + 8) ^ wordAt(i + 40);
+        c ^= wordAt(i + 16) ^ wordAt(i + 48);
+        d ^= wordAt(i + 24) ^ wordAt(i + 56);
+    }
+    for (; i + 32 <= count; i += 32) {
+        a ^= wordAt(i);
+        b ^= wordAt(i + 8);
+        c ^= wordAt(i + 16);
+        d ^= wordAt(i + 24);
+    }
+    std::uint64_t words = a ^ b ^ c ^ d;
+    for (; i + 8 <= count; i += 8)
+        words ^= wordAt(i);
+    // The last bytes as the top of the word that ends with them (the bytes
+    // before them, taken already, shifted out), when there is such a word.
+    if (i < count && count >= 8) {
+        const int taken = 8 * (8 - (count - i));
+        const std::uint64_t last = wordAt(count - 8);
+        words ^= std::endian::native == std::endian::little ? last >> taken : last << taken;
+        i = count;
     }
     words ^= words >> 32;
     words ^= words >> 16;
@@ -141,25 +163,6 @@ std::uint8_t XorChecksum(int count, const std::uint8_t* bytes)
     for (; i < count; ++i)
         sum ^= bytes[i];
     return sum & 0x7F;
-}
-
-std::uint8_t FrameChecksum(const std::uint8_t* frame, int length)
-{
-    if (!frame || length < 4)
-        return 0;
-    return XorChecksum(length - 3, frame + 1);
-}
-
-void StoreFrameChecksum(std::uint8_t* frame, int length)
-{
-    if (!frame || length < 4)
-        return;
-    frame[length - 2] = FrameChecksum(frame, length);
-}
-
-bool HasValidFrameChecksum(const std::uint8_t* frame, int length)
-{
-    return frame && length >= 4 && FrameChecksum(frame, length) == frame[length - 2];
 }
 
 bool IsConsoleMessage(std::uint8_t expectedDevice, int length, const std::uint8_t* message,

@@ -45,10 +45,21 @@ std::uint8_t XorChecksum(int count, const std::uint8_t* bytes);
 // The frame checksum covers bytes 1 .. n-3 (manufacturer up to the last data
 // byte) and sits at n-2. Frames shorter than 4 bytes have no checksum: the
 // computation gives 0 and the test fails.
-std::uint8_t FrameChecksum(const std::uint8_t* frame, int length);
+// Inline: every frame of a transfer goes through them.
+inline std::uint8_t FrameChecksum(const std::uint8_t* frame, int length)
+{
+    return frame && length >= 4 ? XorChecksum(length - 3, frame + 1) : 0;
+}
 // Computes the checksum of a complete frame and stores it at n-2.
-void StoreFrameChecksum(std::uint8_t* frame, int length);
-bool HasValidFrameChecksum(const std::uint8_t* frame, int length);
+inline void StoreFrameChecksum(std::uint8_t* frame, int length)
+{
+    if (frame && length >= 4)
+        frame[length - 2] = FrameChecksum(frame, length);
+}
+inline bool HasValidFrameChecksum(const std::uint8_t* frame, int length)
+{
+    return frame && length >= 4 && FrameChecksum(frame, length) == frame[length - 2];
+}
 
 // A group 0x21 sub-group 0x01 frame of the given command whose length lies in
 // [minLength, maxLength] and whose checksum holds. Byte 0 and the final F7 are

@@ -90,6 +90,7 @@ void CBackupJob::Start(const QStringList& names, const QString& folder)
     m_projectStep = (kDonePercent - kFirstProjectPercent) / static_cast<float>(m_names.size());
     m_lastPercent = -1;
     m_lastLabel.clear();
+    m_copyingLabelShown = false;
     if (progress) {
         progress->SetAcknowledgeMode(false);
         progress->SetProgress(0);
@@ -128,6 +129,7 @@ void CBackupJob::BeginProject(const QString& name)
     }
     m_archivePath = m_folder + name + QStringLiteral(".opi");
     m_copyingLabel = "Copying " + name.toStdString();
+    m_copyingLabelShown = false;
     m_cardFolder = CardFolder(m_manager.Registry().MixerModelOf(Token()), name.toStdString());
     m_listingText.clear();
     m_entries.clear();
@@ -171,7 +173,8 @@ void CBackupJob::RequestFile()
 void CBackupJob::OnFileData(const CCardReply& reply)
 {
     m_retryCount = 0;
-    if (PollCancel())
+    CJobProgress* progress = Progress();
+    if (PollCancel(progress))
         return;
     if (m_state != kReadingFiles) {
         SendStatus(0, CardStatus::kUnexpectedMessage, HostStatusText::kUnexpectedMessage);
@@ -204,7 +207,9 @@ void CBackupJob::OnFileData(const CCardReply& reply)
     }
     m_bytesOfFile += static_cast<std::uint64_t>(count);
     const std::size_t headerPart = std::min<std::size_t>(kBlock - m_memberHeader.size(), static_cast<std::size_t>(count));
-    m_memberHeader.insert(m_memberHeader.end(), m_unpacked.begin(), m_unpacked.begin() + static_cast<std::ptrdiff_t>(headerPart));
+    if (headerPart > 0)
+        m_memberHeader.insert(m_memberHeader.end(), m_unpacked.begin(),
+                              m_unpacked.begin() + static_cast<std::ptrdiff_t>(headerPart));
 
     if (m_openArchiveAtFirstData && !OpenArchive()) {
         Fail("Invalid file");
@@ -219,7 +224,7 @@ void CBackupJob::OnFileData(const CCardReply& reply)
     m_bytesDone += static_cast<std::uint64_t>(count);
     const double share = m_totalBytes ? static_cast<double>(m_bytesDone) / static_cast<double>(m_totalBytes) : 0;
     // PollCancel above asked the window already.
-    if (CJobProgress* progress = Progress())
+    if (progress)
         ShowProgress(*progress, m_projectBase + static_cast<float>(m_projectStep * share), m_copyingLabel);
     SendStatus(packet, CardStatus::kNoError, HostStatusText::kNoError);
     m_lastPacket = packet;
@@ -400,11 +405,12 @@ void CBackupJob::Fail(const std::string& message)
     m_data.ArmDeadline(kListingDeadlineMilliseconds);
 }
 
-bool CBackupJob::PollCancel()
+bool CBackupJob::PollCancel() { return PollCancel(Progress()); }
+
+bool CBackupJob::PollCancel(CJobProgress* progress)
 {
     if (m_state == kIdle)
         return false;
-    CJobProgress* progress = Progress();
     if (!progress || !progress->IsCancelled())
         return false;
     Abort(kCanceled);
@@ -477,6 +483,7 @@ void CBackupJob::UpdateProgress(float percent, const std::string& label)
         return;
     if (progress->IsCancelled()) {
         m_lastLabel.clear();
+        m_copyingLabelShown = false;
         m_lastPercent = kNoPercentShown;
         return;
     }
@@ -485,10 +492,14 @@ void CBackupJob::UpdateProgress(float percent, const std::string& label)
 
 void CBackupJob::ShowProgress(CJobProgress& progress, float percent, const std::string& label)
 {
-    if (label != m_lastLabel) {
+    // Every packet comes with the copying label: shown last and not changed
+    // since, it needs no comparing.
+    const bool isCopyingLabel = &label == &m_copyingLabel;
+    if (!(isCopyingLabel && m_copyingLabelShown) && label != m_lastLabel) {
         progress.SetLabel(label);
         m_lastLabel = label;
     }
+    m_copyingLabelShown = isCopyingLabel;
     if (percent != m_lastPercent) {
         progress.SetProgress(percent);
         m_lastPercent = percent;
@@ -500,7 +511,7 @@ void CBackupJob::PostBackupDone()
     PostToMainWidget(new CProjectEvent(CProjectEvent::kArchiveListChanged, QStringLiteral("Backupdone"), 0, Token()));
 }
 
-void CBackupJob::SendStatus(std::uint8_t packet, int code, const char* text)
+void CBackupJob::SendStatus(std::uint8_t packet, int code, std::string_view text)
 {
     m_manager.Communicator().SendStatusReply(Token(), packet, static_cast<std::uint8_t>(code), text);
 }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <QSaveFile>
@@ -90,6 +91,8 @@ public:
     static std::string CardFolder(int mixerModel, const std::string& name);
 
 private:
+    // PollCancel with the window already asked for (null: none).
+    bool PollCancel(CJobProgress* progress);
     tToken Token() const;
     CJobProgress* Progress() const;
     void BeginProject(const QString& name);
@@ -115,7 +118,7 @@ private:
     // UpdateProgress for a caller that has just polled Cancel.
     void ShowProgress(CJobProgress& progress, float percent, const std::string& label);
     void PostBackupDone();
-    void SendStatus(std::uint8_t packet, int code, const char* text);
+    void SendStatus(std::uint8_t packet, int code, std::string_view text);
 
     CProjectManager& m_manager;
     CProjectManagerData& m_data;
@@ -149,6 +152,8 @@ private:
     float m_projectStep = 0;
     float m_projectBase = 0;
     std::string m_lastLabel;
+    // m_lastLabel is the copying label, unchanged since it was shown.
+    bool m_copyingLabelShown = false;
     int m_state = kIdle;
     std::uint8_t m_lastPacket = 0;
     std::optional<std::uint8_t> m_lastWrittenPacket; // of the current file

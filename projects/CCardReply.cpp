@@ -10,27 +10,6 @@ CCardReply::CCardReply(const std::uint8_t* message, int length)
 {
 }
 
-bool CCardReply::IsWellFormed() const
-{
-    return m_length >= kMinLength && m_message[0] == FrameByte::kSysExStart
-           && m_message[1] == FrameByte::kManufacturer && m_message[3] == FrameByte::kGroupConsole
-           && m_message[4] == FrameByte::kSubGroupCard;
-}
-
-bool CCardReply::HasValidChecksum() const
-{
-    return m_length >= kMinLength && HasValidFrameChecksum(m_message, m_length);
-}
-
-int CCardReply::Letter() const { return m_length > 5 ? m_message[5] : 0; }
-
-bool CCardReply::Has(int offset, int count) const
-{
-    return offset >= kDataOffset && count >= 0 && offset + count <= DataEnd();
-}
-
-std::uint8_t CCardReply::Byte(int offset) const { return Has(offset) ? m_message[offset] : 0; }
-
 std::uint32_t CCardReply::Value32(int offset) const
 {
     return Has(offset, 5) ? DecodeValue32(m_message + offset) : 0;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "link/FrameCodec.h"
 #include "link/MixerToken.h"
 
 // One reply of the card protocol as it arrived: F0 4E dd 21 00 letter data...
@@ -21,17 +22,26 @@ public:
     CCardReply(const std::uint8_t* message, int length);
 
     // Long enough for a letter and a checksum, with bytes 0, 1, 3 and 4 F0 4E .. 21 00.
-    bool IsWellFormed() const;
+    bool IsWellFormed() const
+    {
+        return m_length >= kMinLength && m_message[0] == FrameByte::kSysExStart
+               && m_message[1] == FrameByte::kManufacturer && m_message[3] == FrameByte::kGroupConsole
+               && m_message[4] == FrameByte::kSubGroupCard;
+    }
     // The 7-bit XOR of bytes 1 to n-3 equals byte n-2.
-    bool HasValidChecksum() const;
+    bool HasValidChecksum() const { return m_length >= kMinLength && HasValidFrameChecksum(m_message, m_length); }
 
+    // The small readers are inline: a transfer reads a few of them per packet.
     int Length() const { return m_length; }
     // Byte 5; 0 when the reply is too short to have one.
-    int Letter() const;
+    int Letter() const { return m_length > 5 ? m_message[5] : 0; }
 
     // Whether bytes offset .. offset + count - 1 all lie within the data.
-    bool Has(int offset, int count = 1) const;
-    std::uint8_t Byte(int offset) const;
+    bool Has(int offset, int count = 1) const
+    {
+        return offset >= kDataOffset && count >= 0 && offset + count <= DataEnd();
+    }
+    std::uint8_t Byte(int offset) const { return Has(offset) ? m_message[offset] : 0; }
     // The count bytes from offset; null unless all of them are within the data.
     const std::uint8_t* Data(int offset, int count) const { return Has(offset, count) ? m_message + offset : nullptr; }
     // The 5-byte form of a 32-bit value at offset; 0 unless all five are there.

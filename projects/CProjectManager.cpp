@@ -35,6 +35,26 @@ constexpr std::uint8_t kTransferModeDone = 2;
 // More retries than this end the exchange with "Error out".
 constexpr int kMaxCardInfoRetries = 1;
 
+// The console of an input device, asked of the registry again only after
+// its devices changed: every packet of a transfer arrives this way. Kept per
+// thread, so that no lock guards it.
+tToken TokenOfInputDevice(const CMixerRegistry& registry, int device)
+{
+    struct CLastAnswer
+    {
+        const CMixerRegistry* registry = nullptr;
+        std::uint32_t changes = 0;
+        int device = -1;
+        tToken token = kNoToken;
+    };
+    thread_local CLastAnswer last;
+    // The count is read before the token, so a change in between is seen next time.
+    const std::uint32_t changes = registry.DeviceChanges();
+    if (last.registry != &registry || last.changes != changes || last.device != device)
+        last = {&registry, changes, device, registry.TokenOfInputDevice(device)};
+    return last.token;
+}
+
 bool InCardExchange(int state)
 {
     return state == CProjectManagerData::kCardInfo || state == CProjectManagerData::kProjectList;
@@ -52,6 +72,7 @@ CProjectManager::CProjectManager(CMixerRegistry& registry, CVRCommunicator& comm
 
 CProjectManager::~CProjectManager()
 {
+    m_lastFound.store(nullptr);
     for (auto& [token, data] : m_records)
         delete data;
     m_records.clear();
@@ -60,9 +81,16 @@ CProjectManager::~CProjectManager()
 
 CProjectManagerData* CProjectManager::FindData(tToken token) const
 {
+    // Records live as long as the manager, so the one found last is taken
+    // again without the lock: every packet of a transfer asks for it.
+    if (CProjectManagerData* last = m_lastFound.load(std::memory_order_acquire); last && last->Token() == token)
+        return last;
     std::lock_guard hold(m_recordsMutex);
     const auto found = m_records.find(token);
-    return found == m_records.end() ? nullptr : found->second;
+    if (found == m_records.end())
+        return nullptr;
+    m_lastFound.store(found->second, std::memory_order_release);
+    return found->second;
 }
 
 CProjectManagerData* CProjectManager::DataForMixer(tToken token)
@@ -349,10 +377,15 @@ bool CProjectManager::ConfirmBackup(tToken token, const QStringList& names, cons
 
 void CProjectManager::DispatchReply(const std::uint8_t* message, int inputDevice, int length)
 {
-    const tToken token = m_registry.TokenOfInputDevice(inputDevice);
+    const tToken token = TokenOfInputDevice(m_registry, inputDevice);
     if (token == kNoToken)
         return;
-    CProjectManagerData* data = DataForMixer(token);
+    // The token was just found registered: a record made for it earlier is
+    // taken without asking the registry again (every packet of a transfer
+    // comes this way).
+    CProjectManagerData* data = FindData(token);
+    if (!data)
+        data = DataForMixer(token);
     if (!data)
         return;
     const CCardReply reply(message, length);
@@ -365,13 +398,15 @@ void CProjectManager::DispatchReply(const std::uint8_t* message, int inputDevice
         return;
     }
     const int letter = reply.Letter();
-    if (RouteBackupReply(*data, letter, reply))
+    // Read once under the lock; a route that answers false has changed nothing.
+    const int state = data->State();
+    if (RouteBackupReply(*data, state, letter, reply))
         return;
     // A card-information reply that comes late (after "Error out", or into a
     // job that has started since) must not move that job.
-    if (letter >= 'B' && letter <= 'E' && !InCardExchange(data->State()))
+    if (letter >= 'B' && letter <= 'E' && !InCardExchange(state))
         return;
-    if (RouteRestoreReply(*data, letter, reply) || OnSingleTransferReply(*data, reply))
+    if (RouteRestoreReply(*data, state, letter, reply) || OnSingleTransferReply(*data, reply))
         return;
     switch (letter) {
     case 'A':
@@ -401,10 +436,9 @@ void CProjectManager::DispatchReply(const std::uint8_t* message, int inputDevice
     }
 }
 
-bool CProjectManager::RouteBackupReply(CProjectManagerData& data, int letter, const CCardReply& reply)
+bool CProjectManager::RouteBackupReply(CProjectManagerData& data, int state, int letter, const CCardReply& reply)
 {
     CBackupJob* job = data.backupJob.get();
-    const int state = data.State();
     switch (letter) {
     case 'P':
     case 'Q':

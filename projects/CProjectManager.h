@@ -185,14 +185,14 @@ private:
     // CProjectManagerRestore.cpp. The console's restore job, made on first use.
     CRestoreJob& RestoreJob(CProjectManagerData& data);
     // The restore's replies ('R', 'S', 'T' and notices of state 4); false
-    // when the reply is not the restore's.
-    bool RouteRestoreReply(CProjectManagerData& data, int letter, const CCardReply& reply);
+    // when the reply is not the restore's. `state` is the record's, read under its lock.
+    bool RouteRestoreReply(CProjectManagerData& data, int state, int letter, const CCardReply& reply);
     void OnRestoreTimeout(CProjectManagerData& data);
     // Cancel polling: only a running job's window is asked.
     void PollCancel(CProjectManagerData& data);
     // The backup's replies ('P', 'Q', 'S', 'T', 'U' of state 3), false when
-    // the letter is not one of them.
-    bool RouteBackupReply(CProjectManagerData& data, int letter, const CCardReply& reply);
+    // the letter is not one of them. `state` is the record's, read under its lock.
+    bool RouteBackupReply(CProjectManagerData& data, int state, int letter, const CCardReply& reply);
 
     CMixerRegistry& m_registry;
     CVRCommunicator& m_communicator;
@@ -201,6 +201,8 @@ private:
     std::atomic<int> m_commandCounter{0};
     mutable std::mutex m_recordsMutex;
     std::map<tToken, CProjectManagerData*> m_records; // owned
+    // The record FindData found last (any thread may ask).
+    mutable std::atomic<CProjectManagerData*> m_lastFound{nullptr};
     mutable std::mutex m_failuresMutex;
     std::map<int, ETransferFailure> m_transferFailures; // by command id
 };

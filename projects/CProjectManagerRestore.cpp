@@ -122,9 +122,8 @@ bool CProjectManager::ConfirmRestore(const QStringList& paths, const QStringList
     return host->Prompt().ConfirmList(QStringLiteral("Restore?"), question, lines, true) != 1;
 }
 
-bool CProjectManager::RouteRestoreReply(CProjectManagerData& data, int letter, const CCardReply& reply)
+bool CProjectManager::RouteRestoreReply(CProjectManagerData& data, int state, int letter, const CCardReply& reply)
 {
-    const int state = data.State();
     CRestoreJob* job = data.restoreJob.get();
     if (!job)
         return false;

@@ -282,13 +282,19 @@ void CRestoreJob::OpenArchive()
         Abort("Can not read data from file!");
         return;
     }
+    // The percentage after n packets is start + step x n, with the terms
+    // grouped as they always were.
+    const float share = kArchivesPercent / static_cast<float>(m_archivesAtStart);
+    const qint64 packets = std::max<qint64>(1, (m_archiveSize + kPacketBytes - 1) / kPacketBytes);
+    const int done = m_archivesAtStart - static_cast<int>(m_paths.size());
+    m_archiveStartPercent = kStartPercent + share * static_cast<float>(done);
+    m_packetPercent = share / static_cast<float>(packets);
     SendNextPacket();
 }
 
 void CRestoreJob::SendNextPacket()
 {
-    std::array<std::uint8_t, kPacketBytes> bytes{};
-    const qint64 read = m_source ? m_source->read(reinterpret_cast<char*>(bytes.data()), kPacketBytes) : -1;
+    const qint64 read = m_source ? m_source->read(reinterpret_cast<char*>(m_read.data()), kPacketBytes) : -1;
     if (read < 0) {
         // A short archive would be unpacked on the card as if it were whole.
         Abort("Can not read data from file!");
@@ -299,15 +305,11 @@ void CRestoreJob::SendNextPacket()
         return;
     }
     const int count = static_cast<int>(read);
-    const int packedLength = Pack7Bit(bytes.data(), m_packed.data(), count);
     ++m_packetsSent;
-    const float share = kArchivesPercent / static_cast<float>(m_archivesAtStart);
-    const qint64 packets = std::max<qint64>(1, (m_archiveSize + kPacketBytes - 1) / kPacketBytes);
-    const int done = m_archivesAtStart - static_cast<int>(m_paths.size());
-    m_percent = kStartPercent + share * static_cast<float>(done)
-                + share / static_cast<float>(packets) * static_cast<float>(m_packetsSent);
+    m_percent = m_archiveStartPercent + m_packetPercent * static_cast<float>(m_packetsSent);
     UpdateProgress(m_percent, m_label);
-    m_manager.Communicator().SendDataPacket(m_data.Token(), packedLength, m_packed.data(), m_packet);
+    // Packed (7-bit) as the frame is built.
+    m_manager.Communicator().SendUnpackedDataPacket(m_data.Token(), count, m_read.data(), m_packet);
     ArmDeadline(kReplyDeadlineMilliseconds);
 }
 
@@ -425,7 +427,8 @@ bool CRestoreJob::PollCancel()
 void CRestoreJob::UpdateProgress(float percent, const std::string& label)
 {
     percent = std::clamp(percent, 0.0f, 100.0f);
-    m_label = label;
+    if (&label != &m_label)
+        m_label = label;
     CJobProgress* window = Progress();
     if (!window)
         return;

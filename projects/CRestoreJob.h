@@ -125,7 +125,12 @@ private:
     int m_packetsSent = 0;
     std::uint8_t m_packet = 0;
     // One packet packed: a head byte before every seven data bytes.
-    std::array<std::uint8_t, (kPacketBytes + 6) / 7 * 8> m_packed{};
+    // The packet read; the communicator packs it into the frame.
+    std::array<std::uint8_t, kPacketBytes> m_read{};
+    // Of the current archive, set as it is opened: the percentage before its
+    // first packet and the share of each packet.
+    float m_archiveStartPercent = 0;
+    float m_packetPercent = 0;
     std::uint32_t m_readyValue = 0;
     bool m_ready = false;      // 'R' came for the current archive
     bool m_endSent = false;    // its 'U' has gone

@@ -8,6 +8,14 @@
 // file) is measured. The host's sequence byte is set to the recorded one
 // before each run, so that the replies fit.
 //
+// Once the recording ends the replies are made again, one after another, so
+// that they lie together in memory. Made during the recording they lay among
+// the emulated console's own records (its log of every frame, the data it
+// received), so the first touch of each one missed the caches by an amount
+// that depended on that layout. In the program the MIDI input thread makes
+// each event just before it is delivered, and the few blocks in use are
+// freed and reused.
+//
 // Everything runs on the calling thread: it stands for the user-interface
 // and the event-queue thread. A QCoreApplication must exist.
 
@@ -98,6 +106,8 @@ public:
     // Every later run is answered from the recording.
     void Replay()
     {
+        if (m_mode == EMode::kRecord)
+            Compact();
         m_mode = EMode::kReplay;
         m_next = 0;
         StartRun();
@@ -154,6 +164,28 @@ private:
     static constexpr std::uint64_t kConsoleTime = 1'000'000;
     static constexpr std::uint64_t kReplyHorizon = 60'000'000;
 
+    // The recorded replies made again one after another, so that they lie
+    // together in memory. The first ones are kept: freed, their blocks would
+    // sit in the allocator's lists, and the host's next allocations would pay
+    // for sorting them.
+    void Compact()
+    {
+        std::vector<CStep> compact;
+        compact.reserve(m_script.size());
+        for (const CStep& step : m_script) {
+            CStep copy{step.hostLength, {}};
+            for (const CRefHandle<CEvent>& event : step.replies) {
+                CEventParameter bytes(kEventParmMidiBytes, 0, nullptr);
+                event->GetParameter(bytes);
+                const auto* data = static_cast<const std::uint8_t*>(bytes.data);
+                copy.replies.push_back(SysExEvent(Bytes(data, data + bytes.size)));
+            }
+            compact.push_back(std::move(copy));
+        }
+        m_firstRecording = std::move(m_script);
+        m_script = std::move(compact);
+    }
+
     void StartRun()
     {
         m_hostBytes = 0;
@@ -177,6 +209,7 @@ private:
     CEmulatedConsole m_console;
     EMode m_mode = EMode::kLive;
     std::vector<CStep> m_script;
+    std::vector<CStep> m_firstRecording;
     std::size_t m_next = 0;
     std::deque<CRefHandle<CEvent>> m_pending;
     std::uint64_t m_hostBytes = 0;

@@ -83,6 +83,17 @@ TEST(PortingTime, FakeClockReplacesAndRestoresTheSource)
     EXPECT_GE(GetMicroseconds(), before);
 }
 
+TEST(PortingTime, DeadlineIsNeverEarlyAndLateByTheCoarsenessAtMost)
+{
+    const std::uint64_t before = GetMicroseconds();
+    const std::uint64_t deadline = DeadlineAfterMicroseconds(500'000);
+    const std::uint64_t after = GetMicroseconds();
+    EXPECT_GE(deadline, before + 500'000);
+    EXPECT_LE(deadline, after + 500'000 + 20'000); // a coarse clock of a few milliseconds, twice
+    FakeClock clock(5'000'000);
+    EXPECT_EQ(DeadlineAfterMicroseconds(500'000), 5'500'000u);
+}
+
 TEST(PortingTime, EpochOffsetIsFrom1601To2005)
 {
     EXPECT_DOUBLE_EQ(GetEpochOffsetSeconds(), 12749011200.0);

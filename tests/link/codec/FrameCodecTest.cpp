@@ -188,12 +188,12 @@ TEST(Checksum, EveryLengthAndStartMatchesTheByteByByteXor)
 {
     // Long enough for several whole words plus every remainder, from every
     // alignment, with the top bits set in some bytes.
-    Bytes bytes(64 + 8);
+    Bytes bytes(160 + 8);
     for (std::size_t i = 0; i < bytes.size(); ++i)
         bytes[i] = static_cast<std::uint8_t>(i * 37 + 0x91);
     for (int start = 0; start < 8; ++start) {
         std::uint8_t expected = 0;
-        for (int count = 0; count <= 64; ++count) {
+        for (int count = 0; count <= 160; ++count) {
             EXPECT_EQ(XorChecksum(count, bytes.data() + start), expected & 0x7F) << start << " " << count;
             expected ^= bytes[static_cast<std::size_t>(start + count)];
         }

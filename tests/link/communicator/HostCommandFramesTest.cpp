@@ -85,6 +85,9 @@ TEST_F(HostCommands, EveryCardCommandByteForByte)
           0x11, 0xF7}},
         {"data packet", [&](CVRCommunicator& c, tToken t) { return c.SendDataPacket(t, 3, packed, 5); },
          {0xF0, 0x4E, 0x7F, 0x21, 0x00, 0x54, 0x00, 0x05, 0x00, 0x00, 0x00, 0x00, 0x18, 0x01, 0x02, 0x03, 0x59, 0xF7}},
+        // The three bytes taken as unpacked data: a head byte 0 before them, length 4.
+        {"data packet from unpacked bytes", [&](CVRCommunicator& c, tToken t) { return c.SendUnpackedDataPacket(t, 3, packed, 5); },
+         {0xF0, 0x4E, 0x7F, 0x21, 0x00, 0x54, 0x00, 0x05, 0x00, 0x00, 0x00, 0x00, 0x20, 0x00, 0x01, 0x02, 0x03, 0x61, 0xF7}},
         {"end of data", [](CVRCommunicator& c, tToken t) { return c.SendEndOfData(t, 7); },
          {0xF0, 0x4E, 0x7F, 0x21, 0x00, 0x55, 0x00, 0x07, 0x42, 0xF7}},
         {"meter stream on", [](CVRCommunicator& c, tToken t) { return c.SetMeterStream(t, true); },
@@ -233,6 +236,9 @@ TEST_F(HostCommands, FramesLongerThan512BytesAreRefused)
     std::vector<std::uint8_t> data(498, 0x11);
     EXPECT_EQ(Comm().SendDataPacket(large, 497, data.data(), 0), 0);
     EXPECT_EQ(Comm().SendDataPacket(large, 498, data.data(), 0), -2);
+    // 434 bytes pack into 496, 435 into 498.
+    EXPECT_EQ(Comm().SendUnpackedDataPacket(large, 434, data.data(), 0), 0);
+    EXPECT_EQ(Comm().SendUnpackedDataPacket(large, 435, data.data(), 0), -2);
     EXPECT_EQ(Comm().RequestRename(large, std::string(250, 'a'), std::string(251, 'b')), -2);
     EXPECT_EQ(Comm().SendStatusReply(large, 0, 0, std::string(128, 's')), -2)
         << "the text length must fit in one data byte";
