@@ -439,16 +439,22 @@ void CVRCommunicator::PrepareStatusFrame(std::string_view text)
     m_statusText = text;
 }
 
+// Under m_lock: a data packet's frame up to its packed bytes.
+void CVRCommunicator::BeginDataPacket(CMixerLink* link, std::uint8_t packet, int packedLength)
+{
+    BeginFrame(FrameByte::kSubGroupCard, HostCommand::kDataPacket);
+    Put(link ? link->CurrentSequence() : 0);
+    Put(packet);
+    PutValue32(static_cast<std::uint32_t>(packedLength));
+}
+
 int CVRCommunicator::SendDataPacket(tToken token, int packedLength, const std::uint8_t* packedData, std::uint8_t packet)
 {
     if (packedLength < 0 || (packedLength > 0 && !packedData))
         return -2;
     CPortingLocker hold(m_lock);
     CMixerLink* link = LinkLocked(token);
-    BeginFrame(FrameByte::kSubGroupCard, HostCommand::kDataPacket);
-    Put(link ? link->CurrentSequence() : 0);
-    Put(packet);
-    PutValue32(static_cast<std::uint32_t>(packedLength));
+    BeginDataPacket(link, packet, packedLength);
     PutBytes(packedData, packedLength);
     return FinishAndSend(token, link);
 }
@@ -459,11 +465,8 @@ int CVRCommunicator::SendUnpackedDataPacket(tToken token, int count, const std::
         return -2;
     CPortingLocker hold(m_lock);
     CMixerLink* link = LinkLocked(token);
-    BeginFrame(FrameByte::kSubGroupCard, HostCommand::kDataPacket);
-    Put(link ? link->CurrentSequence() : 0);
-    Put(packet);
     const int packedLength = Packed7BitSize(count);
-    PutValue32(static_cast<std::uint32_t>(packedLength));
+    BeginDataPacket(link, packet, packedLength);
     if (packedLength > kFrameBufferSize - m_frameLength)
         m_frameOverflow = true; // refused below, as an oversized packed form is
     else

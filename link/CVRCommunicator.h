@@ -143,6 +143,7 @@ private:
     int FinishAndSend(tToken token);
     // The same for a caller that holds the link already.
     int FinishAndSend(tToken token, CMixerLink* link);
+    void BeginDataPacket(CMixerLink* link, std::uint8_t packet, int packedLength);
     bool IsRegistered(tToken token) const;
     CMixerLink* FindLink(tToken token);
     // GetLink for a caller that holds the lock.

@@ -22,10 +22,10 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/midi/CLoopbackSocketLink.h"
 #include "projects/CProjectManager.h"
 #include "projects/CProjectManagerData.h"
 #include "tests/benchmarks/BenchmarkSupport.h"
+#include "tests/benchmarks/HostThreadShare.h"
 #include "tests/benchmarks/ReplayedConsole.h"
 #include "tests/projects/ThreadedCardRead.h"
 #include "tests/support/SocketConsoleLink.h"
@@ -33,8 +33,6 @@
 namespace {
 
 constexpr std::size_t kProjectBytes = 4 * 1024 * 1024;
-const char* const kMidiInThread = "MIDI In Thread";
-const char* const kQueueThread = "Event Queue Thr";
 
 CEmulatedConsoleConfig BigProjectCard()
 {
@@ -72,29 +70,6 @@ bool WaitFor(const std::function<bool()>& condition)
     return true;
 }
 
-struct CHostShare
-{
-    double hostSeconds = 0;
-    CThreadTimes midiIn;
-    CThreadTimes queue;
-    CThreadTimes reader;
-    CThreadTimes other;
-
-    void Add(const std::map<std::string, CThreadTimes>& threads)
-    {
-        for (const auto& [name, times] : threads) {
-            if (name == CEmulatedConsoleServer::kThreadName)
-                continue;
-            hostSeconds += times.cpuSeconds;
-            CThreadTimes& into = name == kMidiInThread                         ? midiIn
-                                 : name == kQueueThread                        ? queue
-                                 : name == CLoopbackSocketLink::kReaderThreadName ? reader
-                                                                                : other;
-            into.cpuSeconds += times.cpuSeconds;
-            into.runs += times.runs;
-        }
-    }
-};
 
 void BM_BackupThroughTheMidiLayer(benchmark::State& state)
 {
@@ -114,7 +89,7 @@ void BM_BackupThroughTheMidiLayer(benchmark::State& state)
     }
     const QString archive = archives.filePath(QStringLiteral("BIG.opi"));
 
-    CHostShare share;
+    CHostThreadShare share;
     std::uint64_t packets = 0;
     for (auto _ : state) {
         QFile::remove(archive);
@@ -133,15 +108,9 @@ void BM_BackupThroughTheMidiLayer(benchmark::State& state)
 
     const double mebibytes = static_cast<double>(state.iterations()) * kProjectBytes / kMebibyte;
     const double wireSeconds = static_cast<double>(state.iterations()) * kProjectBytes * 8 / 7 / kWireBytesPerSecond;
-    const double perPacket = packets > 0 ? static_cast<double>(packets) : 1;
     state.counters["host_ms_per_MiB"] = mebibytes > 0 ? share.hostSeconds * 1e3 / mebibytes : 0;
     state.counters["wire_share"] = wireSeconds > 0 ? share.hostSeconds / wireSeconds : 0;
-    const std::pair<const char*, const CThreadTimes*> threads[] = {
-        {"midi_in", &share.midiIn}, {"queue", &share.queue}, {"reader", &share.reader}, {"other", &share.other}};
-    for (const auto& [name, times] : threads) {
-        state.counters[std::string(name) + "_runs_per_packet"] = static_cast<double>(times->runs) / perPacket;
-        state.counters[std::string(name) + "_us_per_packet"] = times->cpuSeconds * 1e6 / perPacket;
-    }
+    share.ReportPerPacket(state, packets);
 }
 BENCHMARK(BM_BackupThroughTheMidiLayer)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -32,8 +32,8 @@
 #include "link/CFirmwareUpdater.h"
 #include "link/CMixerRegistry.h"
 #include "link/FrameCodec.h"
-#include "platform/midi/CLoopbackSocketLink.h"
 #include "tests/benchmarks/BenchmarkSupport.h"
+#include "tests/benchmarks/HostThreadShare.h"
 #include "tests/support/OFIFixture.h"
 #include "tests/support/SocketConsoleLink.h"
 
@@ -41,8 +41,6 @@ namespace {
 
 constexpr std::uint32_t kImageBytes = 1024 * 1024;
 constexpr std::uint32_t kSectionBytes = 64 * 1024;
-const char* const kMidiInThread = "MIDI In Thread";
-const char* const kQueueThread = "Event Queue Thr";
 
 bool IsFinalState(int state)
 {
@@ -105,32 +103,6 @@ bool ReadMessages(int socket, int ends)
     return seconds;
 }
 
-struct CHostShare
-{
-    double hostSeconds = 0;
-    double bareSeconds = 0;
-    std::uint64_t hostBytes = 0;
-    std::uint64_t packets = 0;
-    CThreadTimes midiIn;
-    CThreadTimes queue;
-    CThreadTimes reader;
-    CThreadTimes other;
-
-    void Add(const std::map<std::string, CThreadTimes>& threads)
-    {
-        for (const auto& [name, times] : threads) {
-            if (name == CEmulatedConsoleServer::kThreadName)
-                continue;
-            hostSeconds += times.cpuSeconds;
-            CThreadTimes& into = name == kMidiInThread                       ? midiIn
-                                 : name == kQueueThread                      ? queue
-                                 : name == CLoopbackSocketLink::kReaderThreadName ? reader
-                                                                              : other;
-            into.cpuSeconds += times.cpuSeconds;
-            into.runs += times.runs;
-        }
-    }
-};
 
 void BM_FirmwareThroughTheMidiLayer(benchmark::State& state)
 {
@@ -152,7 +124,10 @@ void BM_FirmwareThroughTheMidiLayer(benchmark::State& state)
     if (!updater.LoadImage(NarrowToWide(path)))
         state.SkipWithError("the image did not load");
 
-    CHostShare share;
+    CHostThreadShare share;
+    double bareSeconds = 0;
+    std::uint64_t hostBytes = 0;
+    std::uint64_t packetCount = 0;
     for (auto _ : state) {
         const tToken token = FindConsole(registry);
         updater.SetTarget(token);
@@ -178,34 +153,26 @@ void BM_FirmwareThroughTheMidiLayer(benchmark::State& state)
         }
         std::uint64_t bytesAfter = 0;
         const std::vector<CEmulatedConsoleServer::CReceived> messages = link.Server().Received();
-        std::vector<Bytes> packets;
+        std::vector<Bytes> dataPackets;
         for (std::size_t i = 0; i < messages.size(); ++i) {
             bytesAfter += messages[i].message.size();
             if (i >= received && messages[i].message.size() > 5 && messages[i].message[4] == FirmwareCommand::kDataPacket)
-                packets.push_back(messages[i].message);
+                dataPackets.push_back(messages[i].message);
         }
-        share.packets += packets.size();
-        share.hostBytes += bytesAfter - bytesBefore;
-        share.bareSeconds += RunBareLoop(packets);
+        packetCount += dataPackets.size();
+        hostBytes += bytesAfter - bytesBefore;
+        bareSeconds += RunBareLoop(dataPackets);
         WaitFor([&] { return !updater.IsBusy(); });
     }
     link.Stop();
 
     const double mebibytes = static_cast<double>(state.iterations()) * kImageBytes / kMebibyte;
-    const double wireSeconds = static_cast<double>(share.hostBytes) / kWireBytesPerSecond;
-    const double packets = share.packets > 0 ? static_cast<double>(share.packets) : 1;
+    const double wireSeconds = static_cast<double>(hostBytes) / kWireBytesPerSecond;
     state.counters["host_ms_per_MiB"] = mebibytes > 0 ? share.hostSeconds * 1e3 / mebibytes : 0;
-    state.counters["bare_ms_per_MiB"] = mebibytes > 0 ? share.bareSeconds * 1e3 / mebibytes : 0;
-    state.counters["host_to_bare"] = share.bareSeconds > 0 ? share.hostSeconds / share.bareSeconds : 0;
+    state.counters["bare_ms_per_MiB"] = mebibytes > 0 ? bareSeconds * 1e3 / mebibytes : 0;
+    state.counters["host_to_bare"] = bareSeconds > 0 ? share.hostSeconds / bareSeconds : 0;
     state.counters["wire_share"] = wireSeconds > 0 ? share.hostSeconds / wireSeconds : 0;
-    state.counters["midi_in_runs_per_packet"] = static_cast<double>(share.midiIn.runs) / packets;
-    state.counters["queue_runs_per_packet"] = static_cast<double>(share.queue.runs) / packets;
-    state.counters["reader_runs_per_packet"] = static_cast<double>(share.reader.runs) / packets;
-    state.counters["other_runs_per_packet"] = static_cast<double>(share.other.runs) / packets;
-    state.counters["midi_in_us_per_packet"] = share.midiIn.cpuSeconds * 1e6 / packets;
-    state.counters["queue_us_per_packet"] = share.queue.cpuSeconds * 1e6 / packets;
-    state.counters["reader_us_per_packet"] = share.reader.cpuSeconds * 1e6 / packets;
-    state.counters["other_us_per_packet"] = share.other.cpuSeconds * 1e6 / packets;
+    share.ReportPerPacket(state, packetCount);
 }
 BENCHMARK(BM_FirmwareThroughTheMidiLayer)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -28,14 +28,13 @@
 #include "link/EventQueueId.h"
 #include "platform/midi/CLoopbackSocketLink.h"
 #include "tests/benchmarks/BenchmarkSupport.h"
+#include "tests/benchmarks/HostThreadShare.h"
 #include "tests/support/SocketConsoleLink.h"
 
 namespace {
 
 constexpr int kConsoles = 10;
 constexpr std::uint64_t kFrameIntervalMicroseconds = 40'000; // 25 Hz
-const char* const kMidiInThread = "MIDI In Thread";
-const char* const kQueueThread = "Event Queue Thr";
 
 std::vector<CEmulatedConsoleConfig> Consoles()
 {
@@ -104,11 +103,11 @@ void BM_MeterTrafficThroughTheMidiLayer(benchmark::State& state)
             if (name == CEmulatedConsoleServer::kThreadName)
                 continue;
             hostSeconds += times.cpuSeconds;
-            if (name == kMidiInThread) {
+            if (name == CHostThreadShare::kMidiInThread) {
                 midiInSeconds += times.cpuSeconds;
                 midiInRuns += times.runs;
             }
-            else if (name == kQueueThread)
+            else if (name == CHostThreadShare::kQueueThread)
                 queueSeconds += times.cpuSeconds;
             else if (name == CLoopbackSocketLink::kReaderThreadName) {
                 readerSeconds += times.cpuSeconds;
