@@ -48,7 +48,7 @@ void CLoopbackMidiPair::SendToHost(std::span<const std::uint8_t> bytes)
         std::lock_guard lock(m_mutex);
         if (!m_input || m_lost)
             return;
-        QueueToHostLocked(bytes);
+        m_toHost.insert(m_toHost.end(), bytes.begin(), bytes.end());
     }
     m_hostWork.notify_all();
 }
@@ -66,7 +66,7 @@ void CLoopbackMidiPair::SendToHostAtOnce(std::span<const std::uint8_t> bytes)
         if (!m_input || m_lost)
             return;
         if (!delivery.owns_lock() || !m_toHost.empty()) {
-            QueueToHostLocked(bytes);
+            m_toHost.insert(m_toHost.end(), bytes.begin(), bytes.end());
         } else {
             input = m_input;
             queuedBefore = m_buffersQueued;
@@ -85,11 +85,6 @@ void CLoopbackMidiPair::SendToHostAtOnce(std::span<const std::uint8_t> bytes)
         // A buffer may have come back during the delivery, unnoticed: the input thread looks.
         m_hostWork.notify_all();
     }
-}
-
-void CLoopbackMidiPair::QueueToHostLocked(std::span<const std::uint8_t> bytes)
-{
-    m_toHost.insert(m_toHost.end(), bytes.begin(), bytes.end());
 }
 
 void CLoopbackMidiPair::HoldBackLocked(std::span<const std::uint8_t> rest, std::uint64_t queuedBefore)

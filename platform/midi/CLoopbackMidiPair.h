@@ -113,8 +113,6 @@ private:
     // write was cancelled; kTimedOut when the handler reported its deadline passed.
     CMidiOutputDevice::EWrite WriteToFarEnd(const std::uint8_t* bytes, std::size_t length);
     std::size_t WriteToFarEndNow(const std::uint8_t* bytes, std::size_t length);
-    // Under m_mutex: the bytes go behind those waiting; the input thread takes them.
-    void QueueToHostLocked(std::span<const std::uint8_t> bytes);
     // Under m_mutex: what an input did not take of a delivery waits, first, for a buffer.
     void HoldBackLocked(std::span<const std::uint8_t> rest, std::uint64_t queuedBefore);
     void CancelWrites(bool cancel);

@@ -34,13 +34,17 @@ public:
 };
 
 // Polls every 20 ms until the condition holds (false after the bound), so
-// that the waiting thread adds little to a threaded run's count.
+// that the waiting thread adds little to a threaded run's count; runs this
+// thread's Qt events meanwhile (the project manager's timers) when a Qt
+// application exists.
 inline bool WaitCoarselyFor(const std::function<bool()>& condition, std::chrono::seconds bound)
 {
     const auto end = std::chrono::steady_clock::now() + bound;
     while (!condition()) {
         if (std::chrono::steady_clock::now() > end)
             return false;
+        if (QCoreApplication::instance())
+            QCoreApplication::processEvents();
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return true;

@@ -15,12 +15,8 @@
 // process-wide objects are made once, so this is a program of its own.
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
-
-#include <chrono>
-#include <thread>
 
 #include "projects/CProjectManager.h"
 #include "projects/CProjectManagerData.h"
@@ -56,18 +52,9 @@ CEmulatedConsoleConfig BigProjectCard()
     return config;
 }
 
-// Runs this thread's Qt events (the project manager's timers) every 20 ms
-// until the condition holds, so that the waiting adds little to the count.
 bool WaitFor(const std::function<bool()>& condition)
 {
-    const auto end = std::chrono::steady_clock::now() + CSocketConsoleLink::kBound;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        QCoreApplication::processEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
+    return WaitCoarselyFor(condition, CSocketConsoleLink::kBound);
 }
 
 
