@@ -1,7 +1,9 @@
 #include "Brevint/app/CSettings.h"
 
+#include "Brevint/common/WindowPlacement.h"
 #include "Brevint/meterbridge/CMeterBridgeWindow.h"
 
+#include <QPoint>
 #include <QSettings>
 
 #include <cmath>
@@ -244,7 +246,7 @@ QString BridgeGroupText(const CMeterBridgeWindow& bridge) { return QString::from
 void CSettings::LoadMeterBridgeSettings(CMeterBridgeWindow& bridge)
 {
     const SMeterBridgeState state = ReadMeterBridgeState(BridgeGroupText(bridge));
-    bridge.move(state.posX, state.posY);
+    MoveFrameTo(bridge, QPoint(state.posX, state.posY));
     bridge.SetExpansionStates(state.expansionStates);
     bridge.SetMeterTypeText(state.meterType);
     if (state.visible)

@@ -6,6 +6,7 @@
 #include "Brevint/app/CSettings.h"
 #include "Brevint/browser/CHostBrowserMenu.h"
 #include "Brevint/browser/CHostListWidget.h"
+#include "Brevint/common/WindowPlacement.h"
 #include "Brevint/preferences/CPreferenceWindow.h"
 #include "Brevint/timecode/CTimecodeWindow.h"
 #include "core/CParmRegistry.h"
@@ -44,9 +45,9 @@ void CMainWindow::loadSettings()
         const QSize size(settings.GetWindowWidth(), settings.GetWindowHeight());
         const QPoint timecodePosition =
             OnScreenPosition(QPoint(settings.GetTimecodePosX(), settings.GetTimecodePosY()));
-        move(position);
         resize(size);
-        m_timecodeWindow->move(timecodePosition);
+        MoveFrameTo(*this, position);
+        MoveFrameTo(*m_timecodeWindow, timecodePosition);
         m_timecodeWindow->SetBigSize(QSize(settings.GetTimecodeBigWidth(), settings.GetTimecodeBigHeight()));
         m_timecodeWindow->SetDisplayMode(settings.GetTimecodeBigMode());
     }
