@@ -7,7 +7,7 @@
 # The main window, the timecode window and the console's meter bridge are
 # stored as shown at a place each. Every start must show each window with its
 # frame (title bar included) within 2 px of its stored place, title bar on the
-# screen; after the first start's windows are moved as a user does (dragged by
+# screen, and the main window at its stored size; after the first start's windows are moved as a user does (dragged by
 # the title bar under the window manager), the places they were left at. Each
 # start is quit from the File menu, must end with 0, and must have stored the
 # places it showed, the same at every start after the first.
@@ -44,14 +44,16 @@ tag=068-DC96-B597
 
 # Where each window is stored, and so where its frame must show:
 # "x y" by the window's key.
-declare -A place=([main]="300 200" [timecode]="700 880" [bridge]="20 520")
+declare -A place=([main]="300 100" [timecode]="700 940" [bridge]="20 520")
 cat >"$settings" <<EOF
 [window]
 posx=300
-posy=200
+posy=100
+width=1000
+height=700
 restore\\tc=true
 tcposx=700
-tcposy=880
+tcposy=940
 
 [meterbridge]
 $tag\\visible=true
@@ -118,6 +120,17 @@ expect_at_place() {
     fail "start $start: the $key window's title bar is off the screen at $frame_x,$frame_y"
 }
 
+# Waits until the main window's client area has the stored size.
+main_size=
+main_size_of() {
+  main_size=$(xwininfo -id "${window[main]}" 2>/dev/null | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
+}
+main_size_is() { main_size_of && [ "$main_size" = "$1" ]; }
+expect_main_size() {
+  wait_for "main_size_is 1000x700" 100 2>/dev/null ||
+    fail "start $1: the main window is ${main_size}, not at its stored size 1000x700"
+}
+
 # Moves the window's frame by "$2 $3" as a user does: dragged by the middle of
 # its title bar under the window manager, moved directly without one.
 move_by() {
@@ -128,6 +141,9 @@ move_by() {
     local WIDTH HEIGHT
     eval "$(xdotool getwindowgeometry --shell "$w" | grep -E '^(WIDTH|HEIGHT)=')"
     local grab_x=$((frame_x + WIDTH / 2)) grab_y=$((frame_y + title_height / 2))
+    # Raised first, as a click on it would, so that no other window covers
+    # its title bar.
+    timeout 5 xdotool windowactivate --sync "$w" 2>/dev/null || true
     timeout 5 xdotool mousemove --sync "$grab_x" "$grab_y" mousedown 1
     for step in 1 2 3 4; do
       timeout 5 xdotool mousemove --sync $((grab_x + dx * step / 4)) $((grab_y + dy * step / 4))
@@ -163,9 +179,10 @@ for start in 1 2 3 4; do
   program_pid=$!
   wait_for find_windows 300 || fail "start $start: the main, timecode and meter bridge windows did not all show"
   for key in main timecode bridge; do expect_at_place "$key" "$start"; done
+  expect_main_size "$start"
   if [ "$start" -eq 1 ]; then
     move_by main 40 30
-    move_by timecode -60 -50
+    move_by timecode -60 -40
     move_by bridge 30 -40
   fi
   quit_from_file_menu
@@ -175,4 +192,6 @@ for start in 1 2 3 4; do
     [ "$stored" = "${place[$key]}" ] ||
       fail "start $start: the $key window's place is stored as $stored, it was left at ${place[$key]}"
   done
+  grep -qx 'width=1000' "$settings" && grep -qx 'height=700' "$settings" ||
+    fail "start $start: the main window's size is not stored as 1000x700"
 done
