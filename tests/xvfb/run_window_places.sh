@@ -34,7 +34,7 @@ openbox)
 bare) wm_pid= ;;
 *) fail "unknown mode $mode" ;;
 esac
-stop_wm() { [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null || true; }
+stop_wm() { if [ -n "$wm_pid" ]; then kill "$wm_pid" 2>/dev/null || true; fi; }
 trap 'stop_wm; cleanup' EXIT
 
 mkdir -p "$work/midi"
@@ -100,7 +100,7 @@ frame_of() {
   title_height=$top
 }
 
-# Whether window $1's frame is within 2 px of the place "$2 $3".
+# Whether the $1 window's frame is within 2 px of the place $2,$3.
 near() { local d=$(($1 - $2)); [ "${d#-}" -le 2 ]; }
 frame_at() {
   frame_of "${window[$1]}" || return 1
@@ -138,8 +138,8 @@ move_by() {
   frame_of "$w" || fail "the $key window has no frame"
   local to_x=$((frame_x + dx)) to_y=$((frame_y + dy))
   if [ "$mode" = openbox ]; then
-    local WIDTH HEIGHT
-    eval "$(xdotool getwindowgeometry --shell "$w" | grep -E '^(WIDTH|HEIGHT)=')"
+    local WIDTH
+    eval "$(xdotool getwindowgeometry --shell "$w" | grep '^WIDTH=')"
     local grab_x=$((frame_x + WIDTH / 2)) grab_y=$((frame_y + title_height / 2))
     # Raised first, as a click on it would, so that no other window covers
     # its title bar.
