@@ -7,10 +7,11 @@
 # The main window, the timecode window and the console's meter bridge are
 # stored as shown at a place each. Every start must show each window with its
 # frame (title bar included) within 2 px of its stored place, title bar on the
-# screen, and the main window at its stored size; after the first start's windows are moved as a user does (dragged by
-# the title bar under the window manager), the places they were left at. Each
+# screen, and the main window at its stored size. The first start's windows
+# are then moved as a user does (dragged by the title bar under the window
+# manager): the places they are left at are the ones later starts show. Each
 # start is quit from the File menu, must end with 0, and must have stored the
-# places it showed, the same at every start after the first.
+# places its windows were left at, to the pixel.
 set -euo pipefail
 brevint=$1
 console=$2
@@ -188,7 +189,6 @@ for start in 1 2 3 4; do
   quit_from_file_menu
   for key in main timecode bridge; do
     stored=$(stored_place "$key")
-    # shellcheck disable=SC2086
     [ "$stored" = "${place[$key]}" ] ||
       fail "start $start: the $key window's place is stored as $stored, it was left at ${place[$key]}"
   done
