@@ -233,7 +233,9 @@ private:
     void AnswerFileRead(const Bytes& frame, std::uint64_t now);
     void AnswerHostStatus(const Bytes& frame, std::uint64_t now);
     void AnswerDirectory(const Bytes& frame, std::uint64_t now);
-    std::optional<Bytes> CardFileMember(const std::string& cardPath) const;
+    std::optional<CEmulatedCardFileSender::CMember> CardFileMember(const std::string& cardPath) const;
+    const Bytes* CardFileData(const std::string& cardPath) const;
+    void ReadCardFile(const std::string& cardPath, std::size_t offset, std::size_t count, std::uint8_t* out) const;
 
     CEmulatedConsoleConfig m_config;
     std::vector<CFaultRule> m_faults;
