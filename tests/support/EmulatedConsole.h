@@ -136,6 +136,8 @@ public:
     // Replies due at `now`, in order.
     std::vector<Bytes> TakeReplies(std::uint64_t now);
     bool HasPendingReplies() const { return !m_outbox.empty(); }
+    // Forgets the replies not yet taken (the host that was to read them is gone).
+    void DropPendingReplies() { m_outbox.clear(); }
     // Earliest due time of a pending reply (0 when none).
     std::uint64_t NextDueTime() const;
     // Queues a message the console sends on its own (or a malformed one).

@@ -98,7 +98,8 @@ void CEmulatedConsole::ReadCardFile(const std::string& cardPath, std::size_t off
     const Bytes* data = CardFileData(cardPath);
     if (!data || offset >= data->size())
         return;
-    std::copy_n(data->begin() + static_cast<std::ptrdiff_t>(offset), std::min(count, data->size() - offset), out);
+    const std::size_t available = std::min(count, data->size() - offset);
+    std::copy_n(data->begin() + static_cast<std::ptrdiff_t>(offset), available, out);
 }
 
 void CEmulatedConsole::AnswerFileRead(const Bytes& frame, std::uint64_t now)
