@@ -98,6 +98,7 @@ int Help(const char* program)
     std::printf(
         "usage: %s [options]\n"
         "An emulated console on a Unix socket in the folder BREVINT_MIDI_LOOPBACK names (or --folder).\n"
+        "It is one console over all the program's connections: what one changed, the next meets.\n"
         "  --folder DIR, --name SOCKET      where to listen (default name VR-2200)\n"
         "  --model vr2200|vr4400, --mixer-name NAME, --version TEXT, --boot-version TEXT,\n"
         "  --tag 1A03-0E09-1A35, --boot-loader\n"
