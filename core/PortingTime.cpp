@@ -27,22 +27,10 @@ std::uint64_t GetMicroseconds()
 
 std::uint64_t DeadlineAfterMicroseconds(std::uint64_t microseconds)
 {
-    const MicrosecondsSource source = g_source.load(std::memory_order_acquire);
-    // The coarse clock runs on the steady one's time base (CLOCK_MONOTONIC),
-    // its reading at most one resolution behind.
-    static const std::uint64_t coarseness = [] {
-        timespec resolution{};
-        return clock_getres(CLOCK_MONOTONIC_COARSE, &resolution) == 0
-                   ? static_cast<std::uint64_t>(resolution.tv_sec) * 1'000'000
-                         + static_cast<std::uint64_t>(resolution.tv_nsec + 999) / 1000
-                   : 0;
-    }();
-    timespec now{};
-    if (source != &SteadyMicroseconds || coarseness == 0 || clock_gettime(CLOCK_MONOTONIC_COARSE, &now) != 0)
-        return source() + microseconds;
-    const std::uint64_t coarse = static_cast<std::uint64_t>(now.tv_sec) * 1'000'000
-                                 + static_cast<std::uint64_t>(now.tv_nsec) / 1000;
-    return coarse + coarseness + microseconds;
+    // The steady clock itself, not the coarse one: a coarse reading may lag
+    // by more than its stated resolution (on a virtual machine a delayed
+    // tick leaves it behind by several), which would make the deadline early.
+    return GetMicroseconds() + microseconds;
 }
 
 MicrosecondsSource SetMicrosecondsSource(MicrosecondsSource source)

@@ -6,11 +6,9 @@
 // 64-bit, so it never wraps. Tests replace the source with a fake clock.
 std::uint64_t GetMicroseconds();
 
-// A time at least `microseconds` after now on that clock, read cheaply: from
-// the system's coarse reading of the steady clock (a few milliseconds coarse,
-// no finer than the tick that checks deadlines), plus that coarseness, so it
-// is never early and at most the coarseness late. With a replaced source it
-// is exactly now + microseconds. For deadlines re-armed with every packet.
+// The time `microseconds` after now on that clock: never early, whatever the
+// machine's clock sources do, and exactly now + microseconds with a replaced
+// source. Cheap enough for deadlines re-armed with every packet.
 std::uint64_t DeadlineAfterMicroseconds(std::uint64_t microseconds);
 
 using MicrosecondsSource = std::uint64_t (*)();

@@ -88,7 +88,6 @@ void CProjectManagerData::SetBusy(bool busy)
 void CProjectManagerData::ArmDeadline(std::uint64_t milliseconds)
 {
     CPortingLocker hold(m_lock);
-    // Re-armed with every packet of a transfer: the cheap reading.
     m_deadline = DeadlineAfterMicroseconds(milliseconds * 1000);
     m_deadlineArmed = true;
 }

@@ -83,13 +83,15 @@ TEST(PortingTime, FakeClockReplacesAndRestoresTheSource)
     EXPECT_GE(GetMicroseconds(), before);
 }
 
-TEST(PortingTime, DeadlineIsNeverEarlyAndLateByTheCoarsenessAtMost)
+// Read on the steady clock itself, the deadline lies between the readings
+// taken around it: never early, however far a coarse clock may lag.
+TEST(PortingTime, DeadlineIsNeverEarlyNorLaterThanTheClockAfterIt)
 {
     const std::uint64_t before = GetMicroseconds();
     const std::uint64_t deadline = DeadlineAfterMicroseconds(500'000);
     const std::uint64_t after = GetMicroseconds();
     EXPECT_GE(deadline, before + 500'000);
-    EXPECT_LE(deadline, after + 500'000 + 20'000); // a coarse clock of a few milliseconds, twice
+    EXPECT_LE(deadline, after + 500'000);
     FakeClock clock(5'000'000);
     EXPECT_EQ(DeadlineAfterMicroseconds(500'000), 5'500'000u);
 }

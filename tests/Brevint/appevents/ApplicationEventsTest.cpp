@@ -5,6 +5,7 @@
 #include "link/CMidiPortEvent.h"
 #include "link/CMixerRegistry.h"
 #include "link/CProjectEvent.h"
+#include "tests/Brevint/appevents/ApplicationArguments.h"
 #include "tests/support/RecordingPrompt.h"
 #include "tests/support/TwoConsoles.h"
 
@@ -15,11 +16,15 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <utility>
 
 namespace
 {
 constexpr int kStayed = 7;
+
+int g_argc = 0;
+char** g_argv = nullptr;
 
 CApplication& App()
 {
@@ -48,6 +53,8 @@ int Deliver(QEvent* event)
     return QApplication::exec();
 }
 
+// Each case has an application of its own: a lost console or a finished
+// update ends the program, whose application stays ending from then on.
 class ApplicationEvents : public testing::Test
 {
 protected:
@@ -55,26 +62,38 @@ protected:
     {
         Raw().clear();
         Raw().sync();
+        // What the previous case's application left: the MIDI manager its
+        // end retired for good.
+        UnretireMidiManager();
+        m_application = std::make_unique<CApplication>(g_argc, g_argv);
+        // The cases quit the event loop many times; the link stays up.
+        QObject::disconnect(m_application.get(), &QCoreApplication::aboutToQuit, m_application.get(), nullptr);
         App().setPrompt(&m_prompt);
         m_tokens = TwoConsoles::Register();
         ASSERT_EQ(m_tokens.size(), 2u);
     }
     void TearDown() override
     {
-        App().setFirmwareUpdateBusyQuery({});
-        App().mainWindow()->setCurrentMixer(kNoToken);
         App().mainWindow()->hide();
         TwoConsoles::Forget();
         App().setPrompt(nullptr);
+        m_application.reset();
     }
 
     std::vector<RecordingPrompt::CRequest> Asked() const { return m_prompt.RequestsOf(RecordingPrompt::EKind::kAsk); }
     static int InputOf(tToken token) { return GetMixerRegistry().InputDeviceOf(token); }
 
+    std::unique_ptr<CApplication> m_application;
     RecordingPrompt m_prompt;
     std::vector<tToken> m_tokens;
 };
 } // namespace
+
+void SetApplicationArguments(int argc, char** argv)
+{
+    g_argc = argc;
+    g_argv = argv;
+}
 
 namespace
 {

@@ -1,11 +1,10 @@
 #include "tests/Brevint/browser/HostBrowserFixture.h"
 
 #include "Brevint/cardlist/CEditMemoDialog.h"
+#include "tests/support/widgets/ModalDialogAnswer.h"
 
-#include <QApplication>
 #include <QProcess>
 #include <QTextEdit>
-#include <QTimer>
 
 namespace
 {
@@ -59,17 +58,14 @@ protected:
         Panel();
         Select({archive});
         QString shown = QStringLiteral("(no dialog)");
-        QTimer::singleShot(0, [&] {
-            auto* dialog = qobject_cast<CEditMemoDialog*>(QApplication::activeModalWidget());
-            if (!dialog)
-                return;
-            shown = dialog->MemoText();
+        const CModalDialogAnswer<CEditMemoDialog> answering([&](CEditMemoDialog& dialog) {
+            shown = dialog.MemoText();
             if (answer.isNull()) {
-                dialog->reject();
+                dialog.reject();
                 return;
             }
-            dialog->SetMemoText(answer);
-            dialog->accept();
+            dialog.SetMemoText(answer);
+            dialog.accept();
         });
         List().editSelectedMemo();
         return shown;

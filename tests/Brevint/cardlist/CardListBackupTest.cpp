@@ -4,13 +4,12 @@
 #include "Brevint/browser/CHostListWidget.h"
 #include "core/CTarHeader.h"
 #include "projects/CProjectManagerData.h"
+#include "tests/support/widgets/ModalDialogAnswer.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QMouseEvent>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -144,18 +143,14 @@ TEST_F(CardListBackup, TheMemoOnTheCardOpensWithoutItsTrailingBlanks)
     StartSong();
     Select({"MYSONG"});
     QString seen;
-    bool shown = false;
-    QTimer::singleShot(10, [&] {
-        if (auto* dialog = qobject_cast<CEditMemoDialog*>(QApplication::activeModalWidget())) {
-            shown = true;
-            seen = dialog->MemoText();
-            dialog->reject();
-        }
+    const CModalDialogAnswer<CEditMemoDialog> answer([&](CEditMemoDialog& dialog) {
+        seen = dialog.MemoText();
+        dialog.reject();
     });
     List().fetchProjectMemo();
     for (int step = 0; step < 100 && List().isMemoBusy(); ++step)
         m_consoles->AdvanceMilliseconds(100);
-    EXPECT_TRUE(shown);
+    EXPECT_TRUE(answer.Answered());
     EXPECT_EQ(seen, QStringLiteral("Mix on Friday"));
     EXPECT_TRUE(QDir(QDir::tempPath()).entryList({QStringLiteral("memo-*")}, QDir::Files).isEmpty());
 }

@@ -5,12 +5,11 @@
 #include "link/FrameCodec.h"
 #include "projects/CProjectManager.h"
 #include "projects/CProjectManagerData.h"
+#include "tests/support/widgets/ModalDialogAnswer.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryFile>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -20,33 +19,30 @@ namespace
 {
 const std::string kMemoPath = "/ORVANT_VR-2200/bank001/Live 2007/memo.txt";
 
-// What the memo dialog showed when it ran, answered with a text and OK, or
-// with Cancel when there is none.
-struct CMemoAnswer
+// Answers the memo dialog while it lives, with a text and OK, or with Cancel
+// when there is none, and keeps what the dialog showed.
+class CMemoAnswer
 {
-    bool shown = false;
-    QString seen;
-};
+public:
+    explicit CMemoAnswer(std::optional<QString> typed)
+        : m_answer([this, typed](CEditMemoDialog& dialog) {
+            seen = dialog.MemoText();
+            if (typed) {
+                dialog.SetMemoText(*typed);
+                dialog.accept();
+            } else {
+                dialog.reject();
+            }
+        })
+    {
+    }
+    bool Shown() const { return m_answer.Answered(); }
 
-void AnswerMemoDialog(CMemoAnswer& answer, std::optional<QString> typed, int triesLeft = 200)
-{
-    QTimer::singleShot(10, [&answer, typed, triesLeft] {
-        auto* dialog = qobject_cast<CEditMemoDialog*>(QApplication::activeModalWidget());
-        if (!dialog) {
-            if (triesLeft > 0)
-                AnswerMemoDialog(answer, typed, triesLeft - 1);
-            return;
-        }
-        answer.shown = true;
-        answer.seen = dialog->MemoText();
-        if (typed) {
-            dialog->SetMemoText(*typed);
-            dialog->accept();
-        } else {
-            dialog->reject();
-        }
-    });
-}
+    QString seen;
+
+private:
+    CModalDialogAnswer<CEditMemoDialog> m_answer;
+};
 
 QStringList MemoFilesLeft() { return QDir(QDir::tempPath()).entryList({QStringLiteral("memo-*")}, QDir::Files); }
 
@@ -61,10 +57,10 @@ protected:
         Select({"Live 2007"});
     }
 
-    // The memo edit from the list's row to its end, on the fake clock.
-    void EditMemo(CMemoAnswer& answer, std::optional<QString> typed)
+    // The memo edit from the list's row to its end, on the fake clock; the
+    // case's CMemoAnswer answers the dialog.
+    void EditMemo()
     {
-        AnswerMemoDialog(answer, std::move(typed));
         List().fetchProjectMemo();
         for (int step = 0; step < 100 && List().isMemoBusy(); ++step)
             m_consoles->AdvanceMilliseconds(100);
@@ -74,10 +70,10 @@ protected:
 
 TEST_F(Memo, NoMemoOpensEmptyAndA512CharacterMemoGoesWithAWholeZeroBlock)
 {
-    CMemoAnswer answer;
     const QString text(512, QLatin1Char('m'));
-    EditMemo(answer, text);
-    EXPECT_TRUE(answer.shown);
+    CMemoAnswer answer(text);
+    EditMemo();
+    EXPECT_TRUE(answer.Shown());
     EXPECT_TRUE(answer.seen.isEmpty());
     EXPECT_FALSE(List().isMemoBusy());
 
@@ -100,9 +96,9 @@ TEST_F(Memo, NoMemoOpensEmptyAndA512CharacterMemoGoesWithAWholeZeroBlock)
 
 TEST_F(Memo, CancelledEditSendsNothingAndLeavesNoFile)
 {
-    CMemoAnswer answer;
-    EditMemo(answer, std::nullopt);
-    EXPECT_TRUE(answer.shown);
+    CMemoAnswer answer(std::nullopt);
+    EditMemo();
+    EXPECT_TRUE(answer.Shown());
     EXPECT_FALSE(List().isMemoBusy());
     EXPECT_TRUE(Console().FramesOf(FrameByte::kSubGroupCard, 0x13).empty());
     EXPECT_TRUE(MemoFilesLeft().isEmpty());
@@ -115,8 +111,8 @@ TEST_F(Memo, AConsoleSilentInMidUploadEndsTheEditWithAMessage)
     silent.reply = 'S';
     silent.nth = 3; // after the first data packet's acknowledgement
     Console().AddFault(silent);
-    CMemoAnswer answer;
-    EditMemo(answer, QString(700, QLatin1Char('x')));
+    CMemoAnswer answer(QString(700, QLatin1Char('x')));
+    EditMemo();
     EXPECT_FALSE(List().isMemoBusy());
     const auto told = Prompt().RequestsOf(RecordingPrompt::EKind::kAsk);
     ASSERT_EQ(told.size(), 1u);
@@ -169,11 +165,11 @@ TEST_F(Memo, AMemoThatCannotBeReadOpensNothing)
         Console().AddFault(c.fault);
         Console().ClearLog();
         Prompt().Clear();
-        CMemoAnswer answer;
-        EditMemo(answer, QStringLiteral("overwritten"));
+        CMemoAnswer answer(QStringLiteral("overwritten"));
+        EditMemo();
         for (int step = 0; step < 20; ++step)
             m_consoles->AdvanceMilliseconds(100); // no editor comes late either
-        EXPECT_FALSE(answer.shown);
+        EXPECT_FALSE(answer.Shown());
         EXPECT_FALSE(List().isMemoBusy());
         const auto told = Prompt().RequestsOf(RecordingPrompt::EKind::kAsk);
         ASSERT_EQ(told.size(), 1u);

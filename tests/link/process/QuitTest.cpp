@@ -101,4 +101,5 @@ TEST(QuitTest, TheQueueEndsBeforeTheManagerAndNoManagerIsMadeAfterIt)
     queue.reset();
     console.Stop();
     InstallMidiDriver(nullptr);
+    UnretireMidiManager();
 }

@@ -6,7 +6,8 @@
 #include "link/CMixerRegistry.h"
 #include "platform/midi/CLoopbackMidiDriver.h"
 
-// Its own binary: the process-wide registry is made once per process.
+// Alone in its binary: the process-wide registry is made once per process,
+// and no other case may have made it first.
 TEST(GetMixerRegistry, IsMadeOnceOverTheMidiManagersOutputs)
 {
     auto driver = std::make_shared<CLoopbackMidiDriver>(CLoopbackMidiDriver::Mode::kManual);
