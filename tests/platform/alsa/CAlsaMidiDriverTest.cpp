@@ -277,18 +277,30 @@ TEST_F(AlsaInput, BytesHeldWhileNoBufferIsQueuedAreNotLost)
     EXPECT_EQ(listener.ShortMessages().front(), 0x7F4090u);
 }
 
-TEST_F(AlsaInput, UnplugInTheMiddleOfAMessageGivesOneCloseNotice)
+namespace {
+
+class AlsaInputUnplug : public AlsaInput, public ::testing::WithParamInterface<bool>
+{
+};
+
+} // namespace
+
+// The device goes seen by poll as a hang-up, or unseen until the read fails.
+TEST_P(AlsaInputUnplug, InTheMiddleOfAMessageGivesOneCloseNotice)
 {
     Queue(0);
     const Bytes message = SysEx(400);
     ASSERT_TRUE(device->Send(Bytes(message.begin(), message.begin() + 200)));
     ASSERT_TRUE(WaitUntil([&] { return device->AllReadByDriver(); }));
-    cards.Unplug("hw:0,0,0");
+    cards.Unplug("hw:0,0,0", GetParam());
     ASSERT_TRUE(listener.WaitFor([&] { return listener.closedCount > 0; }));
     input->Reset();
     EXPECT_EQ(input->Close(), kMidiOk);
     EXPECT_EQ(listener.ClosedCount(), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, AlsaInputUnplug, ::testing::Values(false, true),
+                         [](const auto& info) { return std::string(info.param ? "SeenByRead" : "SeenByPoll"); });
 
 TEST_F(AlsaOutput, WritesTheDeviceTakesInPartsAreFinishedFromWhereTheyStopped)
 {

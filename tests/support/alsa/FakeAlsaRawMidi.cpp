@@ -173,16 +173,18 @@ int snd_rawmidi_poll_descriptors(snd_rawmidi_t* rmidi, struct pollfd* pfds, unsi
     return 1;
 }
 
-int snd_rawmidi_poll_descriptors_revents(snd_rawmidi_t* /*rawmidi*/, struct pollfd* pfds, unsigned int nfds,
+int snd_rawmidi_poll_descriptors_revents(snd_rawmidi_t* rawmidi, struct pollfd* pfds, unsigned int nfds,
                                          unsigned short* revent)
 {
-    Cards(__func__);
+    FakeRawMidiCards& cards = Cards(__func__);
     if (nfds < 1 || !revent)
         return -EINVAL;
     unsigned short events = static_cast<unsigned short>(pfds[0].revents);
-    // A socket whose far end closed reads as an unplugged USB device does.
+    // A socket whose far end closed reads as an unplugged USB device does,
+    // unless the device is to go unseen until the read.
     if (events & (POLLHUP | POLLRDHUP | POLLERR))
-        events = POLLERR | POLLHUP;
+        events = cards.ShowsHangUp(rawmidi->opened) ? POLLERR | POLLHUP
+                                                    : (rawmidi->opened.output ? POLLOUT : POLLIN);
     *revent = events;
     return 0;
 }

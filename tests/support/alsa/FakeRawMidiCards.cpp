@@ -138,12 +138,13 @@ std::shared_ptr<FakeRawMidiFarEnd> FakeRawMidiCards::FarEnd(const std::string& n
     return found == m_substreams.end() ? nullptr : found->second.far;
 }
 
-void FakeRawMidiCards::Unplug(const std::string& name)
+void FakeRawMidiCards::Unplug(const std::string& name, bool hangUpUnseen)
 {
     std::lock_guard lock(m_mutex);
     for (const auto stream : {SND_RAWMIDI_STREAM_INPUT, SND_RAWMIDI_STREAM_OUTPUT}) {
         Substream& substream = m_substreams[Key(name, stream)];
         substream.gone = true;
+        substream.hangUpUnseen = hangUpUnseen;
         if (substream.far)
             substream.far->Close();
     }
@@ -359,4 +360,11 @@ void FakeRawMidiCards::Drop(const Opened& opened)
     // The kernel throws away what it still holds for the device.
     if (far)
         far->Discard();
+}
+
+bool FakeRawMidiCards::ShowsHangUp(const Opened& opened)
+{
+    std::lock_guard lock(m_mutex);
+    const auto found = m_substreams.find(opened.key);
+    return found == m_substreams.end() || !found->second.hangUpUnseen;
 }

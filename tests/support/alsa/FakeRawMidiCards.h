@@ -76,8 +76,10 @@ public:
     // the deadline; null when it was not opened by then.
     std::shared_ptr<FakeRawMidiFarEnd> FarEnd(const std::string& name, snd_rawmidi_stream_t stream,
                                               std::chrono::milliseconds deadline = std::chrono::seconds(10));
-    // The subdevice goes away in both directions: opens fail, open ones read as unplugged.
-    void Unplug(const std::string& name);
+    // The subdevice goes away in both directions: opens fail, open ones read as
+    // unplugged. With hangUpUnseen, poll shows an open input only as readable,
+    // as when the device goes between the poll and the read: the read fails.
+    void Unplug(const std::string& name, bool hangUpUnseen = false);
     // How often the driver called the alsa-lib function of that name.
     int CallCount(const std::string& function);
     // Waits until the driver has called that function at least count times; false after the deadline.
@@ -104,12 +106,15 @@ public:
     int Open(const std::string& name, snd_rawmidi_stream_t stream, Opened& opened);
     void Close(const Opened& opened);
     void Drop(const Opened& opened);
+    // Whether poll shows the hang-up of that substream.
+    bool ShowsHangUp(const Opened& opened);
 
 private:
     struct Substream
     {
         bool open = false;
         bool gone = false;
+        bool hangUpUnseen = false;
         int driverFd = -1;  // while open, not owned
         std::shared_ptr<FakeRawMidiFarEnd> far;
     };
