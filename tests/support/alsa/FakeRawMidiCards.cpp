@@ -11,7 +11,6 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -266,7 +265,6 @@ int FakeRawMidiCards::Info(int card, int device, snd_rawmidi_stream_t stream, un
 
 int FakeRawMidiCards::Open(const std::string& name, snd_rawmidi_stream_t stream, Opened& opened)
 {
-    int result = 0;
     {
         std::lock_guard lock(m_mutex);
         LoadFromEnvironment();
@@ -312,7 +310,7 @@ int FakeRawMidiCards::Open(const std::string& name, snd_rawmidi_stream_t stream,
         opened.output = stream == SND_RAWMIDI_STREAM_OUTPUT;
     }
     m_changed.notify_all();
-    return result;
+    return 0;
 }
 
 // Both directions of a card on a socket share its one connection.
