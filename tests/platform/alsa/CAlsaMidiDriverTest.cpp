@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <memory>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 #include "platform/midi/CAlsaMidiDriver.h"
 #include "tests/support/RecordingMidiListeners.h"
@@ -43,6 +47,25 @@ bool WaitUntil(const std::function<bool()>& check, std::chrono::milliseconds dea
         std::this_thread::sleep_for(1ms);
     }
     return true;
+}
+
+// Whether every other thread of the process sleeps: with bytes left to
+// deliver and no buffer queued, the driver's reader then waits for one.
+bool OnlyThisThreadRuns()
+{
+    const std::string self = std::to_string(::gettid());
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+        if (task.path().filename() == self)
+            continue;
+        std::ifstream stat(task.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        const std::size_t name = line.rfind(')');
+        if (name == std::string::npos || name + 2 >= line.size() || line[name + 2] != 'S')
+            return false;
+    }
+    return !error;
 }
 
 Bytes Joined(const std::vector<RecordingInputListener::Buffer>& buffers)
@@ -258,18 +281,21 @@ TEST_F(AlsaInput, SysExSplitAcrossReadsAndLongerThanOneReadArrivesWholeInOrder)
 
 TEST_F(AlsaInput, BytesHeldWhileNoBufferIsQueuedAreNotLost)
 {
-    Queue(0);
-    const Bytes message = SysEx(2000, 3);
+    const Bytes message = SysEx(1500, 3);
     Bytes sent = message;
     const Bytes noteOn = {0x90, 0x40, 0x7F};
     sent.insert(sent.end(), noteOn.begin(), noteOn.end());
     ASSERT_TRUE(device->Send(sent));
-    // One buffer at a time, each queued again only once the last came back full.
-    for (std::size_t count = 1; count <= 4; ++count) {
-        ASSERT_TRUE(WaitForBuffers(count));
-        if (count < 4) {
-            EXPECT_TRUE(listener.ShortMessages().empty());
-            Queue(count);
+    // Nothing queued: the reader holds what it read and waits for a buffer.
+    ASSERT_TRUE(WaitUntil([&] { return cards.CallCount("snd_rawmidi_read") > 0 && OnlyThisThreadRuns(); }));
+    // One buffer at a time, each queued only while the reader waits for it.
+    for (std::size_t count = 0; count < 3; ++count) {
+        EXPECT_EQ(listener.Buffers().size(), count);
+        EXPECT_TRUE(listener.ShortMessages().empty());
+        Queue(count);
+        ASSERT_TRUE(WaitForBuffers(count + 1));
+        if (count < 2) {
+            ASSERT_TRUE(WaitUntil(OnlyThisThreadRuns));
         }
     }
     EXPECT_EQ(Joined(listener.Buffers()), message);
