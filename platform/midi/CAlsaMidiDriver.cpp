@@ -5,6 +5,7 @@
 
 #include <alsa/asoundlib.h>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
@@ -51,7 +52,13 @@ private:
         snd_rawmidi_close(m_handle);
     }
 
-    void OnBufferQueued() override { m_bufferQueued.Wake(); }
+    // A buffer queued costs a wake-up through the pipe only while the reader
+    // waits for one.
+    void OnBufferQueued() override
+    {
+        if (m_waitingForBuffer.exchange(false))
+            m_bufferQueued.Wake();
+    }
 
     void ReadLoop()
     {
@@ -62,13 +69,7 @@ private:
         std::size_t heldAt = 0;
         for (;;) {
             if (held > 0) {
-                m_bufferQueued.Drain();
-                const std::size_t taken = Receive(buffer + heldAt, held);
-                heldAt += taken;
-                held -= taken;
-                // No buffer had room: read nothing more (the kernel keeps the
-                // bytes) until one is queued again.
-                if (held > 0 && !WaitForBuffer())
+                if (!DeliverHeld(buffer, heldAt, held))
                     return;
                 continue;
             }
@@ -96,6 +97,32 @@ private:
         ReportLost();
     }
 
+    // Hands the bytes read to the input. While no buffer has room for them,
+    // reads nothing more (the kernel keeps the bytes) and waits until one is
+    // queued. False when the device is being closed.
+    bool DeliverHeld(const std::uint8_t* buffer, std::size_t& heldAt, std::size_t& held)
+    {
+        auto offer = [&] {
+            const std::size_t taken = Receive(buffer + heldAt, held);
+            heldAt += taken;
+            held -= taken;
+            return held == 0;
+        };
+        while (!offer()) {
+            // From here on a queued buffer wakes the pipe; one queued just
+            // before is found by the second offer.
+            m_waitingForBuffer = true;
+            if (offer()) {
+                m_waitingForBuffer = false;
+                break;
+            }
+            if (!WaitForBuffer())
+                return false;
+            m_bufferQueued.Drain();
+        }
+        return true;
+    }
+
     // False when the device is being closed.
     bool WaitForBuffer()
     {
@@ -109,6 +136,7 @@ private:
     snd_rawmidi_t* m_handle;
     CWakePipe m_wake;
     CWakePipe m_bufferQueued;
+    std::atomic<bool> m_waitingForBuffer{false};
     std::thread m_thread;
 };
 

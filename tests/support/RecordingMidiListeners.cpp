@@ -71,6 +71,15 @@ void RecordingOutputListener::OnMidiOutputClosed()
     m_changed.notify_all();
 }
 
+void RecordingOutputListener::OnMidiOutputStalled()
+{
+    {
+        std::lock_guard lock(mutex);
+        ++stalledCount;
+    }
+    m_changed.notify_all();
+}
+
 bool RecordingOutputListener::WaitFor(const std::function<bool()>& check, std::chrono::milliseconds deadline)
 {
     std::unique_lock lock(mutex);

@@ -47,12 +47,14 @@ class RecordingOutputListener : public CMidiOutputListener
 public:
     void OnMidiOutputDone(CMidiBufferHeader* header) override;
     void OnMidiOutputClosed() override;
+    void OnMidiOutputStalled() override;
     bool WaitFor(const std::function<bool()>& check, std::chrono::milliseconds deadline = std::chrono::seconds(10));
 
     std::mutex mutex;
     std::vector<CMidiBufferHeader*> done;
     std::vector<std::uint32_t> doneFlags;
     int closedCount = 0;
+    int stalledCount = 0;
 
 private:
     std::condition_variable m_changed;
