@@ -105,6 +105,12 @@ private:
     // first is numbered 0 and starts with the member's own name, each later
     // one follows the last written.
     bool IsNextPacketOfFile(std::uint8_t packet, const std::vector<std::uint8_t>& bytes, int count) const;
+    // The member's name field opens the packet: the tail of the card path
+    // asked for (or the packet is too short to tell).
+    bool OpensThisFilesMember(const std::vector<std::uint8_t>& bytes, int count) const;
+    // The packet just unpacked (count bytes) has the number of the one
+    // written last but other bytes, and is not plainly another member's first.
+    bool IsConflictingRepeat(std::uint8_t packet, int count) const;
     // The member received for the current entry is whole: its header names
     // the entry, and header plus data are exactly the listed size.
     bool IsMemberWhole() const;
@@ -157,6 +163,7 @@ private:
     int m_state = kIdle;
     std::uint8_t m_lastPacket = 0;
     std::optional<std::uint8_t> m_lastWrittenPacket; // of the current file
+    std::vector<std::uint8_t> m_lastWrittenBytes;      // that packet's data
     std::vector<char> m_memberHeader;                  // its first 512 bytes, as received
     int m_retryCount = 0;
 };
