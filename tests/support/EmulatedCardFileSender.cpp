@@ -147,6 +147,9 @@ CEmulatedCardFileSender::CReply CEmulatedCardFileSender::Packet(int index)
         case CFileSendFault::EKind::kWrongSequence:
             sequence = static_cast<std::uint8_t>((sequence + 1) % 127);
             break;
+        case CFileSendFault::EKind::kCutShort:
+            m_member.resize(from + static_cast<std::size_t>(count));
+            break;
         }
     }
     // Sequence, packet number, the 5-byte length, then the packed data.
