@@ -79,9 +79,13 @@ public:
     const std::vector<CProjectDirEntry>& Entries() const { return m_entries; }
     void SetListingText(std::string text) { m_listingText = std::move(text); }
     void SetRequestedPath(std::string path) { m_requestedPath = std::move(path); }
-    void ParseDirectoryListing();
+    // Reads the listing text into the file list. A path longer than any card
+    // path, or entries outgrowing the listing many times over (a value given
+    // once and repeated into entry after entry), store nothing.
+    enum class EListing { kRead, kPathTooLong, kTooLarge };
+    EListing ParseDirectoryListing();
     void AppendListingText(std::string text);
-    void AddDirEntry(const CProjectDirEntry& entry);
+    void AddDirEntry(CProjectDirEntry entry);
     // From the walk index, the next sub-folder to list; none when the
     // entries ran out (the project files are then appended last).
     std::optional<CProjectDirEntry> FindProjectFile();

@@ -683,3 +683,34 @@ TEST_P(BackupLateCopy, GivesTheCardsBytesOrFailsAndKeepsTheEarlierArchive)
 
 INSTANTIATE_TEST_SUITE_P(Delays, BackupLateCopy, testing::Range(0, static_cast<int>(std::size(kLateCopies))),
                          [](const testing::TestParamInfo<int>& info) { return std::string(kLateCopies[info.param].name); });
+
+// A console's listing of 1.1 MB whose every name before the first size
+// deepens the folder path: the path grows longer than any card path, and the
+// backup ends with its error before any entry is stored or any file asked for.
+TEST_F(Backup, AListingPathLongerThanAnyCardPathEndsTheBackup)
+{
+    CEmulatedConsoleConfig config = SongCard();
+    std::string text = "<dir>/ORVANT_VR-2200/bank001</dir><name>MYSONG</name>";
+    for (int i = 0; text.size() < 1'100'000; ++i)
+        text += "<name>F" + std::to_string(i) + "</name>";
+    text += "<date>2026/01/01 00:00:00</date><size>0</size>";
+    for (int i = 0; i < 100; ++i)
+        text += "<name>T" + std::to_string(i) + "</name><date>2026/01/01 00:00:00</date><size>1</size>";
+    config.listingTexts["/ORVANT_VR-2200/bank001/MYSONG"] = text;
+    config.listingPartBytes = 400;
+    Start(config);
+    {
+        QFile earlier(Archive("MYSONG"));
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("earlier archive");
+    }
+    Run({"MYSONG"});
+    EXPECT_EQ(Progress().Label(), "Backup error: card path too long");
+    EXPECT_TRUE(Progress().IsAcknowledgeMode());
+    EXPECT_TRUE(Data().backupJob->Entries().empty());
+    EXPECT_TRUE(Sent(0x11).empty());
+    EXPECT_EQ(ModesSent(), (std::vector<int>{1, 0}));
+    EXPECT_EQ(Contents(Archive("MYSONG")), QByteArray("earlier archive"));
+    EXPECT_EQ(FolderFiles(), QStringList{"MYSONG.opi"});
+    EXPECT_EQ(Data().State(), CProjectManagerData::kIdle);
+}
