@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace
@@ -29,13 +30,15 @@ struct CMemoAnswer
     QString seen;
 };
 
-void AnswerMemoDialog(CMemoAnswer& answer, std::optional<QString> typed, int triesLeft = 200)
+// The answering timer belongs to `context`: it ends with it, so a dialog
+// that never came leaves no timer behind to answer another case's dialog.
+void AnswerMemoDialog(QObject* context, CMemoAnswer& answer, std::optional<QString> typed, int triesLeft = 200)
 {
-    QTimer::singleShot(10, [&answer, typed, triesLeft] {
+    QTimer::singleShot(10, context, [context, &answer, typed, triesLeft] {
         auto* dialog = qobject_cast<CEditMemoDialog*>(QApplication::activeModalWidget());
         if (!dialog) {
             if (triesLeft > 0)
-                AnswerMemoDialog(answer, typed, triesLeft - 1);
+                AnswerMemoDialog(context, answer, typed, triesLeft - 1);
             return;
         }
         answer.shown = true;
@@ -65,11 +68,14 @@ protected:
     // The memo edit from the list's row to its end, on the fake clock.
     void EditMemo(CMemoAnswer& answer, std::optional<QString> typed)
     {
-        AnswerMemoDialog(answer, std::move(typed));
+        m_answering = std::make_unique<QObject>();
+        AnswerMemoDialog(m_answering.get(), answer, std::move(typed));
         List().fetchProjectMemo();
         for (int step = 0; step < 100 && List().isMemoBusy(); ++step)
             m_consoles->AdvanceMilliseconds(100);
     }
+
+    std::unique_ptr<QObject> m_answering; // the running edit's answering timer
 };
 } // namespace
 
