@@ -63,7 +63,7 @@ constexpr std::size_t kMemberHeaderBytes = CTarHeader::BlockSize;
 
 // The card sends a file as one tar member: a download is whole when it holds
 // the header and at least the data size the header gives.
-bool IsWholeMember(CProjectManagerData& data)
+bool IsWholeMember(const CProjectManagerData& data)
 {
     if (data.downloadHeader.size() != kMemberHeaderBytes)
         return false;
