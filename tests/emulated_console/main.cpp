@@ -1,6 +1,8 @@
 // An emulated console for running the unmodified program against: listens on
 // a Unix stream socket in the folder that BREVINT_MIDI_LOOPBACK names and
-// speaks the console's side over raw MIDI bytes. Run one per console.
+// speaks the console's side over raw MIDI bytes. Run one per console: each
+// process is one console, whose card, memos, locks, current project and
+// firmware carry over from one connection of the program to the next.
 //
 //   emulated_console [--folder DIR] [--name SOCKET] [--model vr2200|vr4400]
 //                    [--mixer-name NAME] [--version TEXT] [--boot-version TEXT]
@@ -15,18 +17,20 @@
 //
 // --project-file PATH=SIZE (a file of that many bytes) and --memo TEXT (its
 // "memo.txt") go into the project named last. --locked-project adds a locked
-// project; --current-project names the console's current project. --report writes, when the program ends, the
-// card as the program left it: one line per project, its name, then
-// " locked" when it is locked; then "uploaded PATH: TEXT" for each file
-// written onto the card. --restored writes, when the program ends, the
-// archive stream of each project restored to the card as DIR/NAME.tar.
-// --silent-at makes the console fall silent at its N-th reply of that card
-// reply letter ("R:1": at the first ready of a restore). --fault applies a
-// fault to the N-th reply of that letter (0: every one): drop, delay (by MS),
-// repeat, corrupt (its checksum), nak (status 1 instead), busy (status 2
-// instead), silent (from then on), vanish (gone from then on), ended (the
-// notice "operation ended", 'A' kind 4 sub-code 0, instead) or late-copy
-// (sent, and once more MS later).
+// project; --current-project names the console's current project. --report
+// writes, when the program ends, the card as all the connections left it: one
+// line per project, its name, then " locked" when it is locked; then
+// "uploaded PATH: TEXT" for each file written onto the card. --restored
+// writes, when the program ends, the archive stream of each project restored
+// to the card as DIR/NAME.tar. --silent-at makes the console fall silent at
+// its N-th reply of that card reply letter ("R:1": at the first ready of a
+// restore). --fault applies a fault to the N-th reply of that letter (0:
+// every one): drop, delay (by MS), repeat, corrupt (its checksum), nak
+// (status 1 instead), busy (status 2 instead), silent (from then on), vanish
+// (gone from then on), ended (the notice "operation ended", 'A' kind 4
+// sub-code 0, instead) or late-copy (sent, and once more MS later). Replies
+// are counted over all the connections, and a console fallen silent or gone
+// stays so until the process ends.
 //
 // The two "after" options make the console ask for the date and time (0x05) or
 // send a diagnostics message (0x30) that many milliseconds after each search
@@ -94,6 +98,7 @@ int Help(const char* program)
     std::printf(
         "usage: %s [options]\n"
         "An emulated console on a Unix socket in the folder BREVINT_MIDI_LOOPBACK names (or --folder).\n"
+        "It is one console over all the program's connections: what one changed, the next meets.\n"
         "  --folder DIR, --name SOCKET      where to listen (default name VR-2200)\n"
         "  --model vr2200|vr4400, --mixer-name NAME, --version TEXT, --boot-version TEXT,\n"
         "  --tag 1A03-0E09-1A35, --boot-loader\n"
@@ -348,7 +353,8 @@ int main(int argc, char** argv)
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
 
-    // The program connects once when it starts; a new start connects again.
+    // The program connects once when it starts; a new start connects again
+    // and meets the console as the last one left it.
     CEmulatedConsoleServer server(options.folder + "/" + options.name, options.config, options.faults);
     if (!server.IsListening()) {
         std::fprintf(stderr, "cannot listen on %s\n", server.Path().c_str());

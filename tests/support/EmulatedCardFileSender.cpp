@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "link/FrameCodec.h"
 
@@ -27,7 +28,16 @@ void PutText(std::uint8_t* field, std::size_t width, const std::string& text)
     std::memcpy(field, text.data(), std::min(width, text.size()));
 }
 
-Bytes UstarHeader(const std::string& path, const CEmulatedCardFile& file)
+// The member's path: a folder's ends with a slash.
+std::string MemberPath(const std::string& memberPath, const CEmulatedCardFile& file)
+{
+    std::string path = memberPath;
+    if (file.directory && (path.empty() || path.back() != '/'))
+        path += '/';
+    return path;
+}
+
+Bytes UstarHeader(const std::string& path, const CEmulatedCardFile& file, std::size_t dataSize)
 {
     Bytes h(kBlock, 0);
     std::string name = path;
@@ -43,7 +53,7 @@ Bytes UstarHeader(const std::string& path, const CEmulatedCardFile& file)
     PutOctal(&h[100], 8, file.directory ? 0755 : 0644);
     PutOctal(&h[108], 8, 0);
     PutOctal(&h[116], 8, 0);
-    PutOctal(&h[124], 12, file.directory ? 0 : file.data.size());
+    PutOctal(&h[124], 12, file.directory ? 0 : dataSize);
     PutOctal(&h[136], 12, file.mtime);
     std::memset(&h[148], ' ', 8);
     h[156] = file.directory ? '5' : '0';
@@ -65,18 +75,32 @@ Bytes UstarHeader(const std::string& path, const CEmulatedCardFile& file)
 
 } // namespace
 
+Bytes CEmulatedCardFileSender::TarHeader(const std::string& memberPath, const CEmulatedCardFile& file,
+                                         std::size_t dataSize)
+{
+    return UstarHeader(MemberPath(memberPath, file), file, dataSize);
+}
+
 Bytes CEmulatedCardFileSender::TarMember(const std::string& memberPath, const CEmulatedCardFile& file)
 {
-    std::string path = memberPath;
-    if (file.directory && (path.empty() || path.back() != '/'))
-        path += '/';
-    Bytes member = UstarHeader(path, file);
+    Bytes member = TarHeader(memberPath, file, file.data.size());
     if (!file.directory)
         member.insert(member.end(), file.data.begin(), file.data.end());
     return member;
 }
 
-CEmulatedCardFileSender::CReply CEmulatedCardFileSender::Start(std::uint8_t sequence, Bytes member)
+CEmulatedCardFileSender::CMember CEmulatedCardFileSender::InMemory(Bytes member)
+{
+    auto bytes = std::make_shared<const Bytes>(std::move(member));
+    CMember whole;
+    whole.dataSize = bytes->size();
+    whole.readData = [bytes](std::size_t offset, std::size_t count, std::uint8_t* out) {
+        std::copy_n(bytes->begin() + static_cast<std::ptrdiff_t>(offset), count, out);
+    };
+    return whole;
+}
+
+CEmulatedCardFileSender::CReply CEmulatedCardFileSender::Start(std::uint8_t sequence, CMember member)
 {
     m_member = std::move(member);
     m_sequence = sequence;
@@ -87,7 +111,21 @@ CEmulatedCardFileSender::CReply CEmulatedCardFileSender::Start(std::uint8_t sequ
 
 int CEmulatedCardFileSender::PacketCount() const
 {
-    return static_cast<int>((m_member.size() + kPacketBytes - 1) / kPacketBytes);
+    return static_cast<int>((MemberSize() + kPacketBytes - 1) / kPacketBytes);
+}
+
+void CEmulatedCardFileSender::ReadMember(std::size_t from, std::size_t count, std::uint8_t* out) const
+{
+    const Bytes& header = m_member.header;
+    if (from < header.size()) {
+        const std::size_t inHeader = std::min(count, header.size() - from);
+        std::copy_n(header.begin() + static_cast<std::ptrdiff_t>(from), inHeader, out);
+        from += inHeader;
+        count -= inHeader;
+        out += inHeader;
+    }
+    if (count > 0)
+        m_member.readData(from - header.size(), count, out);
 }
 
 std::optional<CEmulatedCardFileSender::CReply> CEmulatedCardFileSender::OnHostStatus(std::uint8_t packet,
@@ -123,9 +161,11 @@ CEmulatedCardFileSender::CReply CEmulatedCardFileSender::Packet(int index)
 {
     ++m_packetsSent;
     const std::size_t from = static_cast<std::size_t>(index) * kPacketBytes;
-    const int count = static_cast<int>(std::min<std::size_t>(kPacketBytes, m_member.size() - from));
+    const int count = static_cast<int>(std::min<std::size_t>(kPacketBytes, MemberSize() - from));
+    std::uint8_t plain[kPacketBytes];
+    ReadMember(from, static_cast<std::size_t>(count), plain);
     Bytes packed(static_cast<std::size_t>(Packed7BitSize(count)));
-    const int packedLength = Pack7Bit(m_member.data() + from, packed.data(), count);
+    const int packedLength = Pack7Bit(plain, packed.data(), count);
     packed.resize(static_cast<std::size_t>(packedLength));
 
     CReply reply{'T', {}};
@@ -147,9 +187,17 @@ CEmulatedCardFileSender::CReply CEmulatedCardFileSender::Packet(int index)
         case CFileSendFault::EKind::kWrongSequence:
             sequence = static_cast<std::uint8_t>((sequence + 1) % 127);
             break;
-        case CFileSendFault::EKind::kCutShort:
-            m_member.resize(from + static_cast<std::size_t>(count));
+        case CFileSendFault::EKind::kCutShort: {
+            // The member ends with this packet; its header stays as it was sent.
+            const std::size_t end = from + static_cast<std::size_t>(count);
+            if (end >= m_member.header.size()) {
+                m_member.dataSize = end - m_member.header.size();
+            } else {
+                m_member.header.resize(end);
+                m_member.dataSize = 0;
+            }
             break;
+        }
         }
     }
     // Sequence, packet number, the 5-byte length, then the packed data.

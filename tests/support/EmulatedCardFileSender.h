@@ -7,8 +7,12 @@
 // number; the last is followed by 'U', which waits likewise. Host status 1
 // with packet p sends p again; any other code ends the transfer. The sender
 // builds the reply data (from byte 6 on); the console frames and sends it.
+// Each packet is made when it is sent, its data read off the card then, so
+// the first packet of a large file is as quick as that of a small one.
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,6 +53,22 @@ public:
 
     // The member the console sends for a file: header, then the data.
     static Bytes TarMember(const std::string& memberPath, const CEmulatedCardFile& file);
+    // Its header block alone, for data of that size (the file's data are
+    // not looked at).
+    static Bytes TarHeader(const std::string& memberPath, const CEmulatedCardFile& file, std::size_t dataSize);
+
+    // Copies `count` bytes of the file's data from `offset` into `out`.
+    using DataReader = std::function<void(std::size_t offset, std::size_t count, std::uint8_t* out)>;
+    // A member as it is read off the card: its header, then `dataSize`
+    // bytes that `readData` gives a packet at a time.
+    struct CMember
+    {
+        Bytes header;
+        std::size_t dataSize = 0;
+        DataReader readData;
+    };
+    // A member already in memory, whole.
+    static CMember InMemory(Bytes member);
 
     // One reply: its letter and the data from byte 6 on.
     struct CReply
@@ -59,7 +79,8 @@ public:
 
     void SetFaults(std::vector<CFileSendFault> faults) { m_faults = std::move(faults); }
     // Starts sending a member; returns its first packet.
-    CReply Start(std::uint8_t sequence, Bytes member);
+    CReply Start(std::uint8_t sequence, CMember member);
+    CReply Start(std::uint8_t sequence, Bytes member) { return Start(sequence, InMemory(std::move(member))); }
     // The host's status frame (packet number, code); the next reply, if any.
     std::optional<CReply> OnHostStatus(std::uint8_t packet, std::uint8_t code);
     bool Active() const { return m_active; }
@@ -67,12 +88,15 @@ public:
     int PacketsSent() const { return m_packetsSent; }
 
 private:
+    std::size_t MemberSize() const { return m_member.header.size() + m_member.dataSize; }
     int PacketCount() const;
+    // The member's bytes [from, from + count) into `out`.
+    void ReadMember(std::size_t from, std::size_t count, std::uint8_t* out) const;
     CReply Packet(int index);
     CReply EndOfData() const;
     static std::uint8_t Number(int index) { return static_cast<std::uint8_t>(index % 128); }
 
-    Bytes m_member;
+    CMember m_member;
     std::uint8_t m_sequence = 0;
     int m_current = 0; // index of the packet (or, at PacketCount, the 'U') awaiting its ack
     bool m_active = false;

@@ -139,6 +139,8 @@ public:
     // Replies due at `now`, in order.
     std::vector<Bytes> TakeReplies(std::uint64_t now);
     bool HasPendingReplies() const { return !m_outbox.empty(); }
+    // Forgets the replies not yet taken (the host that was to read them is gone).
+    void DropPendingReplies() { m_outbox.clear(); }
     // Earliest due time of a pending reply (0 when none).
     std::uint64_t NextDueTime() const;
     // Queues a message the console sends on its own (or a malformed one).
@@ -236,7 +238,9 @@ private:
     void AnswerFileRead(const Bytes& frame, std::uint64_t now);
     void AnswerHostStatus(const Bytes& frame, std::uint64_t now);
     void AnswerDirectory(const Bytes& frame, std::uint64_t now);
-    std::optional<Bytes> CardFileMember(const std::string& cardPath) const;
+    std::optional<CEmulatedCardFileSender::CMember> CardFileMember(const std::string& cardPath) const;
+    const Bytes* CardFileData(const std::string& cardPath) const;
+    void ReadCardFile(const std::string& cardPath, std::size_t offset, std::size_t count, std::uint8_t* out) const;
 
     CEmulatedConsoleConfig m_config;
     std::vector<CFaultRule> m_faults;

@@ -20,6 +20,17 @@ std::string PathAt(const Bytes& frame, std::size_t at)
     return text;
 }
 
+// What a member header says of a file, without a copy of its data.
+CEmulatedCardFile Described(const CEmulatedCardFile& file)
+{
+    CEmulatedCardFile described;
+    described.path = file.path;
+    described.directory = file.directory;
+    described.date = file.date;
+    described.mtime = file.mtime;
+    return described;
+}
+
 } // namespace
 
 std::string CEmulatedConsole::ProjectFolder(const std::string& name) const
@@ -29,34 +40,66 @@ std::string CEmulatedConsole::ProjectFolder(const std::string& name) const
 }
 
 // Members name their whole card path ("/ORVANT_VR-2200/bank001/NAME/..."),
-// the form a restore checks for.
-std::optional<Bytes> CEmulatedConsole::CardFileMember(const std::string& cardPath) const
+// the form a restore checks for. The header is made at once; the data are
+// read off the card as each packet goes.
+std::optional<CEmulatedCardFileSender::CMember> CEmulatedConsole::CardFileMember(const std::string& cardPath) const
 {
     for (const CEmulatedProject& project : m_config.projects) {
         const std::string folder = ProjectFolder(project.name);
         if (cardPath == folder) {
             CEmulatedCardFile self;
             self.directory = true;
-            return CEmulatedCardFileSender::TarMember(folder, self);
+            return CEmulatedCardFileSender::CMember{CEmulatedCardFileSender::TarHeader(folder, self, 0), 0, {}};
         }
         if (cardPath.rfind(folder + "/", 0) != 0)
             continue;
         const std::string inside = cardPath.substr(folder.size() + 1);
         const auto file = std::find_if(project.files.begin(), project.files.end(),
                                        [&](const CEmulatedCardFile& f) { return f.path == inside; });
-        // A file uploaded since is read as it was stored.
-        const auto uploaded = m_uploadedFiles.find(cardPath);
-        if (file == project.files.end() && uploaded == m_uploadedFiles.end())
+        const Bytes* data = CardFileData(cardPath);
+        if (!data)
             continue;
-        CEmulatedCardFile read;
-        if (file != project.files.end())
-            read = *file;
-        read.path = inside;
-        if (uploaded != m_uploadedFiles.end())
-            read.data = uploaded->second;
-        return CEmulatedCardFileSender::TarMember(folder + "/" + inside, read);
+        // A file only uploaded has the default mode and time.
+        const CEmulatedCardFile described = file != project.files.end() ? Described(*file) : CEmulatedCardFile{};
+        CEmulatedCardFileSender::CMember member;
+        member.dataSize = described.directory ? 0 : data->size();
+        member.header = CEmulatedCardFileSender::TarHeader(cardPath, described, member.dataSize);
+        member.readData = [this, cardPath](std::size_t offset, std::size_t count, std::uint8_t* out) {
+            ReadCardFile(cardPath, offset, count, out);
+        };
+        return member;
     }
     return std::nullopt;
+}
+
+const Bytes* CEmulatedConsole::CardFileData(const std::string& cardPath) const
+{
+    // A file uploaded since is read as it was stored.
+    if (const auto uploaded = m_uploadedFiles.find(cardPath); uploaded != m_uploadedFiles.end())
+        return &uploaded->second;
+    for (const CEmulatedProject& project : m_config.projects) {
+        const std::string folder = ProjectFolder(project.name) + "/";
+        if (cardPath.rfind(folder, 0) != 0)
+            continue;
+        const std::string inside = cardPath.substr(folder.size());
+        for (const CEmulatedCardFile& file : project.files)
+            if (file.path == inside)
+                return &file.data;
+    }
+    return nullptr;
+}
+
+// Looked up again for each packet, as the card is read: bytes the file no
+// longer has (it changed while being read) go as zeros.
+void CEmulatedConsole::ReadCardFile(const std::string& cardPath, std::size_t offset, std::size_t count,
+                                    std::uint8_t* out) const
+{
+    std::fill_n(out, count, std::uint8_t{0});
+    const Bytes* data = CardFileData(cardPath);
+    if (!data || offset >= data->size())
+        return;
+    const std::size_t available = std::min(count, data->size() - offset);
+    std::copy_n(data->begin() + static_cast<std::ptrdiff_t>(offset), available, out);
 }
 
 void CEmulatedConsole::AnswerFileRead(const Bytes& frame, std::uint64_t now)
@@ -64,12 +107,12 @@ void CEmulatedConsole::AnswerFileRead(const Bytes& frame, std::uint64_t now)
     if (frame.size() < kRequestPathOffset + 3)
         return;
     const std::uint8_t sequence = frame[6];
-    const std::optional<Bytes> member = CardFileMember(PathAt(frame, kRequestPathOffset));
+    std::optional<CEmulatedCardFileSender::CMember> member = CardFileMember(PathAt(frame, kRequestPathOffset));
     if (!member) {
         Reply(StatusReply(sequence, 0, kFileNotFound), 'S', now);
         return;
     }
-    const CEmulatedCardFileSender::CReply first = m_fileSender.Start(sequence, *member);
+    const CEmulatedCardFileSender::CReply first = m_fileSender.Start(sequence, std::move(*member));
     Reply(CardReply(first.letter, first.data), first.letter, now);
 }
 

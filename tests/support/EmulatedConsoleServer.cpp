@@ -67,10 +67,11 @@ std::uint64_t CEmulatedConsoleServer::NowMicroseconds()
 CEmulatedConsoleServer::CEmulatedConsoleServer(std::string path, CEmulatedConsoleConfig config,
                                                std::vector<CFaultRule> faults)
     : m_path(std::move(path))
-    , m_config(std::move(config))
-    , m_faults(std::move(faults))
+    , m_console(std::move(config))
 {
-    m_lastCard = m_config;
+    for (const CFaultRule& rule : faults)
+        m_console.AddFault(rule);
+    m_lastCard = m_console.Config();
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (m_path.size() >= sizeof(address.sun_path))
@@ -140,14 +141,16 @@ void CEmulatedConsoleServer::Run()
 
 void CEmulatedConsoleServer::Serve(int connection)
 {
-    CEmulatedConsole console(m_config);
-    for (const CFaultRule& rule : m_faults)
-        console.AddFault(rule);
+    CEmulatedConsole& console = m_console;
+    // What was on its way to the program before stays unsent, as a
+    // console's output while unplugged goes nowhere.
+    console.DropPendingReplies();
     CSink sink(*this, console);
     CMidiParser parser;
+    const int stopReadingAfter = console.Config().stopReadingAfter;
     while (!m_stop && !console.HasVanished()) {
         const bool reading =
-            m_config.stopReadingAfter <= 0 || console.Log().size() < static_cast<std::size_t>(m_config.stopReadingAfter);
+            stopReadingAfter <= 0 || console.Log().size() < static_cast<std::size_t>(stopReadingAfter);
         // Not reading, it still notices the host hanging up.
         pollfd fd{connection, static_cast<short>(reading ? POLLIN : 0), 0};
         const int ready = ::poll(&fd, 1, 5);
@@ -166,17 +169,20 @@ void CEmulatedConsoleServer::Serve(int connection)
             if (!SendAll(connection, reply))
                 break;
     }
-    m_badFrames += static_cast<int>(console.BadFrames().size());
-    const CEmulatedFirmwareSide& firmware = console.Firmware();
-    if (firmware.HasBurned() && firmware.FinishCount() > 0) {
-        std::lock_guard lock(m_mutex);
-        m_flashed = {firmware.AnnouncedVersionText(), firmware.Flash().size()};
-    }
+    KeepState();
+}
+
+void CEmulatedConsoleServer::KeepState()
+{
+    // The console's log holds every connection's frames.
+    m_badFrames = static_cast<int>(m_console.BadFrames().size());
+    const CEmulatedFirmwareSide& firmware = m_console.Firmware();
     std::lock_guard hold(m_mutex);
-    m_lastCard = console.Config();
-    m_lastUploads = console.UploadedFiles();
-    for (const auto& [name, stream] : console.RestoredArchives())
-        m_restored[name] = stream;
+    if (firmware.HasBurned() && firmware.FinishCount() > 0)
+        m_flashed = {firmware.AnnouncedVersionText(), firmware.Flash().size()};
+    m_lastCard = m_console.Config();
+    m_lastUploads = m_console.UploadedFiles();
+    m_restored = m_console.RestoredArchives();
 }
 
 std::map<std::string, Bytes> CEmulatedConsoleServer::RestoredArchives() const

@@ -28,7 +28,7 @@ public:
     // The serving thread's name, as the system shows it.
     static constexpr const char* kThreadName = "console server";
 
-    // Each connection meets a fresh console with this configuration and these faults.
+    // The console starts with this configuration and these faults.
     CEmulatedConsoleServer(std::string path, CEmulatedConsoleConfig config, std::vector<CFaultRule> faults = {});
     ~CEmulatedConsoleServer();
     CEmulatedConsoleServer(const CEmulatedConsoleServer&) = delete;
@@ -53,7 +53,7 @@ public:
     CFlashed Flashed() const;
     // The card as the last connection left it (the configuration before any).
     CEmulatedConsoleConfig LastCard() const;
-    // The single files the last connection uploaded, by card path.
+    // The single files uploaded over any connection so far, by card path.
     std::map<std::string, Bytes> LastUploads() const;
     // The archive stream of each project restored over any connection so far, by name.
     std::map<std::string, Bytes> RestoredArchives() const;
@@ -64,11 +64,13 @@ private:
     class CSink;
     void Run();
     void Serve(int connection);
+    // What the other threads may read of the console, after a connection.
+    void KeepState();
     void Record(Bytes message);
 
     std::string m_path;
-    CEmulatedConsoleConfig m_config;
-    std::vector<CFaultRule> m_faults;
+    // Only the serving thread touches it once Start has run.
+    CEmulatedConsole m_console;
     int m_listener = -1;
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_connections{0};

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Backup All of the unmodified program on its own Xvfb display, against an
 # emulated console behind a loopback socket, started with a real click:
-#   run_backup_all.sh BREVINT EMULATED_CONSOLE HOSTLIST_GEOMETRY PROGRESS_CHECK all|silent
+#   run_backup_all.sh BREVINT EMULATED_CONSOLE HOSTLIST_GEOMETRY PROGRESS_CHECK all|silent|large
 # all: the console holds three projects; the browser's folder then holds one
 #   archive per project and nothing else, each listed by GNU tar with the
 #   project's files at their sizes, and the progress window says the backup
@@ -11,6 +11,9 @@
 #   in the progress window, telling the console so; the folder holds the
 #   first project's archive and no trace of the second, not even a
 #   temporary file.
+# large: one project of one 60 MB file, backed up while busy workers keep
+#   half the cores loaded; the archive GNU tar extracts holds the file byte
+#   for byte as the console made it. The run prints how long the backup took.
 # Either way the program is then quit from its File menu and ends with 0.
 set -euo pipefail
 brevint=$1
@@ -40,13 +43,37 @@ silent)
     --project Beta --project-file take.wav=20000 --project-file song.prj=500
     --silent-at T:30)
   ;;
+large)
+  large_bytes=62914560
+  projects=(--project Large --project-file take.wav=$large_bytes)
+  ;;
 *)
   echo "unknown mode $mode" >&2
   exit 2
   ;;
 esac
-"$console" --folder "$work/midi" --name "VR-2200 A" "${projects[@]}" --log-received >"$work/console.log" 2>&1 &
+# Every system-exclusive message is logged but in the large run, whose
+# hundreds of thousands of acknowledgements are not looked at.
+log_received=(--log-received)
+[ "$mode" = large ] && log_received=()
+"$console" --folder "$work/midi" --name "VR-2200 A" "${projects[@]}" "${log_received[@]}" >"$work/console.log" 2>&1 &
 console_pid=$!
+
+# Busy workers on half the cores for the large run, each bounded in time
+# and stopped when the run ends, however it ends.
+busy_pids=()
+stop_busy_workers() {
+  local pid
+  for pid in "${busy_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  busy_pids=()
+}
+trap 'stop_busy_workers; cleanup' EXIT
+if [ "$mode" = large ]; then
+  for _ in $(seq $(( ($(nproc) + 1) / 2 ))); do
+    timeout 900 sh -c 'while :; do :; done' &
+    busy_pids+=($!)
+  done
+fi
 wait_for '[ -S "$work/midi/VR-2200 A" ]' 100
 
 "$brevint" >"$work/brevint.log" 2>&1 &
@@ -59,6 +86,12 @@ received() { grep -q "^received F0 4E 7F 21 00 $1" "$work/console.log"; }
 case "$mode" in
 all)
   wait_for 'shows "Backup Project completed."' 600 || fail "the backup did not complete: $(cat "$work/check.log")"
+  ;;
+large)
+  started=$(date +%s.%N)
+  wait_for 'shows "Backup Project completed."' 6000 || fail "the backup did not complete: $(cat "$work/check.log")"
+  awk -v a="$started" -v b="$(date +%s.%N)" 'BEGIN { printf "the 60 MB backup took %.1f s\n", b - a }'
+  stop_busy_workers
   ;;
 silent)
   # Four data time-outs of 100 ms ask for the packet again; the fifth ends the job.
@@ -77,7 +110,7 @@ silent)
   ;;
 esac
 # Transfer mode 0: the session is over.
-wait_for 'received "14 00 "' 100 || fail "the transfer session did not end"
+[ "$mode" = large ] || wait_for 'received "14 00 "' 100 || fail "the transfer session did not end"
 
 # The window now only waits for its acknowledgement.
 wait_for 'acknowledge_window "$progress" "Backup Project"' 100 || fail "the progress window stayed"
@@ -108,5 +141,21 @@ all)
 silent)
   [ "$folder" = "Alpha.opi|" ] || fail "the backup folder holds: $folder"
   lists Alpha.opi 1000 Alpha/song.prj || fail "Alpha's archive: $(listing Alpha.opi)"
+  ;;
+large)
+  [ "$folder" = "Large.opi|" ] || fail "the backup folder holds: $folder"
+  lists Large.opi "$large_bytes" Large/take.wav || fail "Large's archive: $(listing Large.opi)"
+  mkdir "$work/extracted"
+  tar -xf "$work/backups/Large.opi" -C "$work/extracted" || fail "GNU tar did not extract Large.opi"
+  take=$(find "$work/extracted" -type f -path '*/Large/take.wav')
+  [ -n "$take" ] || fail "no take.wav extracted: $(listing Large.opi)"
+  # The console's file of that size: byte i is i * 7 + 3.
+  python3 - "$take" "$large_bytes" <<'PY' || fail "the extracted take.wav is not the console's file"
+import sys
+pattern = bytes((i * 7 + 3) & 0xFF for i in range(256))
+size = int(sys.argv[2])
+expected = (pattern * (size // 256 + 1))[:size]
+sys.exit(0 if open(sys.argv[1], 'rb').read() == expected else 1)
+PY
   ;;
 esac

@@ -1,0 +1,242 @@
+// The emulated console behind its socket is one console over every
+// connection: what the first connection changed the second one meets.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include <QTemporaryDir>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "core/COFIImageLayout.h"
+#include "link/FrameCodec.h"
+#include "link/VersionMessages.h"
+#include "tests/support/EmulatedConsoleServer.h"
+
+namespace {
+
+// The bound of every wait, for the sanitizer builds on a loaded machine.
+constexpr auto kBound = std::chrono::seconds(30);
+
+// The program's end of the socket: raw bytes out, whole system-exclusive
+// messages in.
+class CHostSocket
+{
+public:
+    explicit CHostSocket(const std::string& path)
+    {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (path.size() >= sizeof(address.sun_path))
+            return;
+        path.copy(address.sun_path, path.size());
+        m_fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (m_fd >= 0 && ::connect(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+    ~CHostSocket()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    CHostSocket(const CHostSocket&) = delete;
+    CHostSocket& operator=(const CHostSocket&) = delete;
+
+    bool IsConnected() const { return m_fd >= 0; }
+    bool Send(const Bytes& bytes)
+    {
+        return ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+    }
+
+    // The next message that `wanted` takes, the others before it passed over;
+    // nothing once the bound has passed.
+    std::optional<Bytes> WaitFor(const std::function<bool(const Bytes&)>& wanted)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + kBound;
+        while (std::chrono::steady_clock::now() < deadline) {
+            while (std::optional<Bytes> message = NextMessage())
+                if (wanted(*message))
+                    return message;
+            pollfd fd{m_fd, POLLIN, 0};
+            if (::poll(&fd, 1, 20) <= 0)
+                continue;
+            std::uint8_t buffer[4096];
+            const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                return std::nullopt;
+            m_pending.insert(m_pending.end(), buffer, buffer + n);
+        }
+        return std::nullopt;
+    }
+
+private:
+    std::optional<Bytes> NextMessage()
+    {
+        const auto start = std::find(m_pending.begin(), m_pending.end(), FrameByte::kSysExStart);
+        const auto end = std::find(start, m_pending.end(), FrameByte::kSysExEnd);
+        if (end == m_pending.end())
+            return std::nullopt;
+        Bytes message(start, end + 1);
+        m_pending.erase(m_pending.begin(), end + 1);
+        return message;
+    }
+
+    int m_fd = -1;
+    Bytes m_pending;
+};
+
+Bytes WithChecksum(Bytes frame)
+{
+    StoreFrameChecksum(frame.data(), static_cast<int>(frame.size()));
+    return frame;
+}
+
+Bytes Value32(std::uint32_t value)
+{
+    Bytes out(5);
+    EncodeValue32(value, out.data());
+    return out;
+}
+
+void Append(Bytes& to, const Bytes& bytes) { to.insert(to.end(), bytes.begin(), bytes.end()); }
+
+Bytes RenameRequest(const std::string& from, const std::string& to)
+{
+    Bytes f{0xF0, 0x4E, 0x7F, 0x21, 0x00, 0x15, 0x00, 0x00};
+    Append(f, Bytes(from.begin(), from.end()));
+    f.push_back(0);
+    Append(f, Bytes(to.begin(), to.end()));
+    f.push_back(0);
+    Append(f, {0x00, 0xF7});
+    return WithChecksum(f);
+}
+
+Bytes ProjectEntryRequest(std::uint32_t index)
+{
+    Bytes f{0xF0, 0x4E, 0x7F, 0x21, 0x00, 0x04, 0x00, 0x00};
+    Append(f, Value32(index));
+    Append(f, {0x00, 0xF7});
+    return WithChecksum(f);
+}
+
+Bytes VersionRequest(std::uint8_t what)
+{
+    Bytes f(kVersionRequestLength);
+    BuildVersionRequest(what, 0x21, f.data());
+    return f;
+}
+
+// The firmware transfer of a small main program, frame by frame: start,
+// one data packet, burn, finish.
+Bytes FirmwareStart(std::uint32_t size, std::uint32_t buildNumber, const std::string& versionText)
+{
+    Bytes f{0xF0, 0x4E, 0x7F, 0x20, 0x02};
+    Append(f, Value32(0x4000));
+    Append(f, Value32(size));
+    Append(f, Value32(buildNumber));
+    f.push_back(static_cast<std::uint8_t>(versionText.size() + 1));
+    Append(f, Bytes(versionText.begin(), versionText.end()));
+    Append(f, {0x00, 0xF7});
+    return f;
+}
+
+Bytes FirmwarePacket(std::uint8_t number, const Bytes& data)
+{
+    Bytes packed(static_cast<std::size_t>(Packed7BitSize(static_cast<int>(data.size()))));
+    packed.resize(static_cast<std::size_t>(Pack7Bit(data.data(), packed.data(), static_cast<int>(data.size()))));
+    Bytes f{0xF0, 0x4E, 0x7F, 0x20, 0x05, number};
+    Append(f, Value32(static_cast<std::uint32_t>(packed.size())));
+    Append(f, packed);
+    Append(f, {0x00, 0xF7});
+    return WithChecksum(f);
+}
+
+Bytes FirmwareBurn(const Bytes& image)
+{
+    Bytes f{0xF0, 0x4E, 0x7F, 0x20, 0x08, 0, 0, 0, 0xF7};
+    EncodeValue16(COFIImageLayout::UpdateCrc16(0, image.data(), image.size()), f.data() + 5);
+    return f;
+}
+
+const Bytes kFirmwareFinish{0xF0, 0x4E, 0x7F, 0x20, 0x0B, 0xF7};
+
+bool IsCardReply(const Bytes& m, std::uint8_t letter)
+{
+    return m.size() > 8 && m[3] == 0x21 && m[4] == 0x00 && m[5] == letter;
+}
+bool IsFirmwareReply(const Bytes& m, std::uint8_t command) { return m.size() > 5 && m[3] == 0x20 && m[4] == command; }
+
+std::string EntryName(const Bytes& entry)
+{
+    // The 32-bit value, six date and time bytes and the lock flag, then the name.
+    std::string name;
+    for (std::size_t i = 18; i + 2 < entry.size() && entry[i] != 0; ++i)
+        name.push_back(static_cast<char>(entry[i]));
+    return name;
+}
+
+} // namespace
+
+TEST(EmulatedConsoleServer, RenameAndFirmwareUpdateOfOneConnectionAreMetByTheNext)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    CEmulatedConsoleConfig config;
+    config.projects = {{"MIX"}};
+    CEmulatedConsoleServer server(folder.filePath(QStringLiteral("VR-2200")).toStdString(), config);
+    ASSERT_TRUE(server.IsListening());
+    server.Start();
+    const Bytes image{1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    {
+        CHostSocket first(server.Path());
+        ASSERT_TRUE(first.IsConnected());
+        ASSERT_TRUE(first.Send(RenameRequest("MIX", "SONG")));
+        const std::optional<Bytes> renamed = first.WaitFor([](const Bytes& m) { return IsCardReply(m, 'S'); });
+        ASSERT_TRUE(renamed);
+        EXPECT_EQ((*renamed)[8], 0) << "renamed";
+
+        ASSERT_TRUE(first.Send(FirmwareStart(static_cast<std::uint32_t>(image.size()), 0x00010033, "1.51")));
+        ASSERT_TRUE(first.WaitFor([](const Bytes& m) { return IsFirmwareReply(m, 0x04); })) << "no ready";
+        ASSERT_TRUE(first.Send(FirmwarePacket(0, image)));
+        ASSERT_TRUE(first.WaitFor([](const Bytes& m) { return IsFirmwareReply(m, 0x06); })) << "no acknowledge";
+        ASSERT_TRUE(first.Send(FirmwareBurn(image)));
+        const auto burnt = [](const Bytes& m) { return IsFirmwareReply(m, 0x09) && m.size() > 6 && m[5] == 100; };
+        ASSERT_TRUE(first.WaitFor(burnt)) << "the burn did not reach 100 %";
+        ASSERT_TRUE(first.Send(kFirmwareFinish));
+    } // the program ends: the connection closes
+
+    CHostSocket second(server.Path());
+    ASSERT_TRUE(second.IsConnected());
+    ASSERT_TRUE(second.Send(ProjectEntryRequest(0)));
+    const std::optional<Bytes> entry =
+        second.WaitFor([](const Bytes& m) { return IsCardReply(m, 'D') || IsCardReply(m, 'S'); });
+    ASSERT_TRUE(entry);
+    ASSERT_EQ((*entry)[5], 'D');
+    EXPECT_EQ(EntryName(*entry), "SONG");
+
+    ASSERT_TRUE(second.Send(VersionRequest(kAskMainVersion)));
+    const std::optional<Bytes> version =
+        second.WaitFor([](const Bytes& m) { return IsVersionReply(m.data(), static_cast<int>(m.size())); });
+    ASSERT_TRUE(version) << "the main program answers again after the finish";
+    const std::optional<CVersionReply> reply = ParseVersionReply(version->data(), static_cast<int>(version->size()));
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->program, kProgramMain);
+    EXPECT_EQ(reply->versionText, "1.51");
+    EXPECT_EQ(reply->versionNumber, 0x00010033u);
+
+    server.Stop();
+    EXPECT_EQ(server.ConnectionCount(), 2);
+    ASSERT_EQ(server.LastCard().projects.size(), 1u);
+    EXPECT_EQ(server.LastCard().projects[0].name, "SONG");
+    EXPECT_EQ(server.Flashed().versionText, "1.51");
+}
