@@ -160,6 +160,7 @@ void CBackupJob::RequestFile()
     m_bytesOfFile = 0;
     m_retryCount = 0;
     m_lastWrittenPacket.reset();
+    m_lastWrittenBytes.clear();
     m_memberHeader.clear();
     if (m_manager.Communicator().RequestFileDownload(Token(), m_cardFilePath) != 0) {
         Fail("Backup error");
@@ -172,6 +173,10 @@ void CBackupJob::RequestFile()
 
 void CBackupJob::OnFileData(const CCardReply& reply)
 {
+    // A packet still on its way when the job ended is dropped: the end's own
+    // message stays, and nothing is ended twice.
+    if (m_state == kIdle)
+        return;
     m_retryCount = 0;
     CJobProgress* progress = Progress();
     if (PollCancel(progress))
@@ -196,6 +201,16 @@ void CBackupJob::OnFileData(const CCardReply& reply)
     if (m_unpacked.size() < unpackedSize)
         m_unpacked.resize(unpackedSize);
     const int count = packed ? Unpack7Bit(packed, m_unpacked.data(), static_cast<int>(packedLength)) : 0;
+    // A packet numbered as the one just written is that packet sent again
+    // only when its bytes are the same. Other bytes are another file's packet
+    // of that number come late, before or after this file's own: which of
+    // the two belongs here cannot be told, so the backup ends rather than
+    // keep either (a first packet naming another member is plainly not this
+    // file's and goes below).
+    if (IsConflictingRepeat(packet, count)) {
+        Abort(kCommunicationsError);
+        return;
+    }
     // Any other packet is one sent again (after a lost acknowledge, or after
     // a time-out that crossed the next packet on its way) or a late one of
     // the previous file. It is acknowledged, so the console goes on, and not
@@ -221,6 +236,7 @@ void CBackupJob::OnFileData(const CCardReply& reply)
         return;
     }
     m_lastWrittenPacket = packet;
+    m_lastWrittenBytes.assign(m_unpacked.begin(), m_unpacked.begin() + count);
     m_bytesDone += static_cast<std::uint64_t>(count);
     const double share = m_totalBytes ? static_cast<double>(m_bytesDone) / static_cast<double>(m_totalBytes) : 0;
     // PollCancel above asked the window already.
@@ -265,12 +281,25 @@ void CBackupJob::OnFileEnd(const CCardReply& reply)
     FinishProject();
 }
 
+bool CBackupJob::IsConflictingRepeat(std::uint8_t packet, int count) const
+{
+    if (!m_lastWrittenPacket || packet != *m_lastWrittenPacket)
+        return false;
+    const auto bytes = m_unpacked.begin();
+    if (std::equal(bytes, bytes + count, m_lastWrittenBytes.begin(), m_lastWrittenBytes.end()))
+        return false;
+    return packet != 0 || OpensThisFilesMember(m_unpacked, count);
+}
+
 bool CBackupJob::IsNextPacketOfFile(std::uint8_t packet, const std::vector<std::uint8_t>& bytes, int count) const
 {
     if (m_lastWrittenPacket)
         return packet == NextPacketNumber(*m_lastWrittenPacket);
-    if (packet != 0)
-        return false;
+    return packet == 0 && OpensThisFilesMember(bytes, count);
+}
+
+bool CBackupJob::OpensThisFilesMember(const std::vector<std::uint8_t>& bytes, int count) const
+{
     // The member's name field opens its first packet: the tail of the card
     // path asked for ("/" after a folder).
     const std::size_t fieldEnd = std::min<std::size_t>(CTarHeader::NameWidth, static_cast<std::size_t>(count));

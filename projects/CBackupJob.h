@@ -79,9 +79,13 @@ public:
     const std::vector<CProjectDirEntry>& Entries() const { return m_entries; }
     void SetListingText(std::string text) { m_listingText = std::move(text); }
     void SetRequestedPath(std::string path) { m_requestedPath = std::move(path); }
-    void ParseDirectoryListing();
+    // Reads the listing text into the file list. A path longer than any card
+    // path, or entries outgrowing the listing many times over (a value given
+    // once and repeated into entry after entry), store nothing.
+    enum class EListing { kRead, kPathTooLong, kTooLarge };
+    EListing ParseDirectoryListing();
     void AppendListingText(std::string text);
-    void AddDirEntry(const CProjectDirEntry& entry);
+    void AddDirEntry(CProjectDirEntry entry);
     // From the walk index, the next sub-folder to list; none when the
     // entries ran out (the project files are then appended last).
     std::optional<CProjectDirEntry> FindProjectFile();
@@ -105,6 +109,12 @@ private:
     // first is numbered 0 and starts with the member's own name, each later
     // one follows the last written.
     bool IsNextPacketOfFile(std::uint8_t packet, const std::vector<std::uint8_t>& bytes, int count) const;
+    // The member's name field opens the packet: the tail of the card path
+    // asked for (or the packet is too short to tell).
+    bool OpensThisFilesMember(const std::vector<std::uint8_t>& bytes, int count) const;
+    // The packet just unpacked (count bytes) has the number of the one
+    // written last but other bytes, and is not plainly another member's first.
+    bool IsConflictingRepeat(std::uint8_t packet, int count) const;
     // The member received for the current entry is whole: its header names
     // the entry, and header plus data are exactly the listed size.
     bool IsMemberWhole() const;
@@ -157,6 +167,7 @@ private:
     int m_state = kIdle;
     std::uint8_t m_lastPacket = 0;
     std::optional<std::uint8_t> m_lastWrittenPacket; // of the current file
+    std::vector<std::uint8_t> m_lastWrittenBytes;      // that packet's data
     std::vector<char> m_memberHeader;                  // its first 512 bytes, as received
     int m_retryCount = 0;
 };

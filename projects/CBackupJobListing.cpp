@@ -6,6 +6,7 @@
 #include <charconv>
 #include <string_view>
 
+#include "core/CTarHeader.h"
 #include "link/CVRCommunicator.h"
 #include "projects/CCardReply.h"
 #include "projects/CProjectManager.h"
@@ -21,6 +22,27 @@ constexpr int kPartCounterOffset = 7;
 constexpr int kListingTextOffset = 8;
 constexpr std::uint8_t kLastPartCounter = 127;
 constexpr std::uint64_t kMemberHeaderBytes = 512;
+
+// The longest card path. A path goes to the console in a directory or file
+// request (command, sequence, 'A', the path, its NUL, checksum and F7 besides
+// the 4-byte header: path + 11 bytes of the 512-byte frame buffer, so at most
+// 501 bytes) and comes back as the name of its tar member, which the ustar
+// header holds in its prefix (155 bytes), a "/" and its name field (100
+// bytes): 256 bytes, to which the console may add the card path's leading
+// "/". The member header is the tighter bound.
+constexpr std::size_t kPathRequestOverhead = 11;
+constexpr std::size_t kMaxCardPath = 1 + CTarHeader::MaxPathLength;
+static_assert(kMaxCardPath + kPathRequestOverhead <= CVRCommunicator::kFrameBufferSize);
+
+// Every entry takes at least the listing's "<size></size>" and its path is at
+// most kMaxCardPath bytes; its size text is its own, and a date as the
+// console writes it ("2026/01/01 00:00:00") may be repeated from the entry
+// before. So the entries of a listing fit in this many bytes per listing
+// byte; only a long value given once and repeated into entry after entry
+// would take more.
+constexpr std::size_t kSizeRecordBytes = std::string_view("<size></size>").size();
+constexpr std::size_t kUsualDateBytes = std::string_view("2026/01/01 00:00:00").size();
+constexpr std::uint64_t kEntryBytesPerListingByte = (kMaxCardPath + kUsualDateBytes) / kSizeRecordBytes + 2;
 
 void InsertBlankBeforeFirst(std::string& text, const char* tag)
 {
@@ -92,7 +114,16 @@ void CBackupJob::OnListingEnd(const CCardReply& reply)
         return;
     if (reply.Byte(kSequenceOffset) != m_manager.Communicator().CurrentSequence(Token()))
         return;
-    ParseDirectoryListing();
+    switch (ParseDirectoryListing()) {
+    case EListing::kRead:
+        break;
+    case EListing::kPathTooLong:
+        Fail("Backup error: card path too long");
+        return;
+    case EListing::kTooLarge:
+        Fail("Backup error: listing too large");
+        return;
+    }
     m_resends = 0;
     ++m_walkIndex;
     if (m_walkIndex < m_entries.size()) {
@@ -115,16 +146,31 @@ void CBackupJob::AppendListingText(std::string text)
     m_listingText += text;
 }
 
-void CBackupJob::ParseDirectoryListing()
+CBackupJob::EListing CBackupJob::ParseDirectoryListing()
 {
     CTagParser parser(m_listingText);
     parser.Parse();
+    const std::uint64_t entryByteBudget = kEntryBytesPerListingByte * m_listingText.size();
+    std::uint64_t entryBytes = 0;
+    std::vector<CProjectDirEntry> listed;
+    // The folder path that "dir" and the names before the first "size"
+    // build, each part followed by "/". The full path is the folder as the
+    // last of those names left it, without its "/": it is kept apart only
+    // when a "dir" replaced that folder, so no name copies a path.
     std::string folder;
     std::string fullPath;
+    bool fullPathIsFolder = false;
     std::string name;
     std::string date;
     bool inDirectory = false;
     bool inFiles = false;
+    const auto add = [&](std::string path, bool directory, const std::string& size) {
+        entryBytes += path.size() + date.size() + size.size();
+        if (entryBytes > entryByteBudget)
+            return false;
+        listed.push_back({std::move(path), directory, date, size});
+        return true;
+    };
     for (std::size_t i = 0; i < parser.Count(); ++i) {
         const CTagRecord record = parser.Record(i);
         if (record.Kind() == CTagRecord::kTag) {
@@ -132,43 +178,62 @@ void CBackupJob::ParseDirectoryListing()
             continue;
         }
         const std::string& tag = record.Tag();
+        const std::string& value = record.Value();
         if (tag == "dir" && !inFiles) {
-            folder = record.Value() + "/";
+            if (fullPathIsFolder)
+                fullPath.assign(folder, 0, folder.size() - 1);
+            fullPathIsFolder = false;
+            if (value.size() > kMaxCardPath)
+                return EListing::kPathTooLong;
+            folder = value + "/";
         } else if (tag == "name") {
             if (inFiles) {
-                name = record.Value();
+                name = value;
             } else {
-                folder += record.Value();
-                fullPath = folder;
-                folder += "/";
+                if (folder.size() + value.size() > kMaxCardPath)
+                    return EListing::kPathTooLong;
+                folder += value;
+                folder += '/';
+                fullPathIsFolder = true;
             }
         } else if (tag == "date") {
-            date = record.Value();
+            date = value;
         } else if (tag == "size") {
-            if (inFiles)
-                AddDirEntry({folder + name, inDirectory, date, record.Value()});
-            else if (fullPath == m_requestedPath)
-                AddDirEntry({fullPath, true, date, record.Value()});
+            if (inFiles) {
+                if (folder.size() + name.size() > kMaxCardPath)
+                    return EListing::kPathTooLong;
+                if (!add(folder + name, inDirectory, value))
+                    return EListing::kTooLarge;
+            } else {
+                const std::string_view full =
+                    fullPathIsFolder ? std::string_view(folder).substr(0, folder.size() - 1) : std::string_view(fullPath);
+                if (full == m_requestedPath && !add(std::string(full), true, value))
+                    return EListing::kTooLarge;
+            }
             inFiles = true;
         }
     }
+    for (CProjectDirEntry& entry : listed)
+        AddDirEntry(std::move(entry));
+    return EListing::kRead;
 }
 
-void CBackupJob::AddDirEntry(const CProjectDirEntry& entry)
+void CBackupJob::AddDirEntry(CProjectDirEntry entry)
 {
     if (IsProjectFile(entry))
-        m_projectFiles.push_back(entry);
+        m_projectFiles.push_back(std::move(entry));
     else
-        m_entries.push_back(entry);
+        m_entries.push_back(std::move(entry));
 }
 
 std::optional<CProjectDirEntry> CBackupJob::FindProjectFile()
 {
     m_partCounter = 0;
+    const std::string projectFolder = m_requestedPath + "/";
     for (; m_walkIndex < m_entries.size(); ++m_walkIndex) {
         const CProjectDirEntry& entry = m_entries[m_walkIndex];
         // Files are never listed; a folder is, whatever its name.
-        const bool skipped = !entry.directory || entry.name == m_requestedPath + "/" || IsDotFolder(entry.name);
+        const bool skipped = !entry.directory || entry.name == projectFolder || IsDotFolder(entry.name);
         if (!skipped)
             return entry;
     }

@@ -107,6 +107,8 @@ public:
         kWriteFailed,    // the computer-side file could not be written
         kRefused,        // the console answered with an error status
         kOperationEnded, // the console ended the operation
+        kConflict,       // two packets of one number with different bytes
+        kIncomplete,     // the end came before the whole file
     };
     ETransferFailure TransferFailureOf(int command) const;
     // The user's text for a failure.

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <QFile>
 #include <QObject>
@@ -95,6 +96,10 @@ public:
     QFile transferFile;
     // Upload: the packet being sent. Download: the packet expected next.
     std::uint8_t uploadPacketNumber = 0;
+    // Download: the member header as received (its first 512 bytes), and
+    // the data of the packet written last.
+    std::vector<std::uint8_t> downloadHeader;
+    std::vector<std::uint8_t> lastDownloadBytes;
     // The running transfer's command id, and its time-outs in a row.
     int transferCommand = 0;
     int transferTimeouts = 0;

@@ -3,12 +3,16 @@
 
 #include "projects/CProjectManager.h"
 
+#include <algorithm>
 #include <array>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include <QMetaObject>
 
 #include "core/CPortingLock.h"
+#include "core/CTarHeader.h"
 #include "link/CVRCommunicator.h"
 #include "link/FrameCodec.h"
 #include "projects/CCardReply.h"
@@ -53,6 +57,21 @@ bool DownloadHasPackets(const CProjectManagerData& data)
 std::uint8_t LastDownloadPacket(const CProjectManagerData& data)
 {
     return DownloadHasPackets(data) ? PreviousPacket(data.uploadPacketNumber) : 0;
+}
+
+constexpr std::size_t kMemberHeaderBytes = CTarHeader::BlockSize;
+
+// The card sends a file as one tar member: a download is whole when it holds
+// the header and at least the data size the header gives.
+bool IsWholeMember(const CProjectManagerData& data)
+{
+    if (data.downloadHeader.size() != kMemberHeaderBytes)
+        return false;
+    const CTarHeader header(
+        std::span<const char, kMemberHeaderBytes>(reinterpret_cast<const char*>(data.downloadHeader.data()),
+                                                  kMemberHeaderBytes));
+    const std::optional<std::uint64_t> size = header.GetSize();
+    return size && static_cast<std::uint64_t>(data.transferFile.pos()) >= kMemberHeaderBytes + *size;
 }
 
 // The console's 8-bit text.
@@ -152,6 +171,8 @@ QString CProjectManager::TransferFailureText(ETransferFailure failure)
     case ETransferFailure::kWriteFailed: return QStringLiteral("Can not write data into file!");
     case ETransferFailure::kRefused: return QStringLiteral("The mixer refused the transfer.");
     case ETransferFailure::kOperationEnded: return QStringLiteral("The mixer ended the operation.");
+    case ETransferFailure::kConflict: return QStringLiteral("Communications error.  Check connection with mixer.");
+    case ETransferFailure::kIncomplete: return QStringLiteral("The file from the mixer is incomplete.");
     }
     return {};
 }
@@ -167,6 +188,8 @@ bool CProjectManager::PrepareTransfer(CProjectManagerData& data, int command, co
     data.transferCommand = command;
     data.transferTimeouts = 0;
     data.uploadPacketNumber = 0;
+    data.downloadHeader.clear();
+    data.lastDownloadBytes.clear();
     return true;
 }
 
@@ -276,39 +299,58 @@ void CProjectManager::OnDownloadData(CProjectManagerData& data, const CCardReply
         m_communicator.SendStatusReply(token, packet, CardStatus::kResend, HostStatusText::kShortPacket);
         return;
     }
-    // The console repeats a packet whose acknowledgement it missed.
-    if (DownloadHasPackets(data) && packet == LastDownloadPacket(data)) {
-        m_communicator.SendStatusReply(token, packet, CardStatus::kNoError, HostStatusText::kNoError);
-        return;
-    }
-    if (packet != data.uploadPacketNumber) {
+    const bool repeat = DownloadHasPackets(data) && packet == LastDownloadPacket(data);
+    if (packet != data.uploadPacketNumber && !repeat) {
         m_communicator.SendStatusReply(token, data.uploadPacketNumber, CardStatus::kUnexpectedMessage,
                                        HostStatusText::kPacketNumberUnmatched);
         FinishTransfer(data, ETransferFailure::kPacketMismatch);
         return;
     }
     const int count = static_cast<int>(packedLength);
-    std::vector<std::uint8_t> packed(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i)
-        packed[static_cast<std::size_t>(i)] = reply.Byte(kPackedDataOffset + i);
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(Unpacked7BitSize(count)));
-    const int unpacked = Unpack7Bit(packed.data(), bytes.data(), count);
+    const std::uint8_t* packed = reply.Data(kPackedDataOffset, count);
+    bytes.resize(packed ? static_cast<std::size_t>(Unpack7Bit(packed, bytes.data(), count)) : 0);
+    if (repeat) {
+        // The console repeats a packet whose acknowledgement it missed. Other
+        // bytes under the number are another transfer's packet come late,
+        // before or after this one's own: which is right cannot be told.
+        if (bytes != data.lastDownloadBytes) {
+            m_communicator.SendStatusReply(token, 0, CardStatus::kCancelled, HostStatusText::kAbort);
+            FinishTransfer(data, ETransferFailure::kConflict);
+            return;
+        }
+        m_communicator.SendStatusReply(token, packet, CardStatus::kNoError, HostStatusText::kNoError);
+        return;
+    }
+    const auto unpacked = static_cast<qint64>(bytes.size());
     if (data.transferFile.write(reinterpret_cast<const char*>(bytes.data()), unpacked) != unpacked) {
         m_communicator.SendStatusReply(token, packet, CardStatus::kMediaFull, HostStatusText::kCannotWriteData);
         FinishTransfer(data, ETransferFailure::kWriteFailed);
         return;
     }
+    const std::size_t headerPart = std::min(kMemberHeaderBytes - data.downloadHeader.size(), bytes.size());
+    data.downloadHeader.insert(data.downloadHeader.end(), bytes.begin(),
+                               bytes.begin() + static_cast<std::ptrdiff_t>(headerPart));
+    data.lastDownloadBytes = std::move(bytes);
     data.uploadPacketNumber = NextPacket(packet);
     m_communicator.SendStatusReply(token, packet, CardStatus::kNoError, HostStatusText::kNoError);
 }
 
 void CProjectManager::OnDownloadEnd(CProjectManagerData& data, const CCardReply& reply)
 {
+    // Only the end that follows this transfer's last packet ends it; another
+    // (of another sequence, or the previous transfer's coming late) is dropped.
+    const std::uint8_t packet = reply.Byte(kPacketOffset);
+    if (reply.Byte(kSequenceOffset) != m_communicator.CurrentSequence(data.Token())
+        || packet != data.uploadPacketNumber)
+        return;
     // What was written must reach the disk before the download counts as done.
     const bool flushed = data.transferFile.flush();
-    m_communicator.SendStatusReply(data.Token(), reply.Byte(kPacketOffset), CardStatus::kNoError,
-                                   HostStatusText::kNoError);
-    FinishTransfer(data, flushed ? ETransferFailure::kNone : ETransferFailure::kWriteFailed);
+    m_communicator.SendStatusReply(data.Token(), packet, CardStatus::kNoError, HostStatusText::kNoError);
+    if (!flushed)
+        FinishTransfer(data, ETransferFailure::kWriteFailed);
+    else
+        FinishTransfer(data, IsWholeMember(data) ? ETransferFailure::kNone : ETransferFailure::kIncomplete);
 }
 
 void CProjectManager::OnDownloadStatus(CProjectManagerData& data, const CCardReply& reply)

@@ -1,12 +1,21 @@
 // The card listing's tag parser over listings of 64 KiB, 1 MiB and 4 MiB
-// (the longest listing the backup takes). It runs on the event-queue thread,
-// where meters and time code wait for it, so its time per MiB must stay flat
-// as the listing grows: compare the "us_per_MiB" counter across the sizes.
+// (the longest listing the backup takes), and the listing as a whole: the
+// parse and the file list the backup job reads from it. Both run on the
+// event-queue thread, where meters and time code wait for them, so their
+// time per MiB must stay flat as the listing grows: compare the "us_per_MiB"
+// counter across the sizes. The whole listing also reports the entries'
+// bytes per listing byte ("entry_bytes_per_byte"), which must stay flat too.
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <string>
 
+#include "projects/CBackupJob.h"
+#include "projects/CProjectManager.h"
+#include "projects/CProjectManagerData.h"
 #include "projects/CTagParser.h"
+#include "tests/benchmarks/BenchmarkSupport.h"
+#include "tests/benchmarks/ReplayedConsole.h"
 
 namespace {
 
@@ -26,6 +35,14 @@ std::string Listing(std::size_t bytes)
     return text;
 }
 
+void SetPerMiBCounter(benchmark::State& state, std::size_t bytes)
+{
+    // Microseconds per MiB of listing, per iteration.
+    state.counters["us_per_MiB"] = benchmark::Counter(
+        static_cast<double>(bytes) / kMiB * 1e-6,
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 void BM_TagParser(benchmark::State& state)
 {
     const std::string text = Listing(static_cast<std::size_t>(state.range(0)));
@@ -35,14 +52,44 @@ void BM_TagParser(benchmark::State& state)
         benchmark::DoNotOptimize(parser.Count());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
-    // Microseconds per MiB of listing, per iteration.
-    state.counters["us_per_MiB"] = benchmark::Counter(
-        static_cast<double>(text.size()) / kMiB * 1e-6,
-        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    SetPerMiBCounter(state, text.size());
+}
+
+// The backup job's whole reading of a listing into its file list, with the
+// job's own console record behind it.
+void BM_DirectoryListing(benchmark::State& state)
+{
+    const std::string text = Listing(static_cast<std::size_t>(state.range(0)));
+    CReplayedConsole console(CEmulatedConsoleConfig{});
+    CQuietProjectHost host;
+    CProjectManager manager(console.Registry(), console.Communicator(), &host);
+    CProjectManagerData* data = manager.DataForMixer(console.Token());
+    if (!data) {
+        state.SkipWithError("no console record");
+        return;
+    }
+    std::size_t entryBytes = 0;
+    for (auto _ : state) {
+        CBackupJob job(manager, *data);
+        job.SetRequestedPath("/ORVANT_VR-2200/bank001/LIVE");
+        job.SetListingText(text);
+        if (job.ParseDirectoryListing() != CBackupJob::EListing::kRead) {
+            state.SkipWithError("the listing was refused");
+            break;
+        }
+        entryBytes = 0;
+        for (const CProjectDirEntry& entry : job.Entries())
+            entryBytes += entry.name.size() + entry.date.size() + entry.size.size();
+        benchmark::DoNotOptimize(entryBytes);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
+    SetPerMiBCounter(state, text.size());
+    state.counters["entry_bytes_per_byte"] = static_cast<double>(entryBytes) / static_cast<double>(text.size());
 }
 
 } // namespace
 
 BENCHMARK(BM_TagParser)->Arg(64 << 10)->Arg(1 << 20)->Arg(4 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DirectoryListing)->Arg(64 << 10)->Arg(1 << 20)->Arg(4 << 20)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+BREVINT_QT_BENCHMARK_MAIN()

@@ -600,3 +600,117 @@ INSTANTIATE_TEST_SUITE_P(Names, BackupProjectFileNames, testing::Values("Live.pr
                              std::replace(name.begin(), name.end(), '.', '_');
                              return name;
                          });
+
+// A project of two files of the same size read with one sequence byte: a late
+// copy of the first file's third packet (packet 2) is told from the second
+// file's packet 2 by its bytes alone. Every packet comes 20 ms late (the
+// second file's packet 2 lands 180 ms after the first file's was sent). A
+// copy that lands while packet 2 is awaited is taken for it, and the real one
+// then conflicts with it; a copy that lands while packet 2 is the one written
+// last conflicts with it. Either way the job cannot tell which is right: it
+// fails and keeps the earlier archive. Earlier or later the copy is no next
+// packet of the file and is dropped.
+struct CLateCopyCase
+{
+    const char* name;
+    std::uint64_t lateMilliseconds; // after the first file's packet 2 was sent
+    bool completes;
+};
+
+const CLateCopyCase kLateCopies[] = {
+    {"WhilePacket1IsAwaited", 150, true},     {"BeforeTheAwaitedPacket", 170, false},
+    {"WithTheAwaitedPacket", 180, false},     {"AfterTheAwaitedPacket", 190, false},
+    {"WithThePacketAfterIt", 200, false},     {"AfterThePacketAfterIt", 210, true},
+};
+
+class BackupLateCopy : public Backup, public testing::WithParamInterface<int>
+{
+protected:
+    static CEmulatedConsoleConfig TwoTakes()
+    {
+        CEmulatedProject song;
+        song.name = "TAKES";
+        song.files = {File("one.wav", 1120, 1), File("two.wav", 1120, 2), File("TAKES.prj", 40, 3)};
+        CEmulatedConsoleConfig config = SongCard();
+        config.projects = {song};
+        return config;
+    }
+    // Millisecond steps, so that the copy lands where the case puts it.
+    void RunFinely(const QStringList& names)
+    {
+        projects.Host().prompt.AnswerAsk(CPrompt::EButton::kOk);
+        Manager().BackupProjects(Token(), names, Folder());
+        projects.Pump();
+        for (int i = 0; i < 20'000 && Data().State() != CProjectManagerData::kIdle; ++i) {
+            projects.Link().AdvanceMilliseconds(1);
+            projects.Pump();
+        }
+    }
+};
+
+TEST_P(BackupLateCopy, GivesTheCardsBytesOrFailsAndKeepsTheEarlierArchive)
+{
+    const CLateCopyCase& late = kLateCopies[GetParam()];
+    Start(TwoTakes());
+    {
+        QFile earlier(Archive("TAKES"));
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("earlier archive");
+    }
+    // The folder's member is three packets: the first file's packet 2 is the sixth.
+    Console().AddFault({CFaultRule::EKind::kDelay, 'T', 0, 20'000});
+    Console().AddFault({CFaultRule::EKind::kLateCopy, 'T', 6, late.lateMilliseconds * 1000});
+    RunFinely({"TAKES"});
+
+    const QByteArray archive = Contents(Archive("TAKES"));
+    if (late.completes) {
+        ASSERT_EQ(Progress().Label(), "Backup Project completed.");
+        const std::vector<CMember> members = Members(archive);
+        ASSERT_EQ(members.size(), 4u);
+        for (std::size_t i = 0; i < 3; ++i)
+            EXPECT_EQ(members[i + 1].data, AsBytes(Console().Config().projects[0].files[i].data)) << i;
+        QTemporaryDir scratch;
+        ExpectGnuTarReadsTheCard(Archive("TAKES"), Console().Config().projects[0], scratch.path());
+    } else {
+        EXPECT_EQ(Progress().Label(), "Communications error.  Check connection with mixer.");
+        EXPECT_EQ(archive, QByteArray("earlier archive"));
+        EXPECT_EQ(std::get<1>(StatusesSent().back()), 11);
+        EXPECT_EQ(ModesSent(), (std::vector<int>{1, 0}));
+    }
+    EXPECT_EQ(FolderFiles(), QStringList{"TAKES.opi"});
+    EXPECT_EQ(Data().State(), CProjectManagerData::kIdle);
+}
+
+INSTANTIATE_TEST_SUITE_P(Delays, BackupLateCopy, testing::Range(0, static_cast<int>(std::size(kLateCopies))),
+                         [](const testing::TestParamInfo<int>& info) { return std::string(kLateCopies[info.param].name); });
+
+// A console's listing of 1.1 MB whose every name before the first size
+// deepens the folder path: the path grows longer than any card path, and the
+// backup ends with its error before any entry is stored or any file asked for.
+TEST_F(Backup, AListingPathLongerThanAnyCardPathEndsTheBackup)
+{
+    CEmulatedConsoleConfig config = SongCard();
+    std::string text = "<dir>/ORVANT_VR-2200/bank001</dir><name>MYSONG</name>";
+    for (int i = 0; text.size() < 1'100'000; ++i)
+        text += "<name>F" + std::to_string(i) + "</name>";
+    text += "<date>2026/01/01 00:00:00</date><size>0</size>";
+    for (int i = 0; i < 100; ++i)
+        text += "<name>T" + std::to_string(i) + "</name><date>2026/01/01 00:00:00</date><size>1</size>";
+    config.listingTexts["/ORVANT_VR-2200/bank001/MYSONG"] = text;
+    config.listingPartBytes = 400;
+    Start(config);
+    {
+        QFile earlier(Archive("MYSONG"));
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("earlier archive");
+    }
+    Run({"MYSONG"});
+    EXPECT_EQ(Progress().Label(), "Backup error: card path too long");
+    EXPECT_TRUE(Progress().IsAcknowledgeMode());
+    EXPECT_TRUE(Data().backupJob->Entries().empty());
+    EXPECT_TRUE(Sent(0x11).empty());
+    EXPECT_EQ(ModesSent(), (std::vector<int>{1, 0}));
+    EXPECT_EQ(Contents(Archive("MYSONG")), QByteArray("earlier archive"));
+    EXPECT_EQ(FolderFiles(), QStringList{"MYSONG.opi"});
+    EXPECT_EQ(Data().State(), CProjectManagerData::kIdle);
+}

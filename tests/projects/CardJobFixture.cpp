@@ -72,6 +72,7 @@ bool WriteFile(const QString& path, const QByteArray& bytes)
 } // namespace
 
 const char* const CCardJobRun::kMemoPath = "/ORVANT_VR-2200/bank001/A/memo.txt";
+const char* const CCardJobRun::kProjectFilePathB = "/ORVANT_VR-2200/bank001/B/B.prj";
 
 CEmulatedProject CCardJobRun::CardProject(const std::string& name)
 {
@@ -79,7 +80,7 @@ CEmulatedProject CCardJobRun::CardProject(const std::string& name)
     project.name = name;
     const auto seed = static_cast<std::uint8_t>(name.front());
     if (name == "A")
-        project.files = {CardFile("memo.txt", 700, seed), CardFile("A.prj", 1000, seed)};
+        project.files = {CardFile("memo.txt", 700, seed), CardFile("A.prj", 1000, seed + 1)};
     else if (name == "B")
         project.files = {CardFile("memo.txt", 5, seed), CardFile("B.prj", 300, seed)};
     else
@@ -184,6 +185,27 @@ bool CCardJobRun::Start(ECardJob job)
     }
     m_projects.Pump();
     return started;
+}
+
+bool CCardJobRun::RunPreviousTransfer(ECardJob job)
+{
+    if (job != ECardJob::kDownload && job != ECardJob::kUpload)
+        return true;
+    std::optional<bool> failed;
+    int command = -1;
+    const QMetaObject::Connection connection = QObject::connect(
+        &Manager(), &CProjectManager::commandFinished, [&](int finished, bool f) {
+            if (finished == command)
+                failed = f;
+        });
+    command = job == ECardJob::kDownload
+                  ? Manager().DownloadFile(Token(), kProjectFilePathB, m_scratch.filePath("previous.txt"))
+                  : Manager().UploadFile(Token(), kMemoPath, m_scratch.filePath("upload.txt"));
+    m_projects.Pump();
+    for (int i = 0; i < 100 && !failed; ++i)
+        m_projects.AdvanceMilliseconds(100);
+    QObject::disconnect(connection);
+    return failed && !*failed;
 }
 
 bool CCardJobRun::HasEnded()
@@ -310,6 +332,23 @@ void CCardJobRun::Judge(CJobOutcome& outcome)
         const CEmulatedProject* after = Find(card, name);
         if (after && !(before && SameProject(*before, *after)) && !Console().RestoredArchives().count(name))
             problems.push_back("card project " + name + " is no archive sent whole");
+    }
+    // A transfer done has the card's file, whole.
+    if (m_transferFailed == false && m_job == ECardJob::kDownload) {
+        CEmulatedCardFile memo = CardProject("A").files[0];
+        const Bytes member = CEmulatedCardFileSender::TarMember(kMemoPath, memo);
+        if (Contents(m_scratch.filePath("download.txt"))
+            != QByteArray(reinterpret_cast<const char*>(member.data()), static_cast<qsizetype>(member.size())))
+            problems.push_back("the download is done but the file is not the card's");
+    }
+    if (m_transferFailed == false && m_job == ECardJob::kUpload) {
+        const auto uploaded = Console().UploadedFiles().find(kMemoPath);
+        const QByteArray local = Contents(m_scratch.filePath("upload.txt"));
+        if (uploaded == Console().UploadedFiles().end()
+            || QByteArray(reinterpret_cast<const char*>(uploaded->second.data()),
+                          static_cast<qsizetype>(uploaded->second.size()))
+                   != local)
+            problems.push_back("the upload is done but the card's file is not the computer's");
     }
     if (m_projects.Link().BadFrameCount() != 0)
         problems.push_back("the host sent a bad frame");

@@ -61,6 +61,10 @@ public:
 
     // Starts the job as the user interface does; false when it refused.
     bool Start(ECardJob job);
+    // A download of B's project file or an upload of A's memo, run to its
+    // end before the job's download or upload (nothing for the other jobs);
+    // true when it succeeded.
+    bool RunPreviousTransfer(ECardJob job);
     // Runs the job started last to its end (at most `boundMilliseconds` of
     // the fake clock), lets late replies arrive, and judges it.
     CJobOutcome Finish(std::uint64_t boundMilliseconds);
@@ -78,6 +82,7 @@ public:
 
     // The card path of A's memo.
     static const char* const kMemoPath;
+    static const char* const kProjectFilePathB;
 
 private:
     bool HasEnded();

@@ -13,9 +13,23 @@ namespace {
 
 using EFault = CFaultRule::EKind;
 
+// A reply of the previous file or transfer that comes again late, into the
+// job's own file: the n-th reply of that letter, counted from the previous
+// transfer (or the job's first file), and its delay. The console paces its
+// replies of the letter `paced` 20 ms apart meanwhile, as a loaded link does,
+// so that the copy lands in the middle of the job.
+struct CLateOfPrevious
+{
+    int reply = 0; // none: the job has no previous file or transfer
+    int nth = 0;
+    std::uint64_t lateMilliseconds = 0;
+    int paced = 0;
+};
+
 // A job, the reply its faults hit (the n-th of that letter falls in the
-// middle of the job), how long it may take, and the earlier reply that
-// comes again late, into the next file, project or request.
+// middle of the job), how long it may take, the earlier reply that comes
+// again late, into the next file, project or request, and the previous
+// file's packet and end of data that do.
 struct CJobRow
 {
     const char* name;
@@ -27,24 +41,37 @@ struct CJobRow
     int lateReply;
     int lateNth;
     std::uint64_t lateMilliseconds;
+    CLateOfPrevious previousPacket{};
+    CLateOfPrevious previousEnd{};
 };
 
+// The backup's previous file is A's memo, read before A's project file: its
+// packet 2 lands as the project file's packet 2 is awaited (and conflicts
+// with it), its end of data as the project file's sixth packet is written
+// (numbered as that file's end would be). The download of A's memo runs after
+// one of B's project file: that one's packet 2 lands as the memo's packet 2
+// is awaited, its end after the memo's second packet. The upload of A's memo
+// runs after one just like it: that one's acknowledgements of its packet 1
+// and of its end land while the second's packets 1 and 2 are acknowledged.
 const CJobRow kJobs[] = {
     {"CardInformation", ECardJob::kCardInformation, 'D', 2, 2'000, 30'000, 'D', 1, 300},
-    {"BackupOfTwo", ECardJob::kBackupOfTwo, 'T', 5, 100, 30'000, 'U', 3, 150},
+    {"BackupOfTwo", ECardJob::kBackupOfTwo, 'T', 5, 100, 30'000, 'U', 3, 150, {'T', 6, 700, 'T'}, {'U', 2, 700, 'T'}},
     {"RestoreOver", ECardJob::kRestoreOver, 'S', 4, 500, 200'000, 'S', 2, 300},
     {"RestoreAsNewName", ECardJob::kRestoreAsNewName, 'S', 3, 500, 200'000, 'S', 1, 300},
     {"DeleteOne", ECardJob::kDeleteOne, 'S', 1, 180'000, 200'000, 'S', 1, 300},
     {"DeleteMany", ECardJob::kDeleteMany, 'S', 2, 180'000, 400'000, 'S', 2, 100},
     {"Rename", ECardJob::kRename, 'S', 1, 5'000, 30'000, 'S', 1, 300},
-    {"Download", ECardJob::kDownload, 'T', 2, 100, 30'000, 'T', 1, 150},
-    {"Upload", ECardJob::kUpload, 'S', 2, 500, 30'000, 'S', 1, 150},
+    {"Download", ECardJob::kDownload, 'T', 2, 100, 30'000, 'T', 1, 150, {'T', 3, 500, 'T'}, {'U', 1, 300, 'T'}},
+    {"Upload", ECardJob::kUpload, 'S', 2, 500, 30'000, 'S', 1, 150, {'S', 3, 400, 'S'}, {'S', 5, 500, 'S'}},
 };
 
 struct CFaultColumn
 {
     const char* name;
     std::function<std::vector<CFaultRule>(const CJobRow&)> rules;
+    // The previous file or transfer whose reply comes late (none: the
+    // column is for every job).
+    const CLateOfPrevious CJobRow::*previous = nullptr;
 };
 
 CFaultRule Rule(EFault kind, const CJobRow& row, std::uint64_t delayMicroseconds = 0)
@@ -55,6 +82,21 @@ CFaultRule Rule(EFault kind, const CJobRow& row, std::uint64_t delayMicroseconds
     rule.nth = row.nth;
     rule.delayMicroseconds = delayMicroseconds;
     return rule;
+}
+
+std::vector<CFaultRule> LateOfPrevious(const CLateOfPrevious& late)
+{
+    CFaultRule pace;
+    pace.kind = EFault::kDelay;
+    pace.reply = late.paced;
+    pace.nth = 0;
+    pace.delayMicroseconds = 20'000;
+    CFaultRule copy;
+    copy.kind = EFault::kLateCopy;
+    copy.reply = late.reply;
+    copy.nth = late.nth;
+    copy.delayMicroseconds = late.lateMilliseconds * 1000;
+    return {pace, copy};
 }
 
 const CFaultColumn kFaults[] = {
@@ -76,21 +118,30 @@ const CFaultColumn kFaults[] = {
          rule.delayMicroseconds = r.lateMilliseconds * 1000;
          return std::vector{rule};
      }},
+    {"late copy of the previous file's packet", [](const CJobRow& r) { return LateOfPrevious(r.previousPacket); },
+     &CJobRow::previousPacket},
+    {"late end of data of the previous transfer", [](const CJobRow& r) { return LateOfPrevious(r.previousEnd); },
+     &CJobRow::previousEnd},
 };
 
 struct CCell
 {
     CJobOutcome outcome;
     std::string nextJob;
-    bool Passed() const { return outcome.problems.empty() && nextJob.empty(); }
+    bool skipped = false; // the column is not for this job
+    bool Passed() const { return skipped || (outcome.problems.empty() && nextJob.empty()); }
 };
 
-CCell RunCell(const CJobRow& row, const std::vector<CFaultRule>& rules)
+CCell RunCell(const CJobRow& row, const std::vector<CFaultRule>& rules, bool afterPrevious = false)
 {
     CCardJobRun run;
     for (const CFaultRule& rule : rules)
         run.Console().AddFault(rule);
     CCell cell;
+    if (afterPrevious && !run.RunPreviousTransfer(row.job)) {
+        cell.outcome.problems.push_back("the previous transfer did not end well");
+        return cell;
+    }
     if (!run.Start(row.job)) {
         cell.outcome.problems.push_back("refused to start");
         return cell;
@@ -112,6 +163,8 @@ std::string Matrix(const std::vector<std::vector<CCell>>& cells, const std::vect
         out << rows[r]->name << "\n";
         for (std::size_t c = 0; c < columns.size(); ++c) {
             const CCell& cell = cells[r][c];
+            if (cell.skipped)
+                continue;
             out << "    " << (cell.Passed() ? "   " : "XX ") << columns[c]->name << ": " << cell.outcome.text << " ("
                 << cell.outcome.milliseconds << " ms)\n";
             if (cell.Passed())
@@ -141,7 +194,11 @@ TEST(CardJobs, EveryJobEndsCleanlyUnderEveryFault)
         rows.push_back(&row);
         cells.emplace_back();
         for (const CFaultColumn* column : columns) {
-            cells.back().push_back(RunCell(row, column->rules(row)));
+            if (column->previous && (row.*(column->previous)).reply == 0) {
+                cells.back().push_back({{}, {}, true});
+                continue;
+            }
+            cells.back().push_back(RunCell(row, column->rules(row), column->previous != nullptr));
             allPassed = allPassed && cells.back().back().Passed();
         }
     }

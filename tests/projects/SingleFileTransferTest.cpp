@@ -33,6 +33,14 @@ Bytes Pattern(int size)
     return bytes;
 }
 
+// The tar member the console sends for a file of that many pattern bytes.
+Bytes Member(int size)
+{
+    CEmulatedCardFile file;
+    file.data = Pattern(size);
+    return CEmulatedCardFileSender::TarMember("SONG A/memo.txt", file);
+}
+
 QByteArray AsArray(const Bytes& bytes) { return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())); }
 
 // Host status frame: byte 7 the packet, byte 8 the code, then the text.
@@ -147,7 +155,7 @@ TEST_F(SingleFileTransfer, DownloadWritesEachPacketOverALongerFileAndAcksItsNumb
 {
     FeedDownloadsByHand();
     WriteFile(Local("memo.txt"), QByteArray(2000, 'x'));
-    const Bytes data = Pattern(600);
+    const Bytes data = Member(88);
     const int id = Manager().DownloadFile(Token(), "SONG A/memo.txt", Local("memo.txt"));
     projects.Pump();
     ASSERT_EQ(Sent(HostCommand::kFileDownload).size(), 1u);
@@ -166,18 +174,19 @@ TEST_F(SingleFileTransfer, DownloadWritesEachPacketOverALongerFileAndAcksItsNumb
     EXPECT_EQ(finished, (std::vector<CFinished>{{id, false}}));
     ExpectIdle();
 
-    // The next transfer has the next id; an empty card file gives an empty file.
+    // The next transfer has the next id; an end with no member before it is
+    // no file, and the download fails.
     const int next = Manager().DownloadFile(Token(), "SONG A/memo.txt", Local("memo.txt"));
     EXPECT_EQ(next, id + 1);
     Feed(EndOfData(0));
-    EXPECT_EQ(ReadFile(Local("memo.txt")), QByteArray());
-    EXPECT_EQ(finished.back(), (CFinished{next, false}));
+    EXPECT_EQ(finished.back(), (CFinished{next, true}));
+    EXPECT_EQ(Manager().TransferFailureOf(next), CProjectManager::ETransferFailure::kIncomplete);
 }
 
 TEST_F(SingleFileTransfer, ShortPacketIsAskedForAgainAndItsResendWrittenOnce)
 {
     FeedDownloadsByHand();
-    const Bytes data = Pattern(100);
+    const Bytes data = Member(100);
     Manager().DownloadFile(Token(), "SONG A/memo.txt", Local("memo.txt"));
     Feed(DataPacket(0, data, 1));
     Feed(DataPacket(0, data));
@@ -367,3 +376,78 @@ TEST_F(SingleFileTransfer, UploadResendsOnNakWaitsOnBusyAndMissingLocalFileSends
     EXPECT_TRUE(Console().Log().empty());
     EXPECT_EQ(finished.back(), (CFinished{id, true}));
 }
+
+// ---- downloads in a row ----
+
+// A memo downloaded twice in a row, every packet 20 ms late, with the
+// console's copy of the first download's end of data ('U', numbered after
+// its six packets, with the same sequence byte) landing during the second
+// after 0 to 6 of its packets. Only the end after the sixth packet may end
+// it: the second file is the card's member, whole.
+class MemoDownloadsInARow : public OneConsoleFixture, public testing::WithParamInterface<int>
+{
+protected:
+    static constexpr const char* kMemo = "/ORVANT_VR-2200/bank001/A/memo.txt";
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        CEmulatedCardFile memo;
+        memo.path = "memo.txt";
+        memo.data = Pattern(700);
+        CEmulatedConsoleConfig config;
+        config.projects = {{"A"}};
+        config.projects[0].files = {memo};
+        StartWith(config);
+        projects.ReadCard(0);
+        projects.AdvanceMilliseconds(500);
+        ASSERT_EQ(Data().State(), CProjectManagerData::kIdle);
+        QObject::connect(&Manager(), &CProjectManager::commandFinished,
+                         [this](int command, bool failed) { finished.push_back({command, failed}); });
+    }
+    // One download, run in millisecond steps to its end (bounded).
+    CFinished Download(const QString& local)
+    {
+        const int id = Manager().DownloadFile(Token(), kMemo, local);
+        projects.Pump();
+        for (int i = 0; i < 5000 && (finished.empty() || finished.back().command != id); ++i) {
+            projects.Link().AdvanceMilliseconds(1);
+            projects.Pump();
+        }
+        return finished.empty() ? CFinished{-1, true} : finished.back();
+    }
+    QByteArray CardMember()
+    {
+        return AsArray(CEmulatedCardFileSender::TarMember(kMemo, Console().Config().projects[0].files[0]));
+    }
+
+    QTemporaryDir m_dir;
+    std::vector<CFinished> finished;
+};
+
+TEST_P(MemoDownloadsInARow, ALateEndOfTheFirstNeverEndsTheSecond)
+{
+    Console().AddFault({CFaultRule::EKind::kDelay, 'T', 0, 20'000});
+    Console().AddFault({CFaultRule::EKind::kLateCopy, 'U', 1, static_cast<std::uint64_t>(GetParam()) * 1000});
+    const CFinished first = Download(m_dir.filePath("first.txt"));
+    ASSERT_FALSE(first.failed);
+    const CFinished second = Download(m_dir.filePath("second.txt"));
+    ASSERT_EQ(second.command, first.command + 1);
+    EXPECT_FALSE(second.failed) << CProjectManager::TransferFailureText(Manager().TransferFailureOf(second.command)).toStdString();
+    QFile file(m_dir.filePath("second.txt"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), CardMember());
+    // The late end was dropped unanswered; the real one was acknowledged.
+    for (int i = 0; i < 300; ++i) {
+        projects.Link().AdvanceMilliseconds(1);
+        projects.Pump();
+    }
+    EXPECT_EQ(finished.size(), 2u);
+    EXPECT_EQ(Data().State(), CProjectManagerData::kIdle);
+}
+
+// The copy lands 1 ms after the second download's request (no packet yet),
+// then after each of its packets, the sixth last (the end it would give is
+// then the right one).
+INSTANTIATE_TEST_SUITE_P(Delays, MemoDownloadsInARow, testing::Values(1, 30, 50, 70, 90, 110, 130),
+                         [](const testing::TestParamInfo<int>& info) { return std::to_string(info.param) + "ms"; });

@@ -94,3 +94,89 @@ TEST_F(Listing, ProjectFolderFilesFoldersThenSubFolderContentsThenProjectFileLas
     EXPECT_EQ(job->EntrySize(99), 0u);
     EXPECT_EQ(job->EntryName(99), "Invalid");
 }
+
+namespace {
+
+const std::string kTopFolder = "/ORVANT_VR-2200/bank001";
+
+// A listing as the console sends it: the folder (its path made of `depth`
+// names before the first "size", each 9 bytes and a "/"), then `files` files.
+std::string GrowingListing(int depth, int files)
+{
+    std::string text = "<dir>" + kTopFolder + "</dir>";
+    for (int i = 0; i < depth; ++i)
+        text += "<name>F" + std::to_string(10'000'000 + i) + "</name>";
+    text += "<date>2026/01/01 00:00:00</date><size>0</size>";
+    for (int i = 0; i < files; ++i)
+        text += "<name>T" + std::to_string(i) + ".wav</name><date>2026/01/01 00:00:00</date><size>"
+                + std::to_string(1000 + i) + "</size>";
+    return text;
+}
+
+std::size_t EntryBytes(const std::vector<CProjectDirEntry>& entries)
+{
+    std::size_t bytes = 0;
+    for (const CProjectDirEntry& e : entries)
+        bytes += e.name.size() + e.date.size() + e.size.size();
+    return bytes;
+}
+
+} // namespace
+
+// The entries cost a few times the listing's bytes, however long it grows:
+// with a deep folder (a path of 243 bytes, near the longest a card path can
+// be) before realistic files, and before bare sizes, each the shortest entry
+// a listing can give, with the deep path and the folder's date.
+TEST_F(Listing, EntriesStayWithinASmallMultipleOfTheListing)
+{
+    for (const int files : {100, 1'000, 10'000, 100'000}) {
+        SCOPED_TRACE(files);
+        job = std::make_unique<CBackupJob>(Manager(), Data());
+        job->SetListingText(GrowingListing(22, files));
+        ASSERT_EQ(job->ParseDirectoryListing(), CBackupJob::EListing::kRead);
+        ASSERT_EQ(job->Entries().size(), static_cast<std::size_t>(files));
+        EXPECT_EQ(job->Entries()[0].name.size(), 250u); // the folder, "/" and "T0.wav"
+        EXPECT_LE(EntryBytes(job->Entries()), 8 * GrowingListing(22, files).size());
+
+        std::string bare = GrowingListing(22, 0);
+        for (int i = 0; i < files; ++i)
+            bare += "<size></size>";
+        job = std::make_unique<CBackupJob>(Manager(), Data());
+        job->SetListingText(bare);
+        ASSERT_EQ(job->ParseDirectoryListing(), CBackupJob::EListing::kRead);
+        EXPECT_EQ(job->Entries().size(), static_cast<std::size_t>(files));
+        EXPECT_LE(EntryBytes(job->Entries()), 21 * bare.size());
+    }
+}
+
+// Names that would make a path longer than any card path, and a date given
+// once for a great many entries, store nothing.
+TEST_F(Listing, OverLongPathsAndRepeatedValuesStoreNothing)
+{
+    const struct
+    {
+        const char* name;
+        std::string text;
+        CBackupJob::EListing result;
+    } cases[] = {
+        // Every name before the first size deepens the folder.
+        {"DeepFolder", GrowingListing(30, 100), CBackupJob::EListing::kPathTooLong},
+        {"LongDir", "<dir>/" + std::string(300, 'd') + "</dir><name>P</name><size>0</size>",
+         CBackupJob::EListing::kPathTooLong},
+        {"LongFileName", GrowingListing(1, 3) + "<name>" + std::string(300, 'n') + "</name><size>1</size>",
+         CBackupJob::EListing::kPathTooLong},
+        {"RepeatedDate", GrowingListing(1, 1) + "<date>" + std::string(10'000, '1') + "</date>"
+                             + [] { std::string s; for (int i = 0; i < 1000; ++i) s += "<size></size>"; return s; }(),
+         CBackupJob::EListing::kTooLarge},
+        // The longest path a card can have is still read.
+        {"LongestPath", "<dir>/" + std::string(250, 'd') + "</dir><name>P</name><size>0</size><name>X</name><size>1</size>",
+         CBackupJob::EListing::kRead},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        job = std::make_unique<CBackupJob>(Manager(), Data());
+        job->SetListingText(c.text);
+        EXPECT_EQ(job->ParseDirectoryListing(), c.result);
+        EXPECT_EQ(job->Entries().empty(), c.result != CBackupJob::EListing::kRead);
+    }
+}

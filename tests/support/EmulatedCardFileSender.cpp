@@ -187,6 +187,17 @@ CEmulatedCardFileSender::CReply CEmulatedCardFileSender::Packet(int index)
         case CFileSendFault::EKind::kWrongSequence:
             sequence = static_cast<std::uint8_t>((sequence + 1) % 127);
             break;
+        case CFileSendFault::EKind::kCutShort: {
+            // The member ends with this packet; its header stays as it was sent.
+            const std::size_t end = from + static_cast<std::size_t>(count);
+            if (end >= m_member.header.size()) {
+                m_member.dataSize = end - m_member.header.size();
+            } else {
+                m_member.header.resize(end);
+                m_member.dataSize = 0;
+            }
+            break;
+        }
         }
     }
     // Sequence, packet number, the 5-byte length, then the packed data.

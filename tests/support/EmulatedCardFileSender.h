@@ -39,6 +39,7 @@ struct CFileSendFault
         kNoticeInstead, // notice 'A' kind 4 with sub-code `code` in place of it; the transfer ends
         kWrongLength,   // its length field says one byte more than it carries
         kWrongSequence, // its sequence byte is off by one
+        kCutShort,      // it is the member's last: 'U' follows, the header's size untold
     };
     EKind kind = EKind::kStatusInstead;
     int nth = 1;

@@ -73,6 +73,9 @@ struct CEmulatedConsoleConfig
     // the n-th part (from 1, 0 for none) carries a wrong part counter.
     int listingPartBytes = 100;
     int listingMiscountNth = 0;
+    // A card folder's listing text as given here, in place of the one its
+    // project's files give.
+    std::map<std::string, std::string> listingTexts;
 
     CEmulatedScreenConfig screen;
     CEmulatedClockConfig clock;

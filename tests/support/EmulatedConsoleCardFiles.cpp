@@ -127,6 +127,8 @@ void CEmulatedConsole::AnswerHostStatus(const Bytes& frame, std::uint64_t now)
 
 std::string CEmulatedConsole::ListingText(const std::string& cardFolder) const
 {
+    if (const auto given = m_config.listingTexts.find(cardFolder); given != m_config.listingTexts.end())
+        return given->second;
     for (const CEmulatedProject& project : m_config.projects) {
         const std::string projectFolder = ProjectFolder(project.name);
         if (cardFolder != projectFolder && cardFolder.rfind(projectFolder + "/", 0) != 0)

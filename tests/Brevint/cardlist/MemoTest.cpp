@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace
@@ -150,19 +152,30 @@ TEST_F(Memo, AMemoThatCannotBeReadOpensNothing)
     memo.path = "memo.txt";
     memo.data = Bytes(300, 'k');
     Console().Config().projects[0].files.push_back(memo);
+    const auto rule = [](CFaultRule fault) { return [fault](CEmulatedConsole& console) { console.AddFault(fault); }; };
     const struct
     {
         const char* name;
-        CFaultRule fault;
+        std::function<void(CEmulatedConsole&)> inject;
         QString reason;
     } cases[] = {
-        {"Silent", {CFaultRule::EKind::kSilent, 'T', 1}, QStringLiteral("Communications error.  Check connection with mixer.")},
-        {"OperationEnded", {CFaultRule::EKind::kOperationEnded, 'T', 2}, QStringLiteral("The mixer ended the operation.")},
+        {"Silent", rule({CFaultRule::EKind::kSilent, 'T', 1}),
+         QStringLiteral("Communications error.  Check connection with mixer.")},
+        {"OperationEnded", rule({CFaultRule::EKind::kOperationEnded, 'T', 2}),
+         QStringLiteral("The mixer ended the operation.")},
+        // The end of data comes after the header and 160 of the memo's 300
+        // bytes, numbered right: the file is shorter than its header says.
+        {"CutShort",
+         [](CEmulatedConsole& console) {
+             console.FileSender().SetFaults({{CFileSendFault::EKind::kCutShort, console.FileSender().PacketsSent() + 3, 0}});
+         },
+         QStringLiteral("The file from the mixer is incomplete.")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Console().ClearFaults();
-        Console().AddFault(c.fault);
+        Console().FileSender().SetFaults({});
+        c.inject(Console());
         Console().ClearLog();
         Prompt().Clear();
         CMemoAnswer answer(QStringLiteral("overwritten"));
