@@ -64,6 +64,7 @@ others_shown() {
   done
   return 1
 }
+# Whether the firmware window is $1 x $2.
 size_is() {
   local WIDTH HEIGHT X Y SCREEN WINDOW
   eval "$(xdotool getwindowgeometry --shell "$firmware" 2>/dev/null)" && [ "$WIDTH x $HEIGHT" = "$1 x $2" ]
@@ -76,12 +77,7 @@ find_dialog() {
   dialog=$(xdotool search --all --onlyvisible --pid "$program_pid" --name '^Open$' 2>/dev/null | head -1)
   [ -n "$dialog" ]
 }
-# A click lost on the loaded machine leaves no dialog: it is made again.
-for _ in 1 2 3; do
-  timeout 5 xdotool mousemove --window "$firmware" 532 176 click 1
-  if wait_for find_dialog 100 2>/dev/null; then break; fi
-done
-find_dialog || fail "no open dialog"
+click_until "$firmware" 532 176 find_dialog 100 || fail "no open dialog"
 # The dialog that stays: Qt may map and drop a first window for it.
 timeout 5 xdotool windowfocus --sync "$dialog" 2>/dev/null || true
 wait_for find_dialog 50 || fail "the open dialog went"
@@ -101,21 +97,13 @@ find_dialog && fail "the open dialog did not close"
 wait_for 'find_window Warning || ! others_shown' 100 || fail "a window of the program stayed after the open dialog"
 find_window Warning && fail "the file was refused"
 
-# A lost click leaves the window at its closed height: it is made again. A
-# late one that met a second click is put right by the next try.
-for _ in 1 2 3; do
-  timeout 5 xdotool mousemove --window "$firmware" 16 236 click 1
-  if wait_for 'size_is 600 510' 100 2>/dev/null; then break; fi
-done
-size_is 600 510 || fail "More Info did not open to 600 x 510"
+# A click that comes late and meets the next one is put right by the third.
+click_until "$firmware" 16 236 'size_is 600 510' 100 || fail "More Info did not open to 600 x 510"
 find_window Warning && fail "the file was refused"
 wait_for 'grab firmware "$firmware" 600 510' 100 || fail "no grab of the firmware window at 600 x 510"
-# "Update" is clicked again only while nothing shows that the update began.
+# The update shows a window of its own (progress, completion box).
 update_shown() { others_shown || ! kill -0 "$program_pid" 2>/dev/null; }
-for _ in 1 2 3; do
-  timeout 5 xdotool mousemove --window "$firmware" 427 482 click 1
-  if wait_for update_shown 100 2>/dev/null; then break; fi
-done
+click_until "$firmware" 427 482 update_shown 100 || true
 
 # The completion box: its Return saves the settings and ends the program.
 press_return_on_completion() {
