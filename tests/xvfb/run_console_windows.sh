@@ -38,16 +38,26 @@ wait_for_main_window
 
 case "$mode" in
 screenshot)
-  press_on "$main_window" ctrl+s
   dialog=
   find_dialog() {
     dialog=$(xdotool search --onlyvisible --name '^Screen shot: ' 2>/dev/null | head -1)
     [ -n "$dialog" ]
   }
-  wait_for find_dialog 200 || fail "no screen shot dialog"
+  # A key lost on the loaded machine shows no dialog: it is pressed again.
+  for _ in 1 2 3; do
+    press_on "$main_window" ctrl+s
+    if wait_for find_dialog 100 2>/dev/null; then break; fi
+  done
+  find_dialog || fail "no screen shot dialog"
   timeout 5 xdotool windowfocus --sync "$dialog" 2>/dev/null || true
   timeout 10 xdotool type --delay 20 "$work/shot"
-  timeout 5 xdotool key Return
+  # The typed path may open the completion list, which may take a Return:
+  # Return is pressed again only while the dialog is still there.
+  for _ in 1 2 3; do
+    find_dialog || break
+    timeout 5 xdotool key Return
+    if wait_for '! find_dialog' 50 2>/dev/null; then break; fi
+  done
   wait_for 'png_size_is "$work/shot.png" 324 244' 300 || fail "no 324 x 244 PNG at $work/shot.png"
   # The progress window ends on OK, as a user would answer it.
   acknowledge_progress() {

@@ -55,32 +55,55 @@ wait_for 'window_gone "BVT: Preferences"' 100 || fail "the preferences window di
 choose_from_window_menu f
 wait_for 'find_window "BVT: Firmware Updater"' 200 || fail "no firmware window"
 firmware=$found
-# Window coordinates: "Open" at (485, 160), the arrow button at (10, 230),
-# "Update" at (380, 246), which moves down to (380, 466) once More Info is
-# open. The open dialog starts in its file name field.
-timeout 5 xdotool mousemove --window "$firmware" 532 176 click 1
-dialog=
-find_dialog() {
+# Windows of the program other than the main and firmware windows: the open
+# dialog, its name field's completion list, a warning, the progress window.
+others_shown() {
   local w
   for w in $(xdotool search --onlyvisible --pid "$program_pid" 2>/dev/null); do
-    case "$(xdotool getwindowname "$w" 2>/dev/null)" in
-    "ORVANT Deskhand" | "BVT: Firmware Updater") ;;
-    *) dialog=$w && return 0 ;;
-    esac
+    [ "$w" = "$main_window" ] || [ "$w" = "$firmware" ] || return 0
   done
   return 1
 }
-wait_for find_dialog 200 || fail "no open dialog"
+# Whether the firmware window is $1 x $2.
+size_is() {
+  local WIDTH HEIGHT X Y SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$firmware" 2>/dev/null)" && [ "$WIDTH x $HEIGHT" = "$1 x $2" ]
+}
+# Window coordinates: "Open" at (485, 160), the arrow button at (10, 230),
+# "Update" at (380, 246), which moves down to (380, 466) once More Info is
+# open. The open dialog starts in its file name field.
+dialog=
+find_dialog() {
+  dialog=$(xdotool search --all --onlyvisible --pid "$program_pid" --name '^Open$' 2>/dev/null | head -1)
+  [ -n "$dialog" ]
+}
+click_until "$firmware" 532 176 find_dialog 100 || fail "no open dialog"
+# The dialog that stays: Qt may map and drop a first window for it.
+timeout 5 xdotool windowfocus --sync "$dialog" 2>/dev/null || true
+wait_for find_dialog 50 || fail "the open dialog went"
 timeout 5 xdotool windowfocus --sync "$dialog" 2>/dev/null || true
 timeout 10 xdotool type --delay 20 "$work/update.ofi"
-timeout 5 xdotool key Return
-dialog_gone() { ! xdotool search --onlyvisible --pid "$program_pid" 2>/dev/null | grep -qx "$dialog"; }
-wait_for dialog_gone 100 || fail "the open dialog did not close"
+# The typed path may open the completion list; Return is pressed again only
+# while the dialog is still there (once it has gone, Return would press the
+# firmware window's default button, "Open").
+for _ in 1 2 3; do
+  find_dialog || break
+  timeout 5 xdotool key Return
+  if wait_for '! find_dialog' 50 2>/dev/null; then break; fi
+done
+find_dialog && fail "the open dialog did not close"
+# The completion list outlives the dialog's window for a moment and takes the
+# next click (it closes on it): the click waits until no other window shows.
+wait_for 'find_window Warning || ! others_shown' 100 || fail "a window of the program stayed after the open dialog"
 find_window Warning && fail "the file was refused"
 
-timeout 5 xdotool mousemove --window "$firmware" 16 236 click 1
-wait_for 'grab firmware "$firmware" 600 510' 100 || fail "More Info did not open to 600 x 510"
-timeout 5 xdotool mousemove --window "$firmware" 427 482 click 1
+# A click that comes late and meets the next one is put right by the third.
+click_until "$firmware" 16 236 'size_is 600 510' 100 || fail "More Info did not open to 600 x 510"
+find_window Warning && fail "the file was refused"
+wait_for 'grab firmware "$firmware" 600 510' 100 || fail "no grab of the firmware window at 600 x 510"
+# The update shows a window of its own (progress, completion box).
+update_shown() { others_shown || ! kill -0 "$program_pid" 2>/dev/null; }
+click_until "$firmware" 427 482 update_shown 100 || true
 
 # The completion box: its Return saves the settings and ends the program.
 press_return_on_completion() {

@@ -85,12 +85,17 @@ drag_to() {
 
 case "$mode" in
 restore | silent | drag)
-  if [ "$mode" = drag ]; then
-    drag_to "row Song2.opi" "list CFListView"
-  else
-    click_at "row Song2.opi"
-    click_at "button Restore"
-  fi
+  # A click or drag lost on the loaded machine starts nothing: it is made
+  # again while no progress window shows.
+  for _ in 1 2 3; do
+    if [ "$mode" = drag ]; then
+      drag_to "row Song2.opi" "list CFListView"
+    else
+      click_at "row Song2.opi"
+      click_at "button Restore"
+    fi
+    if wait_for 'find_window "Restore Project"' 100 2>/dev/null; then break; fi
+  done
   wait_for 'find_window "Restore Project"' 300 || fail "no restore progress window"
   progress=$found
   # A silent console is given up after half a second without a reply.

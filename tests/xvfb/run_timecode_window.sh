@@ -34,15 +34,17 @@ start_program() {
   main_window=$(xdotool search --sync --onlyvisible --name '^ORVANT Deskhand$' | head -n 1)
 }
 
-timecode_window() {
-  xdotool search --sync --onlyvisible --name '^Timecode/Transport$' | head -n 1
+find_timecode_window() {
+  window=$(xdotool search --onlyvisible --name '^Timecode/Transport$' 2>/dev/null | head -n 1)
+  [ -n "$window" ]
 }
 
-# Waits until the window shows the time and Play lit, in that mode.
+# Whether the window shows the time and Play lit in the mode ($1); its
+# screenshot goes to $2.
+shown() { "$check" "$window" "$2" "$1" 01:02:03:04 2 2>"$work/check.log"; }
+# Waits until it does.
 expect_shown() {
-  local mode=$1 png=$2
-  wait_for "'$check' '$window' '$png' '$mode' 01:02:03:04 2 2>'$work/check.log'" 200 ||
-    fail "not shown in $mode mode: $(cat "$work/check.log")"
+  wait_for "shown '$1' '$2'" 200 || fail "not shown in $1 mode: $(cat "$work/check.log")"
 }
 
 # The open menu: the program's one visible window besides the two known.
@@ -56,13 +58,17 @@ program_gone() { ! kill -0 "$program_pid" 2>/dev/null; }
 
 # Quits as a user does, through File > Quit (the menu's last item; the
 # default settings ask no question), and expects 0 from the program.
+# A click lost on the loaded machine leaves the menu closed or the program
+# running: the menu is opened and Quit clicked again.
 quit_program() {
-  xdotool mousemove --window "$main_window" 15 10 click 1
-  wait_for find_menu 100 || fail "no File menu"
   local HEIGHT
-  eval "$(xdotool getwindowgeometry --shell "$menu" | grep '^HEIGHT=')"
-  xdotool mousemove --window "$menu" 30 $((HEIGHT - 10)) click 1
-  wait_for program_gone 300 || fail "the program did not quit from its menu"
+  for _ in 1 2 3; do
+    find_menu || click_until "$main_window" 15 10 find_menu 100 || fail "no File menu"
+    eval "$(xdotool getwindowgeometry --shell "$menu" | grep '^HEIGHT=')"
+    timeout 5 xdotool mousemove --window "$menu" 30 $((HEIGHT - 10)) click 1
+    if wait_for program_gone 100 2>/dev/null; then break; fi
+  done
+  program_gone || fail "the program did not quit from its menu"
   local status=0
   wait "$program_pid" || status=$?
   program_pid=
@@ -70,14 +76,18 @@ quit_program() {
 }
 
 start_program
-press_on "$main_window" ctrl+t
-window=$(timecode_window)
+# A key lost on the loaded machine shows no window: it is pressed again.
+for _ in 1 2 3; do
+  press_on "$main_window" ctrl+t
+  if wait_for find_timecode_window 100 2>/dev/null; then break; fi
+done
+find_timecode_window || fail "Ctrl+T showed no timecode window"
 expect_shown normal "$normal_png"
 
 # Aside, off the main window and with room to grow; a left click on the
-# display.
+# display, made again while the window is not in big mode.
 xdotool windowmove --sync "$window" 570 600
-xdotool mousemove --window "$window" 20 15 click 1
+click_until "$window" 20 15 'shown big "$work/first-big.png"' 50 || true
 expect_shown big "$work/first-big.png"
 # Resized as a user drags its corner.
 xdotool windowsize --sync "$window" 700 300
@@ -89,7 +99,7 @@ for stored in 'restore\\tc=true' tcbigmode=true tcposx=570 tcposy=600 tcbigwidth
 done
 
 start_program
-window=$(timecode_window)
+wait_for find_timecode_window 300 || fail "the timecode window did not come back"
 expect_shown big "$work/restored.png"
 geometry=$(xdotool getwindowgeometry --shell "$window" | grep -E '^(X|Y|WIDTH|HEIGHT)=' | tr '\n' ' ')
 [ "$geometry" = "X=570 Y=600 WIDTH=700 HEIGHT=300 " ] || fail "restored at $geometry"

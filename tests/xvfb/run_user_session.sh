@@ -89,8 +89,7 @@ if [ "$mode" = warnings ]; then
   # Opens the dialog, types the file's path into its name field and accepts it.
   open_by_dialog() {
     # "Open" at (532, 176) of the window.
-    timeout 5 xdotool mousemove --window "$firmware" 532 176 click 1
-    wait_for find_dialog 200 || fail "no open dialog for $1"
+    click_until "$firmware" 532 176 find_dialog 100 || fail "no open dialog for $1"
     # The dialog that stays: found once more after it has been focused.
     timeout 5 xdotool windowfocus --sync "$dialog" 2>/dev/null || true
     wait_for find_dialog 50 || fail "the open dialog went for $1"
@@ -117,8 +116,12 @@ if [ "$mode" = warnings ]; then
     wait_for 'acknowledge_window "$warning" Warning' 50 || fail "the warning for $file took no Return"
     find_window "BVT: Firmware Updater" || fail "the firmware window closed with the warning for $file"
   done
-  press_on "$firmware" Escape
-  wait_for 'window_gone "BVT: Firmware Updater"' 100 || fail "Escape did not close the firmware window"
+  # A key lost on the loaded machine leaves the window open: it is pressed again.
+  for _ in 1 2 3; do
+    press_on "$firmware" Escape
+    if wait_for 'window_gone "BVT: Firmware Updater"' 100 2>/dev/null; then break; fi
+  done
+  window_gone "BVT: Firmware Updater" || fail "Escape did not close the firmware window"
   quit_from_file_menu
   exit 0
 fi

@@ -70,6 +70,18 @@ wait_for() {
   return 1
 }
 
+# Clicks at X Y of WINDOW until the command holds, waiting at most TENTHS
+# after each of three clicks: a click lost on a loaded machine is made again,
+# but only while what it does has not shown.
+#   click_until WINDOW X Y COMMAND TENTHS
+click_until() {
+  for _ in 1 2 3; do
+    timeout 5 xdotool mousemove --window "$1" "$2" "$3" click 1
+    if wait_for "$4" "$5" 2>/dev/null; then return 0; fi
+  done
+  eval "$4"
+}
+
 # The first visible window whose whole title is $1, into $found.
 found=
 find_window() {
