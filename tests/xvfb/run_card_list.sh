@@ -2,7 +2,7 @@
 # The card project list of the unmodified program on its own Xvfb display,
 # against an emulated console behind a loopback socket, driven with the real
 # mouse and keys:
-#   run_card_list.sh BREVINT EMULATED_CONSOLE CARDLIST_GEOMETRY
+#   run_card_list.sh BREVINT EMULATED_CONSOLE CARDLIST_GEOMETRY GRAB_WINDOW
 # The console holds "Alpha", "Beta" (with a file and a memo) and "Gamma". A
 # click on Beta and F2 with a typed name renames it on the console; a double
 # click on it then writes its archive, which GNU tar lists; a click on Alpha, Delete and OK
@@ -13,6 +13,7 @@ set -euo pipefail
 brevint=$1
 console=$2
 geometry=$3
+grab=$4
 
 . "$(dirname "$0")/xvfb_session.sh"
 start_xvfb 1280x1024
@@ -31,7 +32,6 @@ program_pid=$!
 wait_for_main_window
 # The window shows once the card has been read: its list is filled.
 wait_for 'grep -q "^received F0 4E 7F 21 00 05 " "$work/console.log"' 300 || fail "the card was never read"
-sleep 0.5
 eval "$(xdotool getwindowgeometry --shell "$main_window")"
 # The same window laid out by the same code, on a display of its own in
 # this run; its rows: the root, then Alpha, Beta and Gamma.
@@ -39,20 +39,60 @@ BREVINT_MIDI_LOOPBACK="$work/empty" "$geometry" "$WIDTH" "$HEIGHT" 3 >"$work/row
 if [ -n "${CARDLIST_DEBUG:-}" ]; then cat "$work/rows" >&2; echo "$WIDTH $HEIGHT" >&2; fi
 row() { sed -n "$(($1 + 1))p" "$work/rows"; }
 
-click_row() {
-  local xy
-  xy=$(row "$1")
-  timeout 5 xdotool windowfocus --sync "$main_window" 2>/dev/null || true
-  # shellcheck disable=SC2086
-  timeout 5 xdotool mousemove --window "$main_window" $xy click 1
+# What the main window shows along row N (three pixel lines across the whole
+# window through the row's centre): "selected" when most of the row's middle
+# has a strong colour, as the selection's highlight has and neither the
+# list's base nor its text, then a digest of the lines.
+row_look() {
+  "$grab" "$work/window.ppm" "$main_window" 2>/dev/null || return 1
+  # shellcheck disable=SC2046
+  python3 - "$work/window.ppm" $(row "$1") <<'PY'
+import hashlib, re, sys
+data = open(sys.argv[1], 'rb').read()
+header = re.match(rb'P6\s+(\d+)\s+(\d+)\s+255\s', data)
+width, height = int(header.group(1)), int(header.group(2))
+x, y = int(sys.argv[2]), int(sys.argv[3])
+def pixel(px, py):
+    at = header.end() + (py * width + px) * 3
+    return data[at:at + 3]
+lines = b''.join(pixel(px, py) for py in (y - 1, y, y + 1) for px in range(width))
+middle = [pixel(px, y) for px in range(max(0, x - 60), min(width, x + 61))]
+strong = sum(1 for p in middle if max(p) - min(p) >= 80)
+print('selected' if strong * 10 >= len(middle) * 6 else 'plain', hashlib.md5(lines).hexdigest())
+PY
+}
+row_selected() { row_look "$1" 2>/dev/null | grep -q '^selected '; }
+
+# Keys go to a window once it has the focus; with no window manager the run
+# gives it.
+window_focused() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
+focus_on() {
+  wait_for "timeout 5 xdotool windowfocus --sync $1 2>/dev/null; window_focused $1" 50
 }
 
-# Rename: the first click selects Beta, F2 opens its editor.
-click_row 2
-sleep 0.3
-press_on "$main_window" F2
-sleep 0.3
-if [ -n "${CARDLIST_DEBUG:-}" ]; then "$CARDLIST_DEBUG" "$work/after_f2.png" "$main_window"; cp "$work/after_f2.png" /tmp/after_f2.png; fi
+# Selects project row N with a click, made again while the row does not show
+# as selected (a click on the selected row would start its rename).
+select_row() {
+  focus_on "$main_window" || fail "the main window never took the focus"
+  # shellcheck disable=SC2046
+  click_until "$main_window" $(row "$1") "row_selected $1" 50 || fail "row $1 was not selected"
+}
+# The list is filled anew after each read of the card, which leaves no row
+# selected: a row selected before that would be lost.
+wait_for_list_filled_anew() {
+  wait_for "! row_selected $1" 100 || fail "the list was not filled anew after $2"
+}
+
+# Rename: the click selects Beta, F2 opens its editor over the row (pressed
+# again while the row looks as it did); its text is all selected.
+select_row 2
+look=$(row_look 2) || fail "no grab of the main window"
+for _ in 1 2 3; do
+  press_on "$main_window" F2
+  if wait_for '[ "$(row_look 2)" != "$look" ]' 30 2>/dev/null; then break; fi
+done
+[ "$(row_look 2)" != "$look" ] || fail "F2 opened no editor on Beta"
+if [ -n "${CARDLIST_DEBUG:-}" ]; then "$grab" "$work/after_f2.png" "$main_window"; cp "$work/after_f2.png" /tmp/after_f2.png; fi
 timeout 5 xdotool key --clearmodifiers ctrl+a
 timeout 10 xdotool type --delay 20 "Bravo"
 timeout 5 xdotool key --clearmodifiers Return
@@ -61,34 +101,39 @@ wait_for 'grep -q "^received F0 4E 7F 21 00 15 00 00 42 65 74 61 00 42 72 61 76 
   fail "no rename of Beta to Bravo"
 wait_for '[ "$(grep -c "^received F0 4E 7F 21 00 05 " "$work/console.log")" -ge 2 ]' 100 ||
   fail "the card was not read again after the rename"
-sleep 0.5
+wait_for_list_filled_anew 2 "the rename"
 
 # Backup: a double click on the renamed row writes its archive into the
 # browser's folder, with the console's files at their sizes.
-double_click_row() {
-  local xy
-  xy=$(row "$1")
-  timeout 5 xdotool windowfocus --sync "$main_window" 2>/dev/null || true
-  # shellcheck disable=SC2086
-  timeout 5 xdotool mousemove --window "$main_window" $xy click --repeat 2 --delay 80 1
-}
-double_click_row 2
+focus_on "$main_window" || fail "the main window never took the focus"
+# shellcheck disable=SC2046
+timeout 5 xdotool mousemove --window "$main_window" $(row 2) click --repeat 2 --delay 80 1
 wait_for '[ -s "$work/backups/Bravo.opi" ]' 150 || fail "no archive of Bravo"
 wait_for 'grep -q "^received F0 4E 7F 21 00 14 00 " "$work/console.log"' 150 || fail "the backup did not end"
 listing=$(tar -tvf "$work/backups/Bravo.opi") || fail "GNU tar cannot read the archive"
 echo "$listing" | grep -Eq ' 1000 .*/bank001/Bravo/song\.prj$' || fail "archive listing: $listing"
 echo "$listing" | grep -Eq ' 8 .*/bank001/Bravo/memo\.txt$' || fail "archive listing: $listing"
-sleep 0.5
+
+# Presses KEY on project row N until the window titled TITLE shows; a key
+# that found no selected row (the list filled anew under it) did nothing, and
+# the row is selected again first.
+press_on_row_until() {
+  local n
+  for n in 1 2 3; do
+    row_selected "$1" || select_row "$1"
+    press_on "$main_window" "$2"
+    if wait_for "find_window \"$3\"" 50 2>/dev/null; then return 0; fi
+  done
+  fail "no window \"$3\" from $2 on row $1"
+}
 
 # Delete: Alpha, then OK in the question (Cancel is its default).
-click_row 1
-sleep 0.3
-press_on "$main_window" Delete
-wait_for 'find_window "Delete project"' 100 || fail "no delete question"
+gamma_look=$(row_look 3) || fail "no grab of the main window"
+press_on_row_until 1 Delete "Delete project"
 question=$found
+focus_on "$question" || fail "the delete question never took the focus"
 # Shift+Tab moves from Cancel to OK; space presses the button with the focus.
-press_on "$question" shift+Tab
-timeout 5 xdotool key --clearmodifiers space
+press_on "$question" shift+Tab space
 wait_for 'grep -q "^received F0 4E 7F 21 00 16 00 00 41 6C 70 68 61 00 " "$work/console.log"' 100 ||
   fail "no delete of Alpha"
 
@@ -96,20 +141,17 @@ wait_for 'grep -q "^received F0 4E 7F 21 00 16 00 00 41 6C 70 68 61 00 " "$work/
 # editor empty, the typed memo goes onto the card with OK.
 wait_for '[ "$(grep -c "^received F0 4E 7F 21 00 05 " "$work/console.log")" -ge 3 ]' 100 ||
   fail "the card was not read again after the delete"
-sleep 0.5
-click_row 2
-sleep 0.3
-press_on "$main_window" ctrl+e
-wait_for 'find_window "Edit Project Memo"' 100 || fail "no memo editor"
+# Gamma moves up a row: the third row shows what it did no more.
+wait_for 'window_gone "Delete project" && [ "$(row_look 3)" != "$gamma_look" ]' 100 ||
+  fail "the list did not change after the delete"
+press_on_row_until 2 ctrl+e "Edit Project Memo"
 editor=$found
-timeout 5 xdotool windowfocus --sync "$editor" 2>/dev/null || true
+focus_on "$editor" || fail "the memo editor never took the focus"
 timeout 10 xdotool type --delay 20 "Mix on Friday"
 # Back from the text to the buttons: Cancel, then OK; space presses it.
 timeout 5 xdotool key --clearmodifiers shift+Tab shift+Tab space
 wait_for 'grep -q "^received F0 4E 7F 21 00 55 " "$work/console.log"' 100 || fail "the memo was not sent"
 wait_for 'window_gone "Edit Project Memo"' 50 || fail "the editor stayed"
-sleep 0.5
-
 quit_from_file_menu
 
 kill "$console_pid"
