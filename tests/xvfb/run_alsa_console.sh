@@ -49,18 +49,4 @@ PY
 kill "$console_pid"
 wait "$console_pid" || true
 console_pid=
-box_seen=0
-press_return_on_box() {
-  local w
-  for w in $(xdotool search --onlyvisible --name '^Brevint$' 2>/dev/null); do
-    box_seen=1
-    timeout 5 xdotool windowfocus --sync "$w" key --window "$w" Return 2>/dev/null || true
-  done
-  ! kill -0 "$program_pid" 2>/dev/null
-}
-wait_for press_return_on_box 300 || fail "the program did not end from the lost-console box"
-[ "$box_seen" = 1 ] || fail "no lost-console box"
-status=0
-wait "$program_pid" || status=$?
-program_pid=
-[ "$status" -eq 0 ] || fail "brevint exited with $status"
+quit_from_lost_console_box

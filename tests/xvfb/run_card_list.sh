@@ -39,28 +39,9 @@ BREVINT_MIDI_LOOPBACK="$work/empty" "$geometry" "$WIDTH" "$HEIGHT" 3 >"$work/row
 if [ -n "${CARDLIST_DEBUG:-}" ]; then cat "$work/rows" >&2; echo "$WIDTH $HEIGHT" >&2; fi
 row() { sed -n "$(($1 + 1))p" "$work/rows"; }
 
-# What the main window shows along row N (three pixel lines across the whole
-# window through the row's centre): "selected" when most of the row's middle
-# has a strong colour, as the selection's highlight has and neither the
-# list's base nor its text, then a digest of the lines.
-row_look() {
-  "$grab" "$work/window.ppm" "$main_window" 2>/dev/null || return 1
-  # shellcheck disable=SC2046
-  python3 - "$work/window.ppm" $(row "$1") <<'PY'
-import hashlib, re, sys
-data = open(sys.argv[1], 'rb').read()
-header = re.match(rb'P6\s+(\d+)\s+(\d+)\s+255\s', data)
-width, height = int(header.group(1)), int(header.group(2))
-x, y = int(sys.argv[2]), int(sys.argv[3])
-def pixel(px, py):
-    at = header.end() + (py * width + px) * 3
-    return data[at:at + 3]
-lines = b''.join(pixel(px, py) for py in (y - 1, y, y + 1) for px in range(width))
-middle = [pixel(px, y) for px in range(max(0, x - 60), min(width, x + 61))]
-strong = sum(1 for p in middle if max(p) - min(p) >= 80)
-print('selected' if strong * 10 >= len(middle) * 6 else 'plain', hashlib.md5(lines).hexdigest())
-PY
-}
+# What the main window shows along row N (see look_along).
+# shellcheck disable=SC2046
+row_look() { look_along "$main_window" $(row "$1"); }
 row_selected() { row_look "$1" 2>/dev/null | grep -q '^selected '; }
 
 # Keys go to a window once it has the focus; with no window manager the run

@@ -1,7 +1,9 @@
 # Sourced by the Xvfb runs. It makes $work, a folder of the run's own that
 # goes at exit with the program ($program_pid), console ($console_pid) and
 # display ($xvfb_pid) still running then, and offers wait_for, fail,
-# png_size_is, press_on, quit_from_file_menu, and start_xvfb WIDTHxHEIGHT, which starts a display
+# png_size_is, press_on, click_until, find_window, look_along,
+# quit_from_file_menu, quit_from_lost_console_box, and start_xvfb
+# WIDTHxHEIGHT, which starts a display
 # of its own in $work, exports DISPLAY, the xcb platform and a home, settings
 # and runtime folder under $work, and sets $xvfb_pid.
 
@@ -21,10 +23,23 @@ work=$(mktemp -d)
 xvfb_pid=
 console_pid=
 program_pid=
+# A process that is killed still writes its last lines into $work while it
+# ends: the folder goes once each has ended, waited for at most 5 s (then
+# killed outright, and 1 s more).
 cleanup() {
-  [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null || true
-  [ -n "$console_pid" ] && kill "$console_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  local pid killed=()
+  for pid in "$program_pid" "$console_pid" "$xvfb_pid"; do
+    if [ -n "$pid" ] && kill "$pid" 2>/dev/null; then killed+=("$pid"); fi
+  done
+  any_alive() {
+    local p
+    for p in "$@"; do kill -0 "$p" 2>/dev/null && return 0; done
+    return 1
+  }
+  if [ "${#killed[@]}" -gt 0 ]; then
+    wait_for '! any_alive "${killed[@]}"' 50 2>/dev/null ||
+      { kill -KILL "${killed[@]}" 2>/dev/null; wait_for '! any_alive "${killed[@]}"' 10 || true; }
+  fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -94,6 +109,54 @@ window_gone() { ! xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; }
 acknowledge_window() {
   timeout 5 xdotool windowfocus --sync "$1" key --window "$1" Return 2>/dev/null || true
   window_gone "$2"
+}
+
+# Ends the program from the box it shows once its console has gone ("Brevint
+# lost communication with mixer.", with Quit alone) and expects 0 from it.
+# The box may be mapped, re-mapped or gone between a search and a key press:
+# Return goes to the box shown, and is pressed again only while the program
+# has not ended within 3 s of it (a quit question would keep it waiting, its
+# default is No). At most 30 s for the box to show.
+quit_from_lost_console_box() {
+  local seen=0 _
+  program_ended() { ! kill -0 "$program_pid" 2>/dev/null; }
+  for _ in 1 2 3 4 5 6; do
+    wait_for 'program_ended || find_window Brevint' 300 2>/dev/null || break
+    program_ended && break
+    seen=1
+    timeout 5 xdotool windowfocus --sync "$found" key --window "$found" Return 2>/dev/null || true
+    if wait_for program_ended 30 2>/dev/null; then break; fi
+  done
+  [ "$seen" = 1 ] || fail "no lost-console box"
+  program_ended || fail "the program did not end from the lost-console box"
+  local status=0
+  wait "$program_pid" || status=$?
+  program_pid=
+  [ "$status" -eq 0 ] || fail "brevint exited with $status"
+}
+
+# What WINDOW shows along the pixel line through X Y (three lines across the
+# whole window), grabbed with $grab (grab_window): "selected" when most of
+# the line's middle (X +- 60) has a strong colour, as a selection's highlight
+# has and neither a list's base nor its text, else "plain"; then a digest of
+# the lines, to tell a change.
+#   look_along WINDOW X Y
+look_along() {
+  "$grab" "$work/look.ppm" "$1" 2>/dev/null || return 1
+  python3 - "$work/look.ppm" "$2" "$3" <<'PY'
+import hashlib, re, sys
+data = open(sys.argv[1], 'rb').read()
+header = re.match(rb'P6\s+(\d+)\s+(\d+)\s+255\s', data)
+width, height = int(header.group(1)), int(header.group(2))
+x, y = int(sys.argv[2]), int(sys.argv[3])
+def pixel(px, py):
+    at = header.end() + (py * width + px) * 3
+    return data[at:at + 3]
+lines = b''.join(pixel(px, py) for py in (y - 1, y, y + 1) for px in range(width))
+middle = [pixel(px, y) for px in range(max(0, x - 60), min(width, x + 61))]
+strong = sum(1 for p in middle if max(p) - min(p) >= 80)
+print('selected' if strong * 10 >= len(middle) * 6 else 'plain', hashlib.md5(lines).hexdigest())
+PY
 }
 
 # Waits, at most 30 s, for the program's main window; sets $main_window.
