@@ -2,7 +2,7 @@
 # The computer-side browser of the unmodified program on its own Xvfb display
 # against an emulated console behind a loopback socket, driven with real
 # clicks and keys:
-#   run_host_browser.sh BREVINT EMULATED_CONSOLE HOSTLIST_GEOMETRY restore|drag|silent|backup|favorites
+#   run_host_browser.sh BREVINT EMULATED_CONSOLE HOSTLIST_GEOMETRY restore|drag|silent|backup|favorites GRAB_WINDOW
 # restore: a click on an archive in the shown folder and on Restore puts the
 #   project on the console's card, every file byte for byte.
 # drag: the same by dragging the archive onto the card list.
@@ -19,6 +19,7 @@ brevint=$1
 console=$2
 geometry=$3
 mode=$4
+grab=$5
 
 . "$(dirname "$0")/xvfb_session.sh"
 start_xvfb 1280x1024
@@ -131,12 +132,34 @@ backup)
   [ -s "$work/listing" ] || fail "an empty archive"
   ;;
 favorites)
-  click_at "row sub" "--repeat 2 --delay 100"
+  # The list shows the folder's rows once the double click was taken: the
+  # archive's row, which the pointer does not touch, looks otherwise. A
+  # double click that did not show the folder is made again (one that did
+  # would open a row of the folder).
+  # shellcheck disable=SC2046
+  shown_look() { look_along "$main_window" $(point_of "row Song2.opi"); }
+  # The list may still be filling when the window shows: its look settles first.
+  wait_for 'look=$(shown_look) && sleep 0.3 && [ "$(shown_look)" = "$look" ]' 100 || fail "the list did not settle"
+  folder_shown() { [ "$(shown_look)" != "$look" ]; }
+  timeout 5 xdotool windowfocus --sync "$main_window" 2>/dev/null || true
+  for _ in 1 2 3; do
+    click_at "row sub" "--repeat 2 --delay 100"
+    if wait_for folder_shown 50 2>/dev/null; then break; fi
+  done
+  folder_shown || fail "the double click did not show the folder"
+  # A click that opened no menu is made again; one more on an open menu
+  # would close it.
   windows_before=$(visible_windows)
-  click_at "button Browse"
-  wait_for '[ "$(visible_windows)" -gt "$windows_before" ]' 100 || fail "the browser menu did not open"
+  menu_open() { [ "$(visible_windows)" -gt "$windows_before" ]; }
+  for _ in 1 2 3; do
+    click_at "button Browse"
+    if wait_for menu_open 50 2>/dev/null; then break; fi
+  done
+  menu_open || fail "the browser menu did not open"
   # The last entries of the menu: "Add Current folder", "Remove All Favorites".
+  # The open menu has the keyboard; once Return was taken it closes.
   timeout 5 xdotool key Up Up Return
+  wait_for '! menu_open' 50 || fail "the browser menu stayed open"
   quit_from_file_menu
   stored "last=$work/archives/sub/" || fail "the shown folder was not stored"
   stored "fav\\0=$work/fav0/" || fail "the stored favourite was lost"
