@@ -94,6 +94,9 @@ wait_for 'grep -q "^received F0 4E 7F 21 00 14 00 " "$work/console.log"' 150 || 
 listing=$(tar -tvf "$work/backups/Bravo.opi") || fail "GNU tar cannot read the archive"
 echo "$listing" | grep -Eq ' 1000 .*/bank001/Bravo/song\.prj$' || fail "archive listing: $listing"
 echo "$listing" | grep -Eq ' 8 .*/bank001/Bravo/memo\.txt$' || fail "archive listing: $listing"
+# The progress window closes by itself once the backup is complete; the keys
+# that follow are for the main window.
+wait_for 'window_gone "Backup Project"' 100 || fail "the backup's progress window stayed"
 
 # Presses KEY on project row N until the window titled TITLE shows; a key
 # that found no selected row (the list filled anew under it) did nothing, and
