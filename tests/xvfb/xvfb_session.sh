@@ -208,25 +208,13 @@ quit_from_file_menu() {
   [ "$status" -eq 0 ] || fail "brevint exited with $status"
 }
 
-# The display listens on its abstract socket only: a socket file in
-# /tmp/.X11-unix could be removed under it by another run's display ending
-# at the moment this one takes the same number. A display that still takes
-# no client is started again, a few times at most.
+# The display never resets: by default a server resets when its last client
+# leaves, and drops a client that connects meanwhile, as the program does
+# when a run starts it again right after it quit.
 start_xvfb() {
-  local attempt
-  for attempt in 1 2 3; do
-    rm -f "$work/display"
-    Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp -nolisten unix 3>"$work/display" 2>"$work/xvfb.log" &
-    xvfb_pid=$!
-    if wait_for '[ -s "$work/display" ]' 100 \
-        && DISPLAY=":$(cat "$work/display")" wait_for 'timeout 5 xdotool getdisplaygeometry >/dev/null 2>&1' 50; then
-      break
-    fi
-    kill "$xvfb_pid" 2>/dev/null || true
-    wait "$xvfb_pid" 2>/dev/null || true
-    xvfb_pid=
-    [ "$attempt" -eq 3 ] && fail "no Xvfb display took a client: $(cat "$work/xvfb.log")"
-  done
+  Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
+  xvfb_pid=$!
+  wait_for '[ -s "$work/display" ]' 100 || fail "no Xvfb display: $(cat "$work/xvfb.log")"
   export DISPLAY=":$(cat "$work/display")"
   export QT_QPA_PLATFORM=xcb
   mkdir -p "$work/home" "$work/config/orvant.example" "$work/runtime"
