@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QThread>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace
 {
@@ -183,6 +184,20 @@ void CProgressWidget::EnableCancel(bool enable)
 }
 
 bool CProgressWidget::IsCancelled() { return m_cancelled; }
+
+// A modal window asks for the activation as it shows, and the window system
+// only grants it once the window is mapped. A short job hides the window
+// before that: the request would still be made once the mapping is reported,
+// and leave this hidden window the active one, with every key going to it.
+// Such a window gives up its native window, and the request with it; the
+// next show makes a new one.
+void CProgressWidget::setVisible(bool visible)
+{
+    const bool hiddenBeforeMapped = !visible && isVisible() && windowHandle() && !windowHandle()->isExposed();
+    QWidget::setVisible(visible);
+    if (hiddenBeforeMapped)
+        destroy();
+}
 
 void CProgressWidget::cancelPressed()
 {

@@ -70,6 +70,7 @@ public:
     void SetButtonText(const std::string& text) override;
     void EnableCancel(bool enable) override;
     bool IsCancelled() override;
+    void setVisible(bool visible) override;
 
     // Posts the label even when it equals the one shown.
     void setLabelText(const std::string& text);

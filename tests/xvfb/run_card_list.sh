@@ -2,7 +2,9 @@
 # The card project list of the unmodified program on its own Xvfb display,
 # against an emulated console behind a loopback socket, driven with the real
 # mouse and keys:
-#   run_card_list.sh BREVINT EMULATED_CONSOLE CARDLIST_GEOMETRY GRAB_WINDOW
+#   run_card_list.sh BREVINT EMULATED_CONSOLE CARDLIST_GEOMETRY GRAB_WINDOW [openbox|bare]
+# openbox: under a real window manager, which gives the X focus to the
+# windows as they show and go; bare (the default): with no window manager.
 # The console holds "Alpha", "Beta" (with a file and a memo) and "Gamma". A
 # click on Beta and F2 with a typed name renames it on the console; a double
 # click on it then writes its archive, which GNU tar lists; a click on Alpha, Delete and OK
@@ -14,9 +16,24 @@ brevint=$1
 console=$2
 geometry=$3
 grab=$4
+mode=${5:-bare}
 
 . "$(dirname "$0")/xvfb_session.sh"
 start_xvfb 1280x1024
+case "$mode" in
+openbox)
+  require_tool openbox openbox
+  require_tool xprop x11-utils
+  openbox --sm-disable >"$work/openbox.log" 2>&1 &
+  wm_pid=$!
+  wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+  wait_for wm_running 200 || fail "openbox did not start: $(cat "$work/openbox.log")"
+  ;;
+bare) wm_pid= ;;
+*) fail "unknown mode $mode" ;;
+esac
+stop_wm() { if [ -n "$wm_pid" ]; then kill "$wm_pid" 2>/dev/null || true; fi; }
+trap 'stop_wm; cleanup' EXIT
 mkdir -p "$work/midi" "$work/empty" "$work/backups"
 export BREVINT_MIDI_LOOPBACK="$work/midi"
 printf '[window]\nbrconf=true\nhideprog=true\nsplash=false\n[hbrowser]\nlast=%s/\n' "$work/backups" >"$settings"

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -430,4 +431,40 @@ TEST_F(ProgressWidgetTest, EachStartCentresTheWindowOverItsOwner)
         EXPECT_LE((centre - owner.center()).manhattanLength(), 6) << centre.x() << "," << centre.y();
         m_window.hide();
     }
+}
+
+// A short job hides its window before the window system has shown it. The
+// activation the window was to get on showing must not make it, hidden, the
+// active window, which would take every key from the window it opened over;
+// the next job's window still shows.
+TEST(ProgressWidgetActivationTest, AWindowHiddenBeforeItWasShownIsNotLeftActive)
+{
+    QWidget owner;
+    owner.setGeometry(100, 100, 400, 300);
+    owner.show();
+    owner.activateWindow();
+    for (int i = 0; i < 200 && QApplication::activeWindow() != &owner; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_EQ(QApplication::activeWindow(), &owner);
+
+    CProgressWidget progress(&owner, false);
+    progress.Show(true);
+    QCoreApplication::sendPostedEvents(&progress);
+    ASSERT_TRUE(progress.isVisible());
+    progress.Show(false);
+    QCoreApplication::sendPostedEvents(&progress);
+    ASSERT_FALSE(progress.isVisible());
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_NE(QApplication::activeWindow(), &progress);
+
+    progress.Show(true);
+    progress.SetLabel("Copying");
+    QCoreApplication::sendPostedEvents(&progress);
+    EXPECT_TRUE(progress.isVisible());
+    for (int i = 0; i < 200 && !(progress.windowHandle() && progress.windowHandle()->isExposed()); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(progress.windowHandle());
+    EXPECT_TRUE(progress.windowHandle()->isExposed());
+    EXPECT_EQ(progress.findChild<QLabel*>()->text(), QStringLiteral("Copying"));
 }
