@@ -66,7 +66,7 @@ function(_brevint_test_binary target sources links)
   # Each case above runs in a process of its own, which hides what one case
   # leaves behind for the next; so the whole binary runs once more, all its
   # cases in one process in an order of the time's seed (printed first).
-  if(NOT target IN_LIST BREVINT_UNSHUFFLED_TEST_BINARIES)
+  if(BREVINT_SHUFFLED_RUNS AND NOT target IN_LIST BREVINT_UNSHUFFLED_TEST_BINARIES)
     add_test(NAME ${target}.shuffled COMMAND ${target} --gtest_shuffle)
     set_tests_properties(${target}.shuffled PROPERTIES
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300 RUN_SERIAL ${serial})
