@@ -20,20 +20,7 @@ mode=${5:-bare}
 
 . "$(dirname "$0")/xvfb_session.sh"
 start_xvfb 1280x1024
-case "$mode" in
-openbox)
-  require_tool openbox openbox
-  require_tool xprop x11-utils
-  openbox --sm-disable >"$work/openbox.log" 2>&1 &
-  wm_pid=$!
-  wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
-  wait_for wm_running 200 || fail "openbox did not start: $(cat "$work/openbox.log")"
-  ;;
-bare) wm_pid= ;;
-*) fail "unknown mode $mode" ;;
-esac
-stop_wm() { if [ -n "$wm_pid" ]; then kill "$wm_pid" 2>/dev/null || true; fi; }
-trap 'stop_wm; cleanup' EXIT
+start_window_manager "$mode"
 mkdir -p "$work/midi" "$work/empty" "$work/backups"
 export BREVINT_MIDI_LOOPBACK="$work/midi"
 printf '[window]\nbrconf=true\nhideprog=true\nsplash=false\n[hbrowser]\nlast=%s/\n' "$work/backups" >"$settings"

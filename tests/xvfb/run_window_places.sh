@@ -24,19 +24,7 @@ screen_width=1280
 screen_height=1024
 start_xvfb ${screen_width}x${screen_height}
 
-case "$mode" in
-openbox)
-  require_tool openbox openbox
-  openbox --sm-disable >"$work/openbox.log" 2>&1 &
-  wm_pid=$!
-  wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
-  wait_for wm_running 200 || fail "openbox did not start: $(cat "$work/openbox.log")"
-  ;;
-bare) wm_pid= ;;
-*) fail "unknown mode $mode" ;;
-esac
-stop_wm() { if [ -n "$wm_pid" ]; then kill "$wm_pid" 2>/dev/null || true; fi; }
-trap 'stop_wm; cleanup' EXIT
+start_window_manager "$mode"
 
 mkdir -p "$work/midi"
 export BREVINT_MIDI_LOOPBACK="$work/midi"

@@ -23,12 +23,13 @@ work=$(mktemp -d)
 xvfb_pid=
 console_pid=
 program_pid=
+wm_pid=
 # A process that is killed still writes its last lines into $work while it
 # ends: the folder goes once each has ended, waited for at most 5 s (then
 # killed outright, and 1 s more).
 cleanup() {
   local pid killed=()
-  for pid in "$program_pid" "$console_pid" "$xvfb_pid"; do
+  for pid in "$program_pid" "$console_pid" "$wm_pid" "$xvfb_pid"; do
     if [ -n "$pid" ] && kill "$pid" 2>/dev/null; then killed+=("$pid"); fi
   done
   any_alive() {
@@ -222,4 +223,22 @@ start_xvfb() {
   export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime"
   # The program's settings file under that configuration folder.
   settings="$work/config/orvant.example/ORVANT Deskhand.conf"
+}
+
+# On the display started: with "openbox", that window manager, waited for
+# until it has taken the display (sets $wm_pid); with "bare", none.
+#   start_window_manager openbox|bare
+start_window_manager() {
+  case "$1" in
+  openbox)
+    require_tool openbox openbox
+    require_tool xprop x11-utils
+    openbox --sm-disable >"$work/openbox.log" 2>&1 &
+    wm_pid=$!
+    wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+    wait_for wm_running 200 || fail "openbox did not start: $(cat "$work/openbox.log")"
+    ;;
+  bare) ;;
+  *) fail "unknown mode $1" ;;
+  esac
 }
