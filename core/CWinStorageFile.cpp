@@ -9,6 +9,7 @@
 
 #include "core/CStorageError.h"
 #include "core/CWinStorage.h"
+#include "core/RegularFile.h"
 
 namespace {
 
@@ -57,14 +58,13 @@ CWinStorageFile::CWinStorageFile(const std::u16string& path, unsigned flags) : m
     // other systems): refuse it rather than lose the file's content.
     if ((creation & O_TRUNC) && access == O_RDONLY)
         fail();
+    // Opened without blocking and kept only when it is a regular file: a FIFO
+    // or a device at the path would otherwise hold the caller until some other
+    // program opened its far end.
     do {
-        m_descriptor = ::open(native.c_str(), access | creation | O_CLOEXEC, 0666);
+        m_descriptor = ::open(native.c_str(), access | creation | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
     } while (m_descriptor < 0 && errno == EINTR);
-    if (m_descriptor < 0)
-        fail();
-    struct stat info;
-    if (::fstat(m_descriptor, &info) != 0 || S_ISDIR(info.st_mode)) {
-        ::close(m_descriptor);
+    if (m_descriptor < 0 || !KeepOnlyRegularFile(m_descriptor)) {
         m_descriptor = -1;
         fail();
     }

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "core/CStorageError.h"
 #include "core/CWinStorage.h"
 #include "core/CWinStorageFile.h"
+#include "core/RegularFile.h"
 
 namespace {
 
@@ -119,6 +122,32 @@ TEST_F(StorageTest, RefusedOpensLeaveFilesAlone)
     withNul += u"x";
     EXPECT_THROW(m_storage->OpenFile(withNul, 0), CStorageFileOpenError);
     EXPECT_THROW(m_storage->OpenFile(Path("data") + u"\xD800", 0), CStorageFileOpenError);
+}
+
+// A FIFO with no writer would hold a reader's open for ever: every open of
+// one, for reading or writing, fails at once, as does the open of a link to it.
+TEST_F(StorageTest, OnlyRegularFilesAreOpened)
+{
+    ASSERT_EQ(::mkfifo(Native("pipe.ofi").c_str(), 0600), 0);
+    std::filesystem::create_symlink(Native("pipe.ofi"), Native("link.ofi"));
+    for (const char* name : {"pipe.ofi", "link.ofi"}) {
+        SCOPED_TRACE(name);
+        EXPECT_THROW(m_storage->OpenFile(Path(name), 0), CStorageFileOpenError);
+        EXPECT_THROW(m_storage->OpenFile(Path(name), Flags::kWriteOnly), CStorageFileOpenError);
+        QFile file;
+        EXPECT_FALSE(OpenRegularFile(file, QString::fromStdU16String(Path(name))));
+        EXPECT_FALSE(file.isOpen());
+    }
+    EXPECT_EQ(OpenRegularFileDescriptor("/dev/null"), -1);
+
+    WriteText("data", "content");
+    std::filesystem::create_symlink(Native("data"), Native("to-data"));
+    for (const char* name : {"data", "to-data"}) {
+        SCOPED_TRACE(name);
+        QFile file;
+        ASSERT_TRUE(OpenRegularFile(file, QString::fromStdU16String(Path(name))));
+        EXPECT_EQ(file.readAll(), "content");
+    }
 }
 
 TEST_F(StorageTest, ReadsWritesSeeksAndSizes)
