@@ -74,6 +74,13 @@ bool IsWholeMember(const CProjectManagerData& data)
     return size && static_cast<std::uint64_t>(data.transferFile.pos()) >= kMemberHeaderBytes + *size;
 }
 
+// State 9 opens with the restore request: until the console's 'R' has come,
+// nothing of the file was read and no packet went out.
+bool AwaitsUploadReady(const CProjectManagerData& data)
+{
+    return data.State() == CProjectManagerData::kUploadSending && data.transferFile.pos() == 0;
+}
+
 // The console's 8-bit text.
 std::string CardText(const QString& path) { return path.toLatin1().toStdString(); }
 
@@ -377,6 +384,10 @@ void CProjectManager::OnUploadStatus(CProjectManagerData& data, const CCardReply
         m_communicator.RequestRestore(token);
         return;
     }
+    // No packet is acknowledged before 'R': a status 0 then is the write
+    // request's answer repeated.
+    if (code == CardStatus::kNoError && AwaitsUploadReady(data))
+        return;
     if (code == CardStatus::kResend && state == CProjectManagerData::kUploadSending) {
         data.ArmDeadline(kUploadDeadlineMilliseconds);
         m_communicator.ResendLastFrame(token);
@@ -410,7 +421,7 @@ void CProjectManager::OnUploadReady(CProjectManagerData& data, const CCardReply&
     if (reply.Byte(kSequenceOffset) != m_communicator.CurrentSequence(data.Token()))
         return;
     // A repeated 'R' after the first packet went out starts nothing again.
-    if (data.transferFile.pos() != 0)
+    if (!AwaitsUploadReady(data))
         return;
     data.transferTimeouts = 0;
     data.uploadPacketNumber = 0;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <sstream>
 
@@ -64,6 +65,11 @@ const CJobRow kJobs[] = {
     {"Download", ECardJob::kDownload, 'T', 2, 100, 30'000, 'T', 1, 150, {'T', 3, 500, 'T'}, {'U', 1, 300, 'T'}},
     {"Upload", ECardJob::kUpload, 'S', 2, 500, 30'000, 'S', 1, 150, {'S', 3, 400, 'S'}, {'S', 5, 500, 'S'}},
 };
+
+const CJobRow& RowOf(ECardJob job)
+{
+    return *std::find_if(std::begin(kJobs), std::end(kJobs), [job](const CJobRow& row) { return row.job == job; });
+}
 
 struct CFaultColumn
 {
@@ -308,4 +314,24 @@ TEST(CardJobs, NoJobStartsOverAnother)
             EXPECT_TRUE(run.Data().IsBusy());
         }
     }
+}
+
+// The console's answer to the upload's write request comes twice: the copy
+// lands while the console's 'R' is awaited and starts nothing. The packets
+// go out after 'R', numbered from 0, and the card gets the computer's file.
+TEST(CardJobs, UploadSendsItsFirstPacketOnlyAfterTheConsoleIsReady)
+{
+    const CJobRow& upload = RowOf(ECardJob::kUpload);
+    CCardJobRun run;
+    run.Console().AddFault({EFault::kRepeat, 'S', 1});
+    ASSERT_TRUE(run.Start(ECardJob::kUpload));
+    const CCell cell{run.Finish(upload.boundMilliseconds), run.NextJobProblem()};
+    EXPECT_EQ(cell.outcome.text, "done");
+    EXPECT_TRUE(cell.Passed()) << Matrix({{cell}}, {&upload}, {&kFaults[2]});
+    constexpr std::size_t kPacketNumberOffset = 7;
+    std::vector<int> numbers;
+    for (const Bytes& frame : run.Console().FramesOf(0x00, 0x54))
+        numbers.push_back(frame.at(kPacketNumberOffset));
+    EXPECT_EQ(numbers, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(run.Console().FileReceiver().WrongNumbers(), 0);
 }
