@@ -61,8 +61,9 @@ std::uint8_t LastDownloadPacket(const CProjectManagerData& data)
 
 constexpr std::size_t kMemberHeaderBytes = CTarHeader::BlockSize;
 
-// The card sends a file as one tar member: a download is whole when it holds
-// the header and at least the data size the header gives.
+// The card sends a file as one tar member, unpadded: a download is whole when
+// it holds the header and exactly the data size the header gives. Bytes
+// behind that are a late packet of another file.
 bool IsWholeMember(const CProjectManagerData& data)
 {
     if (data.downloadHeader.size() != kMemberHeaderBytes)
@@ -71,7 +72,7 @@ bool IsWholeMember(const CProjectManagerData& data)
         std::span<const char, kMemberHeaderBytes>(reinterpret_cast<const char*>(data.downloadHeader.data()),
                                                   kMemberHeaderBytes));
     const std::optional<std::uint64_t> size = header.GetSize();
-    return size && static_cast<std::uint64_t>(data.transferFile.pos()) >= kMemberHeaderBytes + *size;
+    return size && static_cast<std::uint64_t>(data.transferFile.pos()) == kMemberHeaderBytes + *size;
 }
 
 // State 9 opens with the restore request: until the console's 'R' has come,

@@ -72,6 +72,7 @@ bool WriteFile(const QString& path, const QByteArray& bytes)
 } // namespace
 
 const char* const CCardJobRun::kMemoPath = "/ORVANT_VR-2200/bank001/A/memo.txt";
+const char* const CCardJobRun::kProjectFilePathA = "/ORVANT_VR-2200/bank001/A/A.prj";
 const char* const CCardJobRun::kProjectFilePathB = "/ORVANT_VR-2200/bank001/B/B.prj";
 
 CEmulatedProject CCardJobRun::CardProject(const std::string& name)
@@ -189,8 +190,22 @@ bool CCardJobRun::Start(ECardJob job)
 
 bool CCardJobRun::RunPreviousTransfer(ECardJob job)
 {
-    if (job != ECardJob::kDownload && job != ECardJob::kUpload)
-        return true;
+    if (job == ECardJob::kDownload)
+        return DownloadToEnd(kProjectFilePathB);
+    if (job == ECardJob::kUpload)
+        return TransferToEnd(
+            [&] { return Manager().UploadFile(Token(), kMemoPath, m_scratch.filePath("upload.txt")); });
+    return true;
+}
+
+bool CCardJobRun::DownloadToEnd(const char* cardPath)
+{
+    return TransferToEnd(
+        [&] { return Manager().DownloadFile(Token(), cardPath, m_scratch.filePath("previous.txt")); });
+}
+
+bool CCardJobRun::TransferToEnd(const std::function<int()>& start)
+{
     std::optional<bool> failed;
     int command = -1;
     const QMetaObject::Connection connection = QObject::connect(
@@ -198,14 +213,26 @@ bool CCardJobRun::RunPreviousTransfer(ECardJob job)
             if (finished == command)
                 failed = f;
         });
-    command = job == ECardJob::kDownload
-                  ? Manager().DownloadFile(Token(), kProjectFilePathB, m_scratch.filePath("previous.txt"))
-                  : Manager().UploadFile(Token(), kMemoPath, m_scratch.filePath("upload.txt"));
+    command = start();
     m_projects.Pump();
     for (int i = 0; i < 100 && !failed; ++i)
         m_projects.AdvanceMilliseconds(100);
     QObject::disconnect(connection);
     return failed && !*failed;
+}
+
+bool CCardJobRun::BackUpToEnd(const QStringList& names)
+{
+    RecordingPrompt& prompt = m_projects.Host().prompt;
+    prompt.AnswerAsk(CPrompt::EButton::kOk);
+    prompt.AnswerConfirmList(1);
+    Manager().BackupProjects(Token(), names, Folder());
+    m_projects.Pump();
+    const RecordingProgress& progress = m_projects.Host().Progress(EWindow::kBackup);
+    const auto ended = [&] { return Data().IsIdle() && !(Data().backupJob && Data().backupJob->IsRunning()); };
+    for (int i = 0; i < 300 && !ended(); ++i)
+        m_projects.AdvanceMilliseconds(100);
+    return ended() && progress.Label() == "Backup Project completed.";
 }
 
 bool CCardJobRun::HasEnded()

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -65,6 +66,10 @@ public:
     // end before the job's download or upload (nothing for the other jobs);
     // true when it succeeded.
     bool RunPreviousTransfer(ECardJob job);
+    // A download of a card file, or a backup, run to its end before the job;
+    // true when it succeeded.
+    bool DownloadToEnd(const char* cardPath);
+    bool BackUpToEnd(const QStringList& names);
     // Runs the job started last to its end (at most `boundMilliseconds` of
     // the fake clock), lets late replies arrive, and judges it.
     CJobOutcome Finish(std::uint64_t boundMilliseconds);
@@ -82,9 +87,12 @@ public:
 
     // The card path of A's memo.
     static const char* const kMemoPath;
+    static const char* const kProjectFilePathA;
     static const char* const kProjectFilePathB;
 
 private:
+    // Runs the transfer `start` begins to its end; true when it succeeded.
+    bool TransferToEnd(const std::function<int()>& start);
     bool HasEnded();
     std::string EndText();
     void Judge(CJobOutcome& outcome);

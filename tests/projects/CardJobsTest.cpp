@@ -335,3 +335,41 @@ TEST(CardJobs, UploadSendsItsFirstPacketOnlyAfterTheConsoleIsReady)
     EXPECT_EQ(numbers, (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(run.Console().FileReceiver().WrongNumbers(), 0);
 }
+
+// A download of A's memo after a job whose last file, on the same sequence,
+// is A's project file, one packet longer: that file's last packet and then
+// its end of data come again late, as the memo's own end is due (the replies
+// paced 20 ms apart). The late packet lands behind the memo's whole member
+// and the late end carries the number awaited next: the download fails as
+// incomplete, and no file is reported done that is not the card's. The
+// project file's last packet is the 7th of the download before, and the 16th
+// of the backup (after the folder's member of 3 packets and the memo's 6).
+TEST(CardJobs, LateTailOfThePreviousFileFailsTheDownloadAsIncomplete)
+{
+    const struct
+    {
+        const char* name;
+        std::function<bool(CCardJobRun&)> previous;
+        CLateOfPrevious packet;
+        CLateOfPrevious end;
+    } cases[] = {
+        {"after a download", [](CCardJobRun& run) { return run.DownloadToEnd(CCardJobRun::kProjectFilePathA); },
+         {'T', 7, 850, 'T'}, {'U', 1, 800, 'U'}},
+        {"after a backup", [](CCardJobRun& run) { return run.BackUpToEnd({"A"}); }, {'T', 16, 850, 'T'},
+         {'U', 3, 800, 'U'}},
+    };
+    const CJobRow& download = RowOf(ECardJob::kDownload);
+    const CFaultColumn column{"late last packet and end of data of the previous file", {}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CCardJobRun run;
+        for (const CLateOfPrevious& late : {c.packet, c.end})
+            for (const CFaultRule& rule : LateOfPrevious(late))
+                run.Console().AddFault(rule);
+        ASSERT_TRUE(c.previous(run));
+        ASSERT_TRUE(run.Start(ECardJob::kDownload));
+        const CCell cell{run.Finish(download.boundMilliseconds), run.NextJobProblem()};
+        EXPECT_EQ(cell.outcome.text, "The file from the mixer is incomplete.");
+        EXPECT_TRUE(cell.Passed()) << Matrix({{cell}}, {&download}, {&column});
+    }
+}
