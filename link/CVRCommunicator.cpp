@@ -173,6 +173,8 @@ void CVRCommunicator::PutValue32(std::uint32_t value)
 void CVRCommunicator::PutText(std::string_view text)
 {
     // Bytes of 0x80 and above would end the system-exclusive message early.
+    // Project names are refused beforehand (CProjectManager::IsValidProjectName);
+    // the replacement only keeps the message valid.
     for (const char c : text) {
         const auto byte = static_cast<std::uint8_t>(c);
         Put(byte >= 0x80 ? kTextReplacement : byte);

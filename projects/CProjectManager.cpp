@@ -1,5 +1,7 @@
 #include "projects/CProjectManager.h"
 
+#include <algorithm>
+
 #include <QFile>
 #include <QThread>
 
@@ -199,7 +201,11 @@ QStringList CProjectManager::ProtectedProjectNames(const QStringList& names, tTo
 
 bool CProjectManager::IsValidProjectName(const QString& name)
 {
-    return QString::fromLatin1(name.toLatin1()) == name;
+    // A byte of 0x80 or above would end the system-exclusive message; the
+    // link would have to change it.
+    constexpr char16_t kFirstEightBitCode = 0x80;
+    return std::all_of(name.begin(), name.end(),
+                       [](QChar c) { return c.unicode() != 0 && c.unicode() < kFirstEightBitCode; });
 }
 
 void CProjectManager::DeleteProject(tToken token, const QString& name)

@@ -78,7 +78,8 @@ public:
     QStringList ProjectNames(tToken token) const;
     // The given names that name a locked entry; empty until the list is in.
     QStringList ProtectedProjectNames(const QStringList& names, tToken token) const;
-    // The name survives the trip to the console's 8-bit text and back.
+    // The name reaches the card unchanged: a request carries it as plain
+    // bytes ended by a zero, so only 7-bit characters other than that zero.
     static bool IsValidProjectName(const QString& name);
 
     // Renames a project on the card: state 5, a 5 s deadline, request 0x15.

@@ -226,9 +226,27 @@ TEST_F(CardExchange, OperationsForAnUnknownConsoleDoNothing)
     EXPECT_EQ(Manager().GetCFInfo(stranger).projectCount, 0u);
 }
 
-TEST(ProjectNames, ValidWhenTheyKeepToEightBitText)
+// A name goes into a request as plain bytes: only what the link carries
+// unchanged is a name; nothing is ever turned into "?" on its way.
+TEST(ProjectNames, ValidOnlyWhenTheLinkCarriesThemUnchanged)
 {
-    EXPECT_TRUE(CProjectManager::IsValidProjectName("MY SONG"));
-    EXPECT_TRUE(CProjectManager::IsValidProjectName(QString::fromUtf8("Caf\u00e9")));
-    EXPECT_FALSE(CProjectManager::IsValidProjectName(QString::fromUtf8("\u20ac Song")));
+    const struct
+    {
+        QString name;
+        bool valid;
+    } cases[] = {
+        {QStringLiteral("MY SONG"), true},
+        {QStringLiteral("Mix #2 (final) & 'take' ~!@$%^=+[]{};,.`"), true},
+        {QString(255, QLatin1Char('n')), true},
+        {QString::fromUtf8("Caf\u00e9"), false},
+        {QString::fromUtf8("D\u00e9mo \u00e9t\u00e9 2026"), false},
+        {QString::fromUtf8("Take \u00ff"), false},
+        {QString::fromUtf8("Song \u0080"), false},
+        {QString::fromUtf8("\u20ac Song"), false},
+        {QString::fromUtf8("\u4f5c\u54c1 1"), false},
+        {QString::fromUtf8("Mix \U0001F3B8"), false},
+        {QStringLiteral("A") + QChar(u'\0') + QStringLiteral("B"), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CProjectManager::IsValidProjectName(c.name), c.valid) << c.name.toStdString();
 }

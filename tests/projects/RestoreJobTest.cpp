@@ -370,6 +370,8 @@ TEST_F(Restore, ChecksRefuseBeforeAnythingIsSent)
         {"Current.opi", SmallArchive("Current"), "Can not restore mixer's current project."},
         {"Locked.opi", SmallArchive("Locked"), "Can not overwrite protected project:\nLocked\n"},
         {invalidName + ".opi", SmallArchive("X"), "Can not restore " + invalidName + " because project name is invalid!"},
+        {QString::fromUtf8("Caf\u00e9 No\u00ebl.opi"), SmallArchive("Caf\xE9 No\xEBl"),
+         QString::fromUtf8("Can not restore Caf\u00e9 No\u00ebl because project name is invalid!")},
         {"Text.opi", Bytes(2048, 'x'), "illegal OPI header"},
         {"NoBank.opi", [] {
              CTarHeader header;
@@ -386,6 +388,9 @@ TEST_F(Restore, ChecksRefuseBeforeAnythingIsSent)
         Manager().RestoreProjects(Token(), {Write("B.opi", SmallArchive("B")), Write(c.fileName, c.bytes)});
         projects.Pump();
         EXPECT_EQ(Told(), QStringList{c.text}) << c.fileName.toStdString();
+        const auto told = projects.Host().prompt.RequestsOf(RecordingPrompt::EKind::kAsk);
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0].message.title, QStringLiteral("Restore project"));
         EXPECT_TRUE(Console().Log().empty());
         EXPECT_EQ(Data().State(), 0);
     }

@@ -6,7 +6,8 @@
 # openbox: under a real window manager, which gives the X focus to the
 # windows as they show and go; bare (the default): with no window manager.
 # The console holds "Alpha", "Beta" (with a file and a memo) and "Gamma". A
-# click on Beta and F2 with a typed name renames it on the console; a double
+# click on Beta and F2 with a typed accented name leaves it as it was, F2
+# with a plain name renames it on the console; a double
 # click on it then writes its archive, which GNU tar lists; a click on Alpha, Delete and OK
 # deletes it; a click on Gamma, Ctrl+E, a typed memo and OK store the memo
 # on the card. The program is then quit from its File menu; the console's
@@ -68,22 +69,37 @@ wait_for_list_filled_anew() {
   wait_for "! row_selected $1" 100 || fail "the list was not filled anew after $2"
 }
 
-# Rename: the click selects Beta, F2 opens its editor over the row (pressed
-# again while the row looks as it did); its text is all selected.
+# Rename: F2 opens the editor over the selected row N (pressed again while
+# the row looks as it did); its text is all selected and TEXT replaces it.
+#   rename_row N TEXT
+rename_row() {
+  local look
+  look=$(row_look "$1") || fail "no grab of the main window"
+  for _ in 1 2 3; do
+    press_on "$main_window" F2
+    if wait_for '[ "$(row_look '"$1"')" != "$look" ]' 30 2>/dev/null; then break; fi
+  done
+  [ "$(row_look "$1")" != "$look" ] || fail "F2 opened no editor on row $1"
+  if [ -n "${CARDLIST_DEBUG:-}" ]; then "$grab" "$work/after_f2.png" "$main_window"; cp "$work/after_f2.png" /tmp/after_f2.png; fi
+  timeout 5 xdotool key --clearmodifiers ctrl+a
+  # xdotool reads the text in the locale's encoding: UTF-8, whatever the run's.
+  LC_ALL=C.UTF-8 timeout 10 xdotool type --delay 20 "$2"
+  timeout 5 xdotool key --clearmodifiers Return
+}
+
+# A name the link cannot carry as typed is refused: Beta keeps its name and
+# nothing is sent (the rename that follows is the first the console gets).
 select_row 2
-look=$(row_look 2) || fail "no grab of the main window"
-for _ in 1 2 3; do
-  press_on "$main_window" F2
-  if wait_for '[ "$(row_look 2)" != "$look" ]' 30 2>/dev/null; then break; fi
-done
-[ "$(row_look 2)" != "$look" ] || fail "F2 opened no editor on Beta"
-if [ -n "${CARDLIST_DEBUG:-}" ]; then "$grab" "$work/after_f2.png" "$main_window"; cp "$work/after_f2.png" /tmp/after_f2.png; fi
-timeout 5 xdotool key --clearmodifiers ctrl+a
-timeout 10 xdotool type --delay 20 "Bravo"
-timeout 5 xdotool key --clearmodifiers Return
-# 0x15 with "Beta" and "Bravo", then the card is read again.
+beta_look=$(row_look 2) || fail "no grab of the main window"
+rename_row 2 "Démo été 2026"
+wait_for '[ "$(row_look 2)" = "$beta_look" ]' 100 || fail "Beta did not get its name back"
+
+# Beta, still selected, renamed to Bravo: 0x15 with "Beta" and "Bravo",
+# then the card is read again.
+rename_row 2 "Bravo"
 wait_for 'grep -q "^received F0 4E 7F 21 00 15 00 00 42 65 74 61 00 42 72 61 76 6F 00 " "$work/console.log"' 100 ||
   fail "no rename of Beta to Bravo"
+[ "$(grep -c "^received F0 4E 7F 21 00 15 " "$work/console.log")" -eq 1 ] || fail "more renames were sent than Bravo"
 wait_for '[ "$(grep -c "^received F0 4E 7F 21 00 05 " "$work/console.log")" -ge 2 ]' 100 ||
   fail "the card was not read again after the rename"
 wait_for_list_filled_anew 2 "the rename"

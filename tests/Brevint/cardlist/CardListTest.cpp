@@ -180,8 +180,11 @@ TEST_F(CardList, RenamesSendOnlyNamesTheCardCanTake)
         {"Live 2007", QStringLiteral("take 11"), true},    // only the case differs
         {"Take 11", QStringLiteral("Take 11"), false},     // unchanged
         {"Take 11", QStringLiteral("Caf\u00e9 \u20ac"), false}, // no 8-bit form
+        {"Take 11", QStringLiteral("D\u00e9mo \u00e9t\u00e9 2026"), false}, // Latin-1, not 7-bit
+        {"Take 11", QStringLiteral("\u4f5c\u54c1 1"), false},
         {"Take 11", longest, true},
         {"take 11", tooLong, false},
+        {"take 11", QStringLiteral("Mix #2 (final) & 'take' ~!@$%^=+[]{};,.`"), true},
     };
     for (const auto& c : cases) {
         Console().ClearLog();
