@@ -506,6 +506,8 @@ const CLinkCase kLinkCases[] = {
     {"DanglingWithoutConfirmationOk", true, true, CPrompt::EButton::kOk},
 };
 
+void PrintTo(const CLinkCase& c, std::ostream* out) { *out << c.name; }
+
 class BackupOverALink : public Backup, public testing::WithParamInterface<CLinkCase>
 {
 };
