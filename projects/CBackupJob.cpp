@@ -5,6 +5,7 @@
 
 #include <QDir>
 
+#include "core/CFolderSaveFile.h"
 #include "core/CJobProgress.h"
 #include "core/CTarHeader.h"
 #include "core/SafeFileName.h"
@@ -336,7 +337,7 @@ bool CBackupJob::IsMemberWhole() const
 void CBackupJob::FinishProject()
 {
     const std::vector<char> endBlocks(2 * kBlock, 0);
-    if (!WriteArchive(endBlocks.data(), static_cast<std::int64_t>(endBlocks.size())) || !m_archive->commit()) {
+    if (!WriteArchive(endBlocks.data(), static_cast<std::int64_t>(endBlocks.size())) || !m_archive->Commit()) {
         Fail("Can not write data into file!");
         return;
     }
@@ -379,9 +380,8 @@ void CBackupJob::OnErrorStatus(int code)
 bool CBackupJob::OpenArchive()
 {
     m_openArchiveAtFirstData = false;
-    m_archive = std::make_unique<QSaveFile>(m_archivePath);
-    m_archive->setDirectWriteFallback(false);
-    if (!m_archive->open(QIODevice::WriteOnly)) {
+    m_archive = std::make_unique<CFolderSaveFile>(m_archivePath);
+    if (!m_archive->Open()) {
         m_archive.reset();
         return false;
     }
@@ -390,17 +390,11 @@ bool CBackupJob::OpenArchive()
 
 bool CBackupJob::WriteArchive(const char* data, std::int64_t count)
 {
-    if (!m_archive)
-        return false;
-    if (count == 0)
-        return true;
-    return m_archive->write(data, count) == count && m_archive->error() == QFileDevice::NoError;
+    return m_archive && m_archive->Write(data, count);
 }
 
 void CBackupJob::DiscardArchive()
 {
-    if (m_archive)
-        m_archive->cancelWriting();
     m_archive.reset(); // the temporary file goes with it
 }
 

@@ -7,7 +7,6 @@
 #include <string_view>
 #include <vector>
 
-#include <QSaveFile>
 #include <QString>
 #include <QStringList>
 
@@ -15,6 +14,7 @@
 #include "projects/CProjectDirEntry.h"
 
 class CCardReply;
+class CFolderSaveFile;
 class CJobProgress;
 class CProjectManager;
 class CProjectManagerData;
@@ -29,7 +29,8 @@ class CProjectManagerData;
 // An archive is written to a temporary file beside it and renamed over
 // "name.opi" only once complete and flushed, so a failure, Cancel or
 // time-out leaves any earlier archive as it was; archives finished earlier
-// in the run stay. Every way out goes through Fail, which gives back the
+// in the run stay. A symbolic link at "name.opi" is replaced itself, never
+// written through. Every way out goes through Fail, which gives back the
 // console's mode and the meter streams.
 //
 // One job per console record; the record's lock is held by every caller.
@@ -152,7 +153,7 @@ private:
     bool m_openArchiveAtFirstData = false;
     std::size_t m_fileIndex = 0;
     std::uint64_t m_bytesOfFile = 0;
-    std::unique_ptr<QSaveFile> m_archive;
+    std::unique_ptr<CFolderSaveFile> m_archive;
     QString m_folder;
     std::uint64_t m_totalBytes = 0;
     std::uint64_t m_bytesDone = 0;

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include <QFile>
 #include <QThread>
 
+#include "core/CFolderSaveFile.h"
 #include "core/CJobProgress.h"
 #include "core/CPortingLock.h"
 #include "core/CPrompt.h"
@@ -352,11 +352,13 @@ bool CProjectManager::ConfirmBackup(tToken token, const QStringList& names, cons
         if (prompt.Ask(message) != CPrompt::EButton::kYes)
             return true;
     }
-    // Only names that stay inside the folder are looked for there.
+    // Only names that stay inside the folder are looked for there; a link
+    // at the name, even a dangling one, is asked about as the archive it
+    // would be replaced by.
     QStringList existing;
     for (const QString& name : names) {
         const QString path = folder + name + QStringLiteral(".opi");
-        if (IsSafeFileName(name) && QFile::exists(path))
+        if (IsSafeFileName(name) && IsPathTaken(path))
             existing << path;
     }
     if (existing.isEmpty() && host->SkipConfirmation())

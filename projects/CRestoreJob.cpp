@@ -276,10 +276,11 @@ void CRestoreJob::OpenArchive()
 {
     m_state = kSending;
     m_packetsSent = 0;
+    m_bytesSent = 0;
     m_packet = 0;
     m_resends = 0;
     if (!m_source || !m_source->seek(0)) {
-        Abort("Can not read data from file!");
+        AbortSending("Can not read data from file!");
         return;
     }
     // The percentage after n packets is start + step x n, with the terms
@@ -294,16 +295,24 @@ void CRestoreJob::OpenArchive()
 
 void CRestoreJob::SendNextPacket()
 {
-    const qint64 read = m_source ? m_source->read(reinterpret_cast<char*>(m_read.data()), kPacketBytes) : -1;
-    if (read < 0) {
-        // A short archive would be unpacked on the card as if it were whole.
-        Abort("Can not read data from file!");
-        return;
-    }
-    if (read == 0) {
+    // Exactly the size that was checked is sent: a short archive would be
+    // unpacked on the card as if it were whole, so a read that fails or
+    // comes short (the file was cut meanwhile) ends the restore.
+    const qint64 wanted = std::min<qint64>(kPacketBytes, m_archiveSize - m_bytesSent);
+    if (wanted <= 0) {
         SendEndOfData();
         return;
     }
+    const qint64 read = m_source ? m_source->read(reinterpret_cast<char*>(m_read.data()), wanted) : -1;
+    if (read < 0) {
+        AbortSending("Can not read data from file!");
+        return;
+    }
+    if (read < wanted) {
+        AbortSending("Can not read data from file! The archive is shorter than when it was checked.");
+        return;
+    }
+    m_bytesSent += read;
     const int count = static_cast<int>(read);
     ++m_packetsSent;
     m_percent = m_archiveStartPercent + m_packetPercent * static_cast<float>(m_packetsSent);
@@ -413,6 +422,14 @@ void CRestoreJob::Abort(const std::string& message)
     m_paths.clear();
     m_state = kIdle;
     SendStatus(0, CardStatus::kCancelled, HostStatusText::kAbort);
+}
+
+void CRestoreJob::AbortSending(const std::string& message)
+{
+    Abort(message);
+    // The console is told the restore is aborted, as on Cancel: nothing more
+    // is awaited from it.
+    m_data.ChangeState(CProjectManagerData::kIdle);
 }
 
 bool CRestoreJob::PollCancel()

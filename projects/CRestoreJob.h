@@ -90,8 +90,13 @@ private:
     bool PrepareArchive(const QString& path, const QString& name);
     void RequestRestore();
     void OpenArchive();
+    // The next packet of the archive, exactly up to the size checked; the
+    // end of data after it.
     void SendNextPacket();
     void SendEndOfData();
+    // The archive cannot be read as it was checked: Abort, and the console
+    // back to idle at once.
+    void AbortSending(const std::string& message);
     // Both the 'U''s status and the console's notice have come.
     void ArchiveDone();
     void Complete();
@@ -123,6 +128,7 @@ private:
     QIODevice* m_source = nullptr;  // what is sent: the archive or the copy
     qint64 m_archiveSize = 0;
     int m_packetsSent = 0;
+    qint64 m_bytesSent = 0;         // of the current archive
     std::uint8_t m_packet = 0;
     // One packet packed: a head byte before every seven data bytes.
     // The packet read; the communicator packs it into the frame.

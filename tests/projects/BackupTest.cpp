@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "core/CStorageOPIFile.h"
@@ -480,6 +481,87 @@ TEST_F(Backup, ConfirmationLinesAndBoxes)
     EXPECT_TRUE(Sent(0x10).empty());
     EXPECT_EQ(Data().State(), CProjectManagerData::kIdle);
 }
+
+// The archive's name in the folder is a symbolic link: to a file in another
+// folder, or dangling (naming a file there that does not exist). It is asked
+// about as an archive that exists, even where the box is otherwise skipped;
+// on OK the link itself is replaced by the archive, on Cancel nothing
+// changes, and a backup that fails keeps the link. Nothing in the other
+// folder is ever written or created.
+struct CLinkCase
+{
+    const char* name;
+    bool dangling;
+    bool skipConfirmation;
+    CPrompt::EButton answer;
+    bool mediaFull = false; // the console fails the backup mid-file
+};
+
+const CLinkCase kLinkCases[] = {
+    {"ToAFileElsewhereOk", false, false, CPrompt::EButton::kOk},
+    {"ToAFileElsewhereCancel", false, false, CPrompt::EButton::kCancel},
+    {"ToAFileElsewhereOkAndTheBackupFails", false, false, CPrompt::EButton::kOk, true},
+    {"DanglingOk", true, false, CPrompt::EButton::kOk},
+    {"DanglingCancel", true, false, CPrompt::EButton::kCancel},
+    {"DanglingWithoutConfirmationOk", true, true, CPrompt::EButton::kOk},
+};
+
+void PrintTo(const CLinkCase& c, std::ostream* out) { *out << c.name; }
+
+class BackupOverALink : public Backup, public testing::WithParamInterface<CLinkCase>
+{
+};
+
+TEST_P(BackupOverALink, IsAskedAboutAndOnlyTheLinkIsReplaced)
+{
+    const CLinkCase& c = GetParam();
+    Start();
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const QString target = elsewhere.filePath("target.opi");
+    if (!c.dangling) {
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("the file elsewhere");
+    }
+    ASSERT_TRUE(QFile::link(target, Archive("MYSONG")));
+    if (c.mediaFull)
+        Console().FileSender().SetFaults({{CFileSendFault::EKind::kStatusInstead, 4, 5}});
+    projects.Host().skipConfirmation = c.skipConfirmation;
+    RecordingPrompt& prompt = projects.Host().prompt;
+    prompt.AnswerAsk(c.answer);
+    Manager().BackupProjects(Token(), {"MYSONG"}, Folder());
+    Settle();
+
+    ASSERT_EQ(prompt.Requests().size(), 1u);
+    EXPECT_EQ(prompt.Requests()[0].message.text.section('\n', 0, 2).toStdString(),
+              ("Overwrite\n     " + Archive("MYSONG") + "\nand Backup").toStdString());
+    const QDir::Filters everything = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+    EXPECT_EQ(QDir(elsewhere.path()).entryList(everything).join(' ').toStdString(), c.dangling ? "" : "target.opi");
+    if (!c.dangling) {
+        EXPECT_EQ(Contents(target), QByteArray("the file elsewhere"));
+    }
+    EXPECT_EQ(QDir(folder.path()).entryList(everything).join(' ').toStdString(), "MYSONG.opi");
+    const QFileInfo atName(Archive("MYSONG"));
+    if (c.mediaFull) {
+        EXPECT_EQ(Progress().Label(), "Backup error: Media full!");
+    }
+    if (c.answer == CPrompt::EButton::kOk && !c.mediaFull) {
+        EXPECT_EQ(Progress().Label(), "Backup Project completed.");
+        EXPECT_FALSE(atName.isSymLink());
+        EXPECT_EQ(Contents(Archive("MYSONG")).size(), 4096);
+        QTemporaryDir scratch;
+        ExpectGnuTarReadsTheCard(Archive("MYSONG"), Console().Config().projects[0], scratch.path());
+    } else {
+        EXPECT_EQ(Sent(0x14).empty(), !c.mediaFull);
+        EXPECT_TRUE(atName.isSymLink());
+        EXPECT_EQ(atName.symLinkTarget(), target);
+    }
+    EXPECT_EQ(Data().State(), CProjectManagerData::kIdle);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, BackupOverALink, testing::ValuesIn(kLinkCases),
+                         [](const testing::TestParamInfo<CLinkCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Backup, CurrentProjectIsBackedUpOnlyAfterYes)
 {
