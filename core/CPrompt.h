@@ -53,7 +53,8 @@ public:
                             bool okIsDefault) = 0;
 
     // File dialogs; an empty text when the user cancelled. The filter is in
-    // the form "Archives (*.opi)".
+    // the form "Archives (*.opi)". The save dialog asks nothing about an
+    // existing file: the caller asks about the file it writes.
     virtual QString OpenFileName(const QString& caption, const QString& folder, const QString& filter) = 0;
     virtual QString SaveFileName(const QString& caption, const QString& path, const QString& filter) = 0;
     virtual QString ExistingFolder(const QString& caption, const QString& folder) = 0;

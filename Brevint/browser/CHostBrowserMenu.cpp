@@ -47,8 +47,9 @@ CHostBrowserMenu::CHostBrowserMenu(QWidget* parent, CHostListWidget* owner)
 {
     CSettings settings;
     for (int slot = 0; slot < CSettings::kFavoriteSlots; ++slot) {
-        const QString folder = settings.GetFavorite(slot);
-        if (folder != kInvalidSlot && !folder.isEmpty() && QDir(folder).exists())
+        const QString stored = settings.GetFavorite(slot);
+        const QString folder = stored == kInvalidSlot ? QString() : CHostListWidget::FolderOf(stored);
+        if (!folder.isEmpty())
             m_favorites.append(folder);
     }
     rebuildMenu();

@@ -109,9 +109,17 @@ void CHostListWidget::createListView(const QString& startFolder)
     m_layout->addWidget(m_list);
 }
 
+QString CHostListWidget::FolderOf(const QString& path)
+{
+    if (path.isEmpty() || !QFileInfo(path).isDir())
+        return {};
+    return path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
+}
+
 void CHostListWidget::setStartDir(const QString& path)
 {
-    showRoot(QFileInfo::exists(path) ? path : HomeFolder());
+    const QString folder = FolderOf(path);
+    showRoot(folder.isEmpty() ? HomeFolder() : folder);
     m_rootRow->setSelected(true);
     m_list->setAllColumnsShowFocus(true);
 }
@@ -128,8 +136,9 @@ void CHostListWidget::showRoot(const QString& path)
 
 void CHostListWidget::setDirectory(const QString& path)
 {
-    if (QFileInfo::exists(path))
-        showRoot(path);
+    const QString folder = FolderOf(path);
+    if (!folder.isEmpty())
+        showRoot(folder);
     updateButtons();
 }
 

@@ -25,16 +25,21 @@ class CHostListWidget : public QWidget
 public:
     static constexpr int kMaxHistoryBeforePush = 30;
 
-    // A start folder that does not exist shows the home folder instead; the
-    // history still starts with the given path.
+    // A start folder that is no folder (gone, a file) shows the home folder
+    // instead; the history still starts with the given path.
     CHostListWidget(QWidget* parent, const QString& startFolder, const QString& name, bool compact);
     ~CHostListWidget() override;
+
+    // The folder a path names, as the panel shows folders: ending with "/"
+    // however it was given (a stored "/home/u/music" is "/home/u/music/").
+    // Empty when the path names no folder: gone, a file, or empty.
+    static QString FolderOf(const QString& path);
 
     // The folder shown (the root row's fullPath), ending with "/".
     QString currentDir() const;
     // Lists the shown folder again; the history does not change.
     void refresh();
-    // Shows the folder when it exists; the history is the caller's.
+    // Shows the folder when it is one; the history is the caller's.
     void setDirectory(const QString& path);
     void pushHistory(const QString& path);
 

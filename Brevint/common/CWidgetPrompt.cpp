@@ -113,8 +113,9 @@ QString CWidgetPrompt::OpenFileName(const QString& caption, const QString& folde
 QString CWidgetPrompt::SaveFileName(const QString& caption, const QString& path, const QString& filter)
 {
     // Qt's own dialog: the same under every desktop, and one a test can drive.
+    // The caller asks about replacing the file it really writes.
     return QFileDialog::getSaveFileName(BoxParent(), caption, path, filter, nullptr,
-                                        QFileDialog::DontUseNativeDialog);
+                                        QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
 }
 
 QString CWidgetPrompt::ExistingFolder(const QString& caption, const QString& folder)

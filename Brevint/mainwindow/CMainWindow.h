@@ -127,6 +127,10 @@ public:
 
     // "shot" and "a.png.txt" get ".png"; a name that ends in it in any case stays.
     static QString ScreenShotFileName(const QString& name);
+    // The file a screen shot goes to, asked for with the save dialog: the
+    // name chosen with ".png" where it lacks it, an existing file only once
+    // the user agreed to replace it; empty when the user cancelled.
+    QString askScreenShotFile(const QString& caption);
 
     // Every question and file dialog of the window goes through this; by
     // default the real boxes. The prompt must outlive the window.
@@ -164,6 +168,8 @@ protected:
 
 private:
     bool isCurrentMixerIdle() const;
+    // Whether the user agrees to replace the existing file.
+    bool confirmReplace(const QString& file);
     void backupProjectNames(const QStringList& names);
     // Which list the focus is in: the card list, the host list, or neither.
     enum class EFocus { kNone, kCardList, kHostList };

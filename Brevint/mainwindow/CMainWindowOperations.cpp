@@ -24,6 +24,7 @@
 #include "projects/CProjectManagerData.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QTreeWidgetItemIterator>
 
@@ -182,19 +183,48 @@ QString CMainWindow::ScreenShotFileName(const QString& name)
     return name + kPngSuffix;
 }
 
+// The dialog asks nothing about an existing file, as the name typed may lack
+// the ".png" the picture is saved with: the question is asked here, about the
+// file itself. No gives the dialog again, with that file's name in it.
+QString CMainWindow::askScreenShotFile(const QString& caption)
+{
+    QString start = hostFolder();
+    for (;;) {
+        const QString name = m_prompt->SaveFileName(caption, start, QStringLiteral("PNG Files (*png)"));
+        if (name.isEmpty())
+            return {};
+        const QString file = ScreenShotFileName(name);
+        if (!QFileInfo::exists(file) || confirmReplace(file))
+            return file;
+        start = file;
+    }
+}
+
+bool CMainWindow::confirmReplace(const QString& file)
+{
+    CPrompt::CMessage question;
+    question.icon = CPrompt::EIcon::kWarning;
+    question.title = QStringLiteral("Replace File");
+    question.text = QFileInfo(file).fileName() + QStringLiteral(" already exists.\nDo you want to replace it?");
+    question.buttons = {CPrompt::EButton::kYes, CPrompt::EButton::kNo};
+    question.defaultButton = CPrompt::EButton::kNo;
+    question.escapeButton = CPrompt::EButton::kNo;
+    return m_prompt->Ask(question) == CPrompt::EButton::kYes;
+}
+
 void CMainWindow::takeScreenShot()
 {
     const QString caption =
         tr("Screen shot: ") + QString::fromStdU16String(GetMixerRegistry().DisplayNameOf(m_currentMixer));
-    const QString name = m_prompt->SaveFileName(caption, hostFolder(), QStringLiteral("PNG Files (*png)"));
-    if (name.isEmpty())
+    const QString file = askScreenShotFile(caption);
+    if (file.isEmpty())
         return;
     if (!m_screenShotReceiver) {
         m_screenShotReceiver = std::make_unique<CScreenShotReceiver>(m_progressWidget, kEventQueueId);
         m_screenShotReceiver->SetAutoHideSource([this] { return m_hideProgress; });
     }
     m_screenShotReceiver->SetTarget(m_currentMixer);
-    m_screenShotReceiver->StartCapture(ScreenShotFileName(name));
+    m_screenShotReceiver->StartCapture(file);
 }
 
 void CMainWindow::displayPreferencePanel()

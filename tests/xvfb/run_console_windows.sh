@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The unmodified program on its own Xvfb display against an emulated console
 # behind a loopback socket, driven with real keys:
-#   run_console_windows.sh BREVINT EMULATED_CONSOLE GRAB_WINDOW IMAGES screenshot|bridge [OUT_DIR]
-# screenshot: Ctrl+S, a typed name, Return: a 324 x 244 PNG of the console's
-#   screen is written under that name with ".png" added.
+#   run_console_windows.sh BREVINT EMULATED_CONSOLE GRAB_WINDOW IMAGES screenshot|bridge [OUT_DIR [openbox|bare]]
+# screenshot: Ctrl+S, a typed name, Return, with a file of that name and
+#   ".png" there already: the program asks about replacing that file; No
+#   leaves it as it was (and gives the dialog again, cancelled here); the
+#   same again with Yes: a 324 x 244 PNG of the console's screen replaces it.
 # bridge: a meter bridge stored as visible shows when the program starts, the
 #   console receives the meter stream switched on, and the bridge shows lit
 #   meters (its grab is kept in OUT_DIR when given).
@@ -15,9 +17,11 @@ grab_window=$3
 images=$4
 mode=$5
 out_dir=${6:-}
+window_manager=${7:-bare}
 
 . "$(dirname "$0")/xvfb_session.sh"
 start_xvfb 1280x1024
+start_window_manager "$window_manager"
 mkdir -p "$work/midi"
 export BREVINT_MIDI_LOOPBACK="$work/midi"
 # The emulated console's own ID tag as the settings name it.
@@ -43,21 +47,52 @@ screenshot)
     dialog=$(xdotool search --onlyvisible --name '^Screen shot: ' 2>/dev/null | head -1)
     [ -n "$dialog" ]
   }
-  # A key lost on the loaded machine shows no dialog: it is pressed again.
-  for _ in 1 2 3; do
-    press_on "$main_window" ctrl+s
-    if wait_for find_dialog 100 2>/dev/null; then break; fi
-  done
-  find_dialog || fail "no screen shot dialog"
-  timeout 5 xdotool windowfocus --sync "$dialog" 2>/dev/null || true
-  timeout 10 xdotool type --delay 20 "$work/shot"
-  # The typed path may open the completion list, which may take a Return:
-  # Return is pressed again only while the dialog is still there.
+  # Ctrl+S, the name typed, Return.
+  save_as_shot() {
+    # A key lost on the loaded machine shows no dialog: it is pressed again.
+    for _ in 1 2 3; do
+      press_on "$main_window" ctrl+s
+      if wait_for find_dialog 100 2>/dev/null; then break; fi
+    done
+    find_dialog || fail "no screen shot dialog"
+    timeout 5 xdotool windowfocus --sync "$dialog" 2>/dev/null || true
+    timeout 10 xdotool type --delay 20 "$work/shot"
+    # The typed path may open the completion list, which may take a Return:
+    # Return is pressed again only while the dialog is still there.
+    for _ in 1 2 3; do
+      find_dialog || break
+      timeout 5 xdotool key Return
+      if wait_for '! find_dialog' 50 2>/dev/null; then break; fi
+    done
+    find_dialog && fail "the screen shot dialog took no Return"
+    wait_for 'find_window "Replace File"' 100 || fail "no question about replacing shot.png"
+  }
+  # The key on the question, again only while it is there.
+  answer_replace() {
+    local question=$found _
+    for _ in 1 2 3; do
+      timeout 5 xdotool windowfocus --sync "$question" key --window "$question" "$1" 2>/dev/null || true
+      if wait_for 'window_gone "Replace File"' 50 2>/dev/null; then return 0; fi
+    done
+    fail "the question about replacing shot.png took no $1"
+  }
+  printf 'the earlier picture\n' >"$work/shot.png"
+  cp "$work/shot.png" "$work/earlier"
+
+  save_as_shot
+  answer_replace n
+  # No: the dialog again, cancelled; the earlier file stays as it was.
+  wait_for find_dialog 100 || fail "no dialog after No"
   for _ in 1 2 3; do
     find_dialog || break
-    timeout 5 xdotool key Return
+    timeout 5 xdotool windowfocus --sync "$dialog" key --window "$dialog" Escape 2>/dev/null || true
     if wait_for '! find_dialog' 50 2>/dev/null; then break; fi
   done
+  find_dialog && fail "the screen shot dialog took no Escape"
+  cmp -s "$work/shot.png" "$work/earlier" || fail "shot.png changed after No"
+
+  save_as_shot
+  answer_replace y
   wait_for 'png_size_is "$work/shot.png" 324 244' 300 || fail "no 324 x 244 PNG at $work/shot.png"
   # The progress window ends on OK, as a user would answer it.
   acknowledge_progress() {

@@ -131,3 +131,36 @@ TEST_F(MainWindowBrowser, SavingKeepsTheFolderShownAndTheFavourites)
     EXPECT_EQ(m_window->hostBrowser()->currentDir(), Folder());
     EXPECT_EQ(m_window->hostBrowser()->browserMenu()->favorites(), QStringList{Folder() + QStringLiteral("sub/")});
 }
+
+// A favourite stored by an earlier run: listed as the folder it names, with
+// "/" however it was stored, and choosing it makes that folder the backups'.
+TEST_F(MainWindowBrowser, AStoredFavouriteIsUsedAsAFolderOnly)
+{
+    ASSERT_TRUE(QFile::link(Folder() + QStringLiteral("sub"), Folder() + QStringLiteral("linked")));
+    const struct
+    {
+        const char* stored;
+        const char* listed; // null: not listed
+    } cases[] = {{"sub/", "sub/"}, {"sub", "sub/"}, {"linked", "linked/"}, {"a.opi", nullptr}, {"gone", nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        CSettings().SetFavorite(Folder() + QString::fromLatin1(c.stored), 0);
+        m_window = std::make_unique<CMainWindow>();
+        CHostBrowserMenu& menu = *m_window->hostBrowser()->browserMenu();
+        if (!c.listed) {
+            EXPECT_TRUE(menu.favorites().isEmpty());
+            EXPECT_EQ(menu.actionOf(CHostBrowserMenu::kFirstFavoriteId), nullptr);
+            continue;
+        }
+        const QString listed = Folder() + QString::fromLatin1(c.listed);
+        EXPECT_EQ(menu.favorites().join(QLatin1Char(' ')).toStdString(), listed.toStdString());
+        QAction* favourite = menu.actionOf(CHostBrowserMenu::kFirstFavoriteId);
+        ASSERT_NE(favourite, nullptr);
+        favourite->trigger();
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(m_window->hostFolder().toStdString(), listed.toStdString());
+        // Added again as the folder shown, it is the one already there.
+        menu.addCurrentFolder();
+        EXPECT_EQ(menu.favorites().size(), 1);
+    }
+}

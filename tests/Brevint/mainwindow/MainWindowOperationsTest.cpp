@@ -9,18 +9,22 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QFile>
 #include <QPushButton>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QScreen>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -319,6 +323,61 @@ TEST_F(MainWindowOperations, ScreenShotNames)
     EXPECT_EQ(asked[0].filter, QStringLiteral("PNG Files (*png)"));
     // Cancelled: no capture was started.
     EXPECT_EQ(window.screenShotReceiver(), nullptr);
+}
+
+// The question about an existing file is asked about the file the picture
+// goes to, ".png" added or not; No gives the dialog again with that file.
+TEST_F(MainWindowOperations, ScreenShotAsksAboutReplacingTheFileItWrites)
+{
+    using EButton = CPrompt::EButton;
+    const struct
+    {
+        const char* existing;
+        std::vector<const char*> typed;
+        std::vector<EButton> answers;
+        std::vector<const char*> asked; // the files asked about
+        const char* written;            // null: none
+    } cases[] = {
+        {"shot.png", {"shot"}, {EButton::kYes}, {"shot.png"}, "shot.png"},
+        {"shot.png", {"shot.png"}, {EButton::kYes}, {"shot.png"}, "shot.png"},
+        {"shot.png", {"shot"}, {EButton::kNo}, {"shot.png"}, nullptr},
+        {"shot.png", {"shot", "other"}, {EButton::kNo}, {"shot.png"}, "other.png"},
+        {"shot", {"shot"}, {}, {}, "shot.png"},
+        {"a.png.txt", {"a.png.txt"}, {}, {}, "a.png.txt.png"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.existing) + " typed " + c.typed.back());
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        const QString place = folder.path() + QLatin1Char('/');
+        QFile existing(place + QString::fromLatin1(c.existing));
+        ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+        existing.close();
+        CMainWindow window;
+        RecordingPrompt prompt;
+        window.setPrompt(&prompt);
+        for (const char* typed : c.typed)
+            prompt.AnswerFileName(place + QString::fromLatin1(typed));
+        for (const EButton answer : c.answers)
+            prompt.AnswerAsk(answer);
+
+        const QString written = window.askScreenShotFile(QStringLiteral("Screen shot: A"));
+        EXPECT_EQ(written, c.written ? place + QString::fromLatin1(c.written) : QString());
+        const auto questions = prompt.RequestsOf(RecordingPrompt::EKind::kAsk);
+        ASSERT_EQ(questions.size(), c.asked.size());
+        for (std::size_t i = 0; i < questions.size(); ++i) {
+            EXPECT_EQ(questions[i].message.text,
+                      QString::fromLatin1(c.asked[i]) + QStringLiteral(" already exists.\nDo you want to replace it?"));
+            EXPECT_EQ(questions[i].message.defaultButton, EButton::kNo);
+            EXPECT_EQ(questions[i].message.escapeButton, EButton::kNo);
+        }
+        // After a No the dialog opens again on the file refused.
+        const auto dialogs = prompt.RequestsOf(RecordingPrompt::EKind::kSaveFile);
+        if (!c.answers.empty() && c.answers.back() == EButton::kNo) {
+            ASSERT_EQ(dialogs.size(), 2u);
+            EXPECT_EQ(dialogs[1].text, place + QStringLiteral("shot.png"));
+        }
+    }
 }
 
 TEST_F(MainWindowOperations, MtcInputEventsSetTheTimecodeWindowsFlag)
