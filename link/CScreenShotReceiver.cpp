@@ -1,12 +1,13 @@
 #include "link/CScreenShotReceiver.h"
 
-#include <QSaveFile>
+#include <QBuffer>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 
 #include "core/CEventQueueList.h"
+#include "core/CFolderSaveFile.h"
 #include "core/CJobProgress.h"
 #include "core/PortingTime.h"
 #include "link/CMidiAccess.h"
@@ -211,14 +212,14 @@ void CScreenShotReceiver::OnCancel() { Finish(EEnd::kHidden); }
 
 bool CScreenShotReceiver::SaveImage() const
 {
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly))
+    // Encoded first, so that a link at the name is replaced rather than
+    // written through (CFolderSaveFile takes bytes, not an image writer).
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !m_image.save(&buffer, "PNG"))
         return false;
-    if (!m_image.save(&file, "PNG")) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    CFolderSaveFile file(m_path);
+    return file.Open() && file.Write(png.constData(), png.size()) && file.Commit();
 }
 
 void CScreenShotReceiver::Finish(EEnd how)

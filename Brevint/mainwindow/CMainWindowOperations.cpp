@@ -17,6 +17,7 @@
 #include "Brevint/preferences/CPreferenceWindow.h"
 #include "Brevint/routing/CRoutingScreen.h"
 #include "Brevint/timecode/CTimecodeWindow.h"
+#include "core/CFolderSaveFile.h"
 #include "link/CFirmwareUpdater.h"
 #include "link/CMixerRegistry.h"
 #include "link/CScreenShotReceiver.h"
@@ -194,7 +195,7 @@ QString CMainWindow::askScreenShotFile(const QString& caption)
         if (name.isEmpty())
             return {};
         const QString file = ScreenShotFileName(name);
-        if (!QFileInfo::exists(file) || confirmReplace(file))
+        if (!IsPathTaken(file) || confirmReplace(file))
             return file;
         start = file;
     }

@@ -337,6 +337,7 @@ TEST_F(MainWindowOperations, ScreenShotAsksAboutReplacingTheFileItWrites)
         std::vector<EButton> answers;
         std::vector<const char*> asked; // the files asked about
         const char* written;            // null: none
+        const char* danglingTo = nullptr; // the existing name is a link to nothing there
     } cases[] = {
         {"shot.png", {"shot"}, {EButton::kYes}, {"shot.png"}, "shot.png"},
         {"shot.png", {"shot.png"}, {EButton::kYes}, {"shot.png"}, "shot.png"},
@@ -344,15 +345,22 @@ TEST_F(MainWindowOperations, ScreenShotAsksAboutReplacingTheFileItWrites)
         {"shot.png", {"shot", "other"}, {EButton::kNo}, {"shot.png"}, "other.png"},
         {"shot", {"shot"}, {}, {}, "shot.png"},
         {"a.png.txt", {"a.png.txt"}, {}, {}, "a.png.txt.png"},
+        // A dangling link is a name taken all the same: writing would create
+        // its target outside the folder.
+        {"shot.png", {"shot"}, {EButton::kNo}, {"shot.png"}, nullptr, "../elsewhere/gone.png"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.existing) + " typed " + c.typed.back());
         QTemporaryDir folder;
         ASSERT_TRUE(folder.isValid());
         const QString place = folder.path() + QLatin1Char('/');
-        QFile existing(place + QString::fromLatin1(c.existing));
-        ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
-        existing.close();
+        if (c.danglingTo) {
+            ASSERT_TRUE(QFile::link(QString::fromLatin1(c.danglingTo), place + QString::fromLatin1(c.existing)));
+        } else {
+            QFile existing(place + QString::fromLatin1(c.existing));
+            ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+            existing.close();
+        }
         CMainWindow window;
         RecordingPrompt prompt;
         window.setPrompt(&prompt);

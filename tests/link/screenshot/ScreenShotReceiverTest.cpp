@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -172,6 +173,30 @@ TEST_F(ScreenShot, FullDumpWritesThePictureInsideABlackFrame)
         progress.Clear();
     }
     EXPECT_EQ(Files().size(), 2);
+}
+
+// A link at the name, to a file elsewhere or to nothing, is replaced by the
+// picture: nothing outside the chosen folder is written or created.
+TEST_F(ScreenShot, ALinkAtTheNameIsReplacedNotWrittenThrough)
+{
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const QString outside = elsewhere.filePath(QStringLiteral("kept.png"));
+    WriteEarlierFile(outside);
+    for (const QString& target : {outside, elsewhere.filePath(QStringLiteral("gone.png"))}) {
+        SCOPED_TRACE(target.toStdString());
+        QFile::remove(Path());
+        ASSERT_TRUE(QFile::link(target, Path()));
+        Capture(Path());
+        EXPECT_EQ(progress.Label(), "Done");
+        EXPECT_FALSE(QFileInfo(Path()).isSymLink());
+        ExpectSavedPicture(Path(), Picture());
+        EXPECT_EQ(Contents(outside), kEarlierFile);
+        EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                  QStringList{QStringLiteral("kept.png")});
+        EXPECT_EQ(Files(), QStringList{QStringLiteral("shot.png")});
+        progress.Clear();
+    }
 }
 
 TEST_F(ScreenShot, ExtraDataIsDroppedAfterTheFirst9600Bytes)
