@@ -19,6 +19,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
@@ -251,6 +252,9 @@ TEST_F(CApplicationFixture, ABackupListsItsArchiveAndSwitchesTimeCodeOffAndOnAga
         return listed && !mtc.switches.empty() && mtc.switches.back().first == 1;
     })) << "the archive row did not appear; the progress window said: " << completion.toStdString();
     EXPECT_TRUE(QFileInfo::exists(window.hostFolder() + QStringLiteral("SONG A.opi")));
+    // The home folder is the binary's: a later run of this case would be asked
+    // about replacing the archive.
+    QFile::remove(window.hostFolder() + QStringLiteral("SONG A.opi"));
     // Off when the backup starts, on again when it ends; the receiver follows each.
     ASSERT_GE(mtc.switches.size(), 2u);
     EXPECT_EQ(mtc.switches.front(), std::make_pair(0, false));
