@@ -2,6 +2,7 @@
 
 #include "core/CTarHeader.h"
 #include "core/PortingTime.h"
+#include "core/RegularFile.h"
 
 #include <QFileInfo>
 #include <QSaveFile>
@@ -128,6 +129,15 @@ CStorageOPIFile::~CStorageOPIFile()
         close();
 }
 
+void CStorageOPIFile::close()
+{
+    QFile::close();
+    if (!m_openedPath.isEmpty()) {
+        setFileName(m_openedPath);
+        m_openedPath.clear();
+    }
+}
+
 void CStorageOPIFile::SeekTo(qint64 position)
 {
     if (!isOpen() || !seek(position))
@@ -206,7 +216,7 @@ void CStorageOPIFile::ReplaceMember(const QString& name, const QByteArray& data)
     const std::string wanted = NormalizedPath(*latin1);
     if (wanted.empty())
         throw CStorageOPIFileException("member path is empty");
-    if (!isOpen() && !open(QIODevice::ReadOnly))
+    if (!isOpen() && !OpenReadOnly())
         throw CStorageOPIFileException("cannot open the archive");
     if (isWritable())
         flush();
@@ -246,7 +256,7 @@ void CStorageOPIFile::ReplaceMember(const QString& name, const QByteArray& data)
     newHeader.SetMTime(static_cast<std::uint64_t>(std::max<std::int64_t>(GetTimeSeconds(), 0)));
     newHeader.UpdateChecksum();
 
-    CArchiveWriter writer(fileName());
+    CArchiveWriter writer(ArchivePath());
     for (auto member = members.begin(); member != members.end(); ++member) {
         if (member == target) {
             if (!data.isEmpty())
@@ -276,9 +286,18 @@ bool CStorageOPIFile::WriteString(std::string_view bytes)
     return write(bytes.data(), static_cast<qint64>(bytes.size())) == static_cast<qint64>(bytes.size());
 }
 
+bool CStorageOPIFile::OpenReadOnly()
+{
+    const QString path = ArchivePath();
+    if (!OpenRegularFile(*this, path))
+        return false;
+    m_openedPath = path;
+    return true;
+}
+
 bool CStorageOPIFile::Exists() const
 {
-    return QFileInfo::exists(fileName());
+    return QFileInfo::exists(ArchivePath());
 }
 
 void CStorageOPIFile::SetFileName(std::string_view latin1Name)

@@ -37,6 +37,9 @@ public:
     explicit CStorageOPIFile(const QString& name) : QFile(name) {}
     ~CStorageOPIFile() override;
 
+    // Closes the file; one opened on its descriptor gets its name back.
+    void close() override;
+
     // The path of the archive's first member (the project folder).
     QString ReadFirstHeader();
 
@@ -63,7 +66,9 @@ public:
     bool Reset() { return reset(); }
     bool Flush() { return flush(); }
     void Close() { close(); }
-    bool OpenReadOnly() { return open(QIODevice::ReadOnly); }
+    // Opens the archive for reading only when it is a regular file: a FIFO
+    // would hold the reader until some other program wrote to it.
+    bool OpenReadOnly();
     bool OpenWriteOnly() { return open(QIODevice::WriteOnly); }
     void SetFileName(const QString& name) { setFileName(name); }
     void SetFileName(std::string_view latin1Name);
@@ -72,7 +77,12 @@ public:
     qint64 Write(const char* data, qint64 size) { return write(data, size); }
 
 private:
+    // The archive's path. While the file is open on its descriptor it has no
+    // name of its own, so the name it was opened under is kept meanwhile.
+    QString ArchivePath() const { return fileName().isEmpty() ? m_openedPath : fileName(); }
     bool ReadMemberHeader(CTarHeader& header, std::uint64_t& size);
     void ReadBlock(char* block);
     void SeekTo(qint64 position);
+
+    QString m_openedPath;
 };

@@ -60,8 +60,10 @@ void CProjectManager::RestoreProjects(tToken token, const QStringList& paths)
             return;
         }
         // Nothing is asked, or sent, for a file that is no sound archive.
-        if (!CheckRestoreArchive(path, name).sound) {
-            prompt.Tell(CPrompt::EIcon::kCritical, kRestoreTitle, QStringLiteral("illegal OPI header"));
+        const CRestoreArchiveCheck check = CheckRestoreArchive(path, name);
+        if (!check.sound) {
+            prompt.Tell(CPrompt::EIcon::kCritical, kRestoreTitle,
+                        check.readable ? QStringLiteral("illegal OPI header") : UnreadableArchiveText(name));
             return;
         }
         names << name;

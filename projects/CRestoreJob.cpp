@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include "core/CJobProgress.h"
+#include "core/RegularFile.h"
 #include "link/CProjectEvent.h"
 #include "link/CVRCommunicator.h"
 #include "link/FrameCodec.h"
@@ -230,9 +231,12 @@ bool CRestoreJob::PrepareArchive(const QString& path, const QString& name)
 {
     CloseArchive();
     const CRestoreArchiveCheck check = CheckRestoreArchive(path, name);
-    m_archive.setFileName(path);
-    if (!check.sound || !m_archive.open(QIODevice::ReadOnly)) {
+    if (check.readable && !check.sound) {
         Fail("illegal OPI header");
+        return false;
+    }
+    if (!check.readable || !OpenRegularFile(m_archive, path)) {
+        Fail(Latin1(UnreadableArchiveText(name)));
         return false;
     }
     m_source = &m_archive;

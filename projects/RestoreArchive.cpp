@@ -7,6 +7,7 @@
 #include <QFile>
 
 #include "core/CTarHeader.h"
+#include "core/RegularFile.h"
 
 namespace {
 
@@ -188,9 +189,10 @@ std::string RewrittenMemberPath(const std::string& path, const std::string& name
 CRestoreArchiveCheck CheckRestoreArchive(const QString& archivePath, const QString& name)
 {
     CRestoreArchiveCheck check;
-    QFile file(archivePath);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!OpenRegularFile(file, archivePath))
         return check;
+    check.readable = true;
     const std::string latin1Name = name.toLatin1().toStdString();
     std::string projectFolder; // of the first member; every other lies in it too
     const auto onHeader = [&](CTarHeader& header, int index) {
@@ -214,10 +216,15 @@ CRestoreArchiveCheck CheckRestoreArchive(const QString& archivePath, const QStri
     return check;
 }
 
+QString UnreadableArchiveText(const QString& name)
+{
+    return QStringLiteral("Can not restore ") + name + QStringLiteral(" because its file could not be read!");
+}
+
 bool WriteRewrittenArchive(const QString& archivePath, const QString& name, QIODevice& out)
 {
-    QFile file(archivePath);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!OpenRegularFile(file, archivePath))
         return false;
     const std::string latin1Name = name.toLatin1().toStdString();
     return WalkArchive(file, [&](CTarHeader& header, int) { return RewriteHeader(header, latin1Name); }, &out);

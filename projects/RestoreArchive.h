@@ -40,11 +40,18 @@ std::string RewrittenMemberPath(const std::string& path, const std::string& name
 // character, and only regular files and folders (no links).
 struct CRestoreArchiveCheck
 {
+    // The file could be opened for reading: it is there, readable and a
+    // regular file (a FIFO or a device is never opened, it would hold the
+    // reader).
+    bool readable = false;
     bool sound = false;
     // Some member path changes in the rewrite: the archive goes as a copy.
     bool needsCopy = false;
 };
 CRestoreArchiveCheck CheckRestoreArchive(const QString& archivePath, const QString& name);
+
+// What a restore says of an archive that is not readable.
+QString UnreadableArchiveText(const QString& name);
 
 // Writes the archive to `out` with every member header's path rewritten for
 // `name` (checksum recomputed and checked) and every other byte unchanged.

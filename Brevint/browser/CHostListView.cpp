@@ -50,6 +50,48 @@ CPrompt::CMessage OkCancel(CPrompt::EIcon icon, const QString& title, const QStr
     message.escapeButton = CPrompt::EButton::kCancel;
     return message;
 }
+
+enum class EMemoRead { kRead, kNotOpened, kInvalid, kTooLarge };
+
+// The memo of the archive at path. Only a memo a mixer could hold is read, so
+// a damaged size never decides how much is allocated.
+EMemoRead ReadArchiveMemo(const QString& path, QString& memo)
+{
+    CStorageOPIFile archive(path);
+    if (!archive.OpenReadOnly())
+        return EMemoRead::kNotOpened;
+    try {
+        std::uint64_t size = 0;
+        if (!archive.FindMember(kMemoMember, &size))
+            return EMemoRead::kRead;
+        if (size > static_cast<std::uint64_t>(CEditMemoDialog::kMaxMemoBytes))
+            return EMemoRead::kTooLarge;
+        memo = QString::fromLatin1(archive.read(static_cast<qint64>(size)));
+        return EMemoRead::kRead;
+    } catch (const CStorageOPIFileException&) {
+        return EMemoRead::kInvalid;
+    }
+}
+
+// Puts the memo into the archive at path as it is now: read afresh, since
+// another program may have replaced it while the editor was open, and
+// written whole beside it before it replaces the file. The memo goes back
+// under the member it is read from (ReplaceMember finds the same one); a
+// first memo goes into the project's folder. Throws CStorageOPIFileException.
+void WriteArchiveMemo(const QString& path, const QString& memo)
+{
+    CStorageOPIFile archive(path);
+    if (!archive.OpenReadOnly())
+        throw CStorageOPIFileException("cannot open the archive");
+    QString member = kMemoMember;
+    if (!archive.FindMember(kMemoMember)) {
+        QString folder = archive.ReadFirstHeader();
+        while (folder.endsWith(QLatin1Char('/')))
+            folder.chop(1);
+        member = folder + QLatin1Char('/') + kMemoMember;
+    }
+    archive.ReplaceMember(member, memo.toLatin1());
+}
 } // namespace
 
 CHostListView::CHostListView(QWidget* parent, bool foldersOnly)
@@ -235,41 +277,29 @@ void CHostListView::editSelectedMemo()
     const QString path = rows.front()->fullPath();
     if (!QFileInfo::exists(path))
         return;
-    CStorageOPIFile archive(path);
-    if (!archive.open(QIODevice::ReadOnly))
-        return;
-
     QString memo;
-    bool found = false;
-    try {
-        std::uint64_t size = 0;
-        archive.seek(0);
-        found = archive.FindMember(kMemoMember, &size);
-        if (found)
-            memo = QString::fromLatin1(archive.read(static_cast<qint64>(size)));
-    } catch (const CStorageOPIFileException&) {
+    switch (ReadArchiveMemo(path, memo)) {
+    case EMemoRead::kRead: break;
+    case EMemoRead::kNotOpened: return;
+    case EMemoRead::kInvalid:
         prompt().Tell(CPrompt::EIcon::kWarning, kMemoTitle,
                       QStringLiteral("This appears to be an invalid project file. Unable to edit its memo."));
+        return;
+    case EMemoRead::kTooLarge:
+        prompt().Tell(CPrompt::EIcon::kWarning, kMemoTitle,
+                      QStringLiteral("The memo in this project file is larger than a mixer can hold. "
+                                     "Unable to edit its memo."));
         return;
     }
     while (memo.endsWith(QLatin1Char(' ')))
         memo.chop(1);
 
+    CEditMemoDialog dialog(this);
+    dialog.SetMemoText(memo);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
     try {
-        CEditMemoDialog dialog(this);
-        dialog.SetMemoText(memo);
-        if (dialog.exec() != QDialog::Accepted)
-            return;
-        // Back under the member it came from (ReplaceMember finds the same
-        // one); a new memo goes into the project's folder.
-        QString member = kMemoMember;
-        if (!found) {
-            QString folder = archive.ReadFirstHeader();
-            while (folder.endsWith(QLatin1Char('/')))
-                folder.chop(1);
-            member = folder + QLatin1Char('/') + kMemoMember;
-        }
-        archive.ReplaceMember(member, dialog.MemoText().toLatin1());
+        WriteArchiveMemo(path, dialog.MemoText());
     } catch (const CStorageOPIFileException&) {
         prompt().Tell(CPrompt::EIcon::kWarning, kMemoTitle,
                       QStringLiteral("There was an error when writing the memo to the OPI file."));

@@ -15,6 +15,8 @@ class CEditMemoDialog : public QDialog, public Ui::EditMemoDialog
 public:
     // Characters of a memo the console's display shows.
     static constexpr int LCDVisibleCharacters = 16;
+    // Bytes of the longest memo a mixer holds; a longer one is no mixer's.
+    static constexpr qint64 kMaxMemoBytes = 64 * 1024;
 
     explicit CEditMemoDialog(QWidget* parent);
 

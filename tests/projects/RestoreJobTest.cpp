@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -13,6 +15,7 @@
 #include "projects/CRestoreJob.h"
 #include "projects/RestoreConfirmation.h"
 #include "tests/projects/OneConsoleFixture.h"
+#include "tests/support/FifoWatch.h"
 #include "tests/support/ProjectArchiveBytes.h"
 #include "tests/support/RecordingMainWidget.h"
 
@@ -216,25 +219,37 @@ TEST_F(Restore, ArchiveOfAnotherNameGoesAsACopyNamingTheFile)
     }
 }
 
-TEST_F(Restore, DamagedArchiveSendsNoDeleteAndTheCardKeepsTheOldProject)
+TEST_F(Restore, DamagedOrVanishedArchiveSendsNoDeleteAndTheCardKeepsTheOldProject)
 {
     Bytes truncated = SmallArchive("A");
     truncated.resize(truncated.size() - kBlock);
     Bytes badLastHeader = SmallArchive("A");
     badLastHeader[3 * kBlock + 148] ^= 0x01; // the checksum field of the last member
-    for (const Bytes& damaged : {truncated, badLastHeader}) {
+    const struct
+    {
+        std::optional<Bytes> damaged; // none: the file is removed
+        std::string label;
+    } cases[] = {
+        {truncated, "illegal OPI header"},
+        {badLastHeader, "illegal OPI header"},
+        {std::nullopt, "Can not restore A because its file could not be read!"},
+    };
+    for (const auto& c : cases) {
         Console().ClearLog();
         const QString path = Write("A.opi", SmallArchive("A"));
         projects.Host().prompt.AnswerAsk(CPrompt::EButton::kOk);
         Manager().RestoreProjects(Token(), {path});
-        // Damaged after the checks, before the job reads it.
-        Write("A.opi", damaged);
+        // Damaged or gone after the checks, before the job reads it.
+        if (c.damaged)
+            Write("A.opi", *c.damaged);
+        else
+            ASSERT_TRUE(QFile::remove(path));
         projects.Pump();
         projects.AdvanceMilliseconds(2'000);
         EXPECT_TRUE(Sent(0x16).empty());
         EXPECT_TRUE(Sent(0x12).empty());
         EXPECT_TRUE(HasProject("A"));
-        EXPECT_EQ(Window().Label(), "illegal OPI header");
+        EXPECT_EQ(Window().Label(), c.label);
         EXPECT_EQ(Data().State(), 0);
     }
 }
@@ -448,6 +463,26 @@ TEST_F(Restore, ChecksRefuseBeforeAnythingIsSent)
     projects.Pump();
     EXPECT_EQ(Told(), QStringList{"There is no CF in mixer"});
     EXPECT_TRUE(Console().Log().empty());
+}
+
+// An archive that cannot be read is said to be so, not called damaged. A
+// FIFO is never opened: it would hold the check until another program wrote
+// to it.
+TEST_F(Restore, AnArchiveThatCannotBeReadIsSaidToBeSoBeforeAnythingIsSent)
+{
+    const CFifoWatch fifo(folder.filePath("Fifo.opi"));
+    ASSERT_TRUE(fifo.Made());
+    ASSERT_TRUE(QDir(folder.path()).mkdir("Folder.opi"));
+    for (const char* name : {"Fifo", "Folder", "Gone"}) {
+        SCOPED_TRACE(name);
+        projects.Host().prompt.Clear();
+        Manager().RestoreProjects(Token(), {Write("B.opi", SmallArchive("B")), folder.filePath(QString(name) + ".opi")});
+        projects.Pump();
+        EXPECT_EQ(Told(), QStringList{QString("Can not restore %1 because its file could not be read!").arg(name)});
+        EXPECT_TRUE(Console().Log().empty());
+        EXPECT_EQ(Data().State(), 0);
+    }
+    EXPECT_EQ(fifo.Released(), 0) << "the check was held by the FIFO";
 }
 
 TEST_F(Restore, TwentyLinesAskInTheListDialogAndNothingOverwrittenMayGoUnasked)

@@ -2,7 +2,7 @@
 # The computer-side browser of the unmodified program on its own Xvfb display
 # against an emulated console behind a loopback socket, driven with real
 # clicks and keys:
-#   run_host_browser.sh BREVINT EMULATED_CONSOLE HOSTLIST_GEOMETRY restore|drag|silent|backup|favorites GRAB_WINDOW
+#   run_host_browser.sh BREVINT EMULATED_CONSOLE HOSTLIST_GEOMETRY restore|drag|silent|backup|favorites|memo GRAB_WINDOW
 # restore: a click on an archive in the shown folder and on Restore puts the
 #   project on the console's card, every file byte for byte.
 # drag: the same by dragging the archive onto the card list.
@@ -14,6 +14,9 @@
 # favorites: a double click on a folder row shows it, Browse and "Add Current
 #   folder" make it a favourite; quit from the File menu, both the folder and
 #   the favourites are stored, and they are still there after a second run.
+# memo: Ctrl+E on the archive opens its memo; while the editor is open another
+#   program puts a newer archive in its place; the typed memo goes into that
+#   newer archive, whose files all stay, and nothing of the old one returns.
 set -euo pipefail
 brevint=$1
 console=$2
@@ -169,6 +172,33 @@ favorites)
   stored "last=$work/archives/sub/" || fail "the folder did not survive a restart"
   stored "fav\\0=$work/fav0/" || fail "the favourite did not survive a restart"
   stored "fav\\1=$work/archives/sub/" || fail "the added favourite did not survive a restart"
+  ;;
+memo)
+  mkdir -p "$work/newer/$project"
+  printf 'their memo' >"$work/newer/$project/memo.txt"
+  printf 'take two' >"$work/newer/$project/take2.dat"
+  tar -cf "$work/newer.opi" -C "$work/newer" "$project/memo.txt" "$project/take2.dat"
+  timeout 5 xdotool windowfocus --sync "$main_window" 2>/dev/null || true
+  click_at "row Song2.opi"
+  # A key lost on the loaded machine is pressed again; a second click on the
+  # selected row would start its rename.
+  for _ in 1 2 3; do
+    press_on "$main_window" ctrl+e
+    if wait_for 'find_window "Edit Project Memo"' 50 2>/dev/null; then break; fi
+  done
+  find_window "Edit Project Memo" || fail "no memo editor"
+  editor=$found
+  mv "$work/newer.opi" "$work/archives/Song2.opi"
+  press_on "$editor" ctrl+a
+  timeout 10 xdotool type --delay 20 "studio mix"
+  press_on "$editor" ctrl+Return
+  wait_for 'window_gone "Edit Project Memo"' 50 || fail "the editor stayed"
+  quit_from_file_menu
+  [ "$(tar -xOf "$work/archives/Song2.opi" "$project/memo.txt")" = "studio mix" ] ||
+    fail "the archive's memo: $(tar -xOf "$work/archives/Song2.opi" "$project/memo.txt")"
+  tar -xOf "$work/archives/Song2.opi" "$project/take2.dat" | cmp - "$work/newer/$project/take2.dat" ||
+    fail "the newer archive's file was lost"
+  ! tar -tf "$work/archives/Song2.opi" | grep -q song.dat || fail "the old archive's file came back"
   ;;
 *)
   fail "unknown mode $mode"

@@ -1,13 +1,59 @@
 #include "tests/Brevint/browser/HostBrowserFixture.h"
 
 #include "Brevint/cardlist/CEditMemoDialog.h"
+#include "core/CTarHeader.h"
+#include "tests/support/FifoWatch.h"
 #include "tests/support/widgets/ModalDialogAnswer.h"
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QTextEdit>
 
+#include <algorithm>
+#include <functional>
+#include <new>
+#include <sys/resource.h>
+
 namespace
 {
+// Lets the process map at most `room` bytes more than it has mapped now,
+// until it goes: a larger allocation fails (std::bad_alloc) instead of taking
+// the machine's memory.
+class CAddressSpaceCeiling
+{
+public:
+    explicit CAddressSpaceCeiling(qint64 room)
+    {
+        const qint64 mapped = MappedBytes();
+        if (mapped <= 0 || ::getrlimit(RLIMIT_AS, &m_old) != 0)
+            return;
+        rlimit ceiling = m_old;
+        ceiling.rlim_cur = std::min<rlim_t>(m_old.rlim_max, static_cast<rlim_t>(mapped + room));
+        m_set = ::setrlimit(RLIMIT_AS, &ceiling) == 0;
+    }
+    ~CAddressSpaceCeiling()
+    {
+        if (m_set)
+            ::setrlimit(RLIMIT_AS, &m_old);
+    }
+    bool Set() const { return m_set; }
+
+private:
+    static qint64 MappedBytes()
+    {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (!status.open(QIODevice::ReadOnly))
+            return -1;
+        for (QByteArray line; !(line = status.readLine()).isEmpty();)
+            if (line.startsWith("VmSize:"))
+                return line.mid(7).trimmed().split(' ').front().toLongLong() * 1024;
+        return -1;
+    }
+
+    rlimit m_old{};
+    bool m_set = false;
+};
+
 class MemoTest : public HostBrowserFixture
 {
 protected:
@@ -51,15 +97,33 @@ protected:
         return data;
     }
 
+    // An archive of one memo member of `size` bytes, all `fill`; a memo of
+    // zeros is left as a hole in the file, taking next to no room on the disk.
+    void MemoArchive(const QString& archive, qint64 size, char fill)
+    {
+        CTarHeader memo;
+        ASSERT_TRUE(memo.SetPath("P/memo.txt") && memo.SetSize(static_cast<std::uint64_t>(size)));
+        memo.UpdateChecksum();
+        QFile file(PathOf(archive));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(memo.GetBlock().data(), 512);
+        if (fill != '\0')
+            file.write(QByteArray(size, fill));
+        ASSERT_TRUE(file.resize(512 + (size + 511) / 512 * 512 + 1024));
+    }
+
     // Runs the memo edit of the archive: answers its dialog with the text
     // (OK), or cancels it with a null text; returns the text it opened with.
-    QString EditMemo(const QString& archive, const QString& answer)
+    // whileOpen runs while the editor is open, before it is answered.
+    QString EditMemo(const QString& archive, const QString& answer, const std::function<void()>& whileOpen = {})
     {
         Panel();
         Select({archive});
         QString shown = QStringLiteral("(no dialog)");
         const CModalDialogAnswer<CEditMemoDialog> answering([&](CEditMemoDialog& dialog) {
             shown = dialog.MemoText();
+            if (whileOpen)
+                whileOpen();
             if (answer.isNull()) {
                 dialog.reject();
                 return;
@@ -113,4 +177,102 @@ TEST_F(MemoTest, GarbageIsAnInvalidProject)
     EXPECT_EQ(m_prompt.Requests()[0].message.text,
               QStringLiteral("This appears to be an invalid project file. Unable to edit its memo."));
     EXPECT_EQ(ReadFile(QStringLiteral("bad.opi")), garbage);
+}
+
+// The memo goes into the archive as it is when OK is pressed: a newer archive
+// put in its place while the editor was open keeps everything it brought.
+TEST_F(MemoTest, AnArchiveReplacedWhileTheEditorIsOpenKeepsItsNewContent)
+{
+    TarArchive(QStringLiteral("a.opi"), {{QStringLiteral("memo.txt"), "old"}, {QStringLiteral("song.dat"), "old song"}});
+    TarArchive(QStringLiteral("newer.tar"), {{QStringLiteral("memo.txt"), "theirs"}, {QStringLiteral("take2.dat"), "new"}});
+    const QStringList newer = Members(QStringLiteral("newer.tar"));
+
+    EXPECT_EQ(EditMemo(QStringLiteral("a.opi"), QStringLiteral("mine"),
+                       [&] { ASSERT_EQ(std::rename(qPrintable(PathOf("newer.tar")), qPrintable(PathOf("a.opi"))), 0); }),
+              QStringLiteral("old"));
+    EXPECT_EQ(Members(QStringLiteral("a.opi")), newer);
+    EXPECT_EQ(MemberData(QStringLiteral("a.opi"), QStringLiteral("P/take2.dat")), QByteArray("new"));
+    EXPECT_EQ(MemberData(QStringLiteral("a.opi"), QStringLiteral("P/memo.txt")), QByteArray("mine"));
+    EXPECT_TRUE(m_prompt.Requests().empty());
+}
+
+// An archive removed while the editor was open is not made again from what
+// was read before.
+TEST_F(MemoTest, AnArchiveRemovedWhileTheEditorIsOpenIsNotWrittenAgain)
+{
+    TarArchive(QStringLiteral("a.opi"), {{QStringLiteral("memo.txt"), "old"}});
+    EditMemo(QStringLiteral("a.opi"), QStringLiteral("mine"), [&] { ASSERT_TRUE(QFile::remove(PathOf("a.opi"))); });
+    EXPECT_FALSE(QFileInfo::exists(PathOf("a.opi")));
+    ASSERT_EQ(m_prompt.Requests().size(), 1u);
+    EXPECT_EQ(m_prompt.Requests()[0].message.text, QStringLiteral("There was an error when writing the memo to the OPI file."));
+}
+
+// A FIFO put in an archive's place (the list shows no FIFO) is never opened:
+// it would hold the program until another wrote to it. Like any archive that
+// cannot be opened, it opens no editor.
+TEST_F(MemoTest, AFifoInAnArchivesPlaceIsNotOpened)
+{
+    TarArchive(QStringLiteral("a.opi"), {{QStringLiteral("memo.txt"), "old"}});
+    Panel();
+    Select({QStringLiteral("a.opi")});
+    ASSERT_TRUE(QFile::remove(PathOf(QStringLiteral("a.opi"))));
+    const CFifoWatch fifo(PathOf(QStringLiteral("a.opi")));
+    ASSERT_TRUE(fifo.Made());
+    bool opened = false;
+    {
+        const CModalDialogAnswer<CEditMemoDialog> answering([&](CEditMemoDialog& dialog) {
+            opened = true;
+            dialog.reject();
+        });
+        List().editSelectedMemo();
+    }
+    EXPECT_EQ(fifo.Released(), 0) << "the memo edit was held by the FIFO";
+    EXPECT_FALSE(opened);
+    EXPECT_TRUE(m_prompt.Requests().empty());
+}
+
+// A memo no mixer could hold is refused before it is read; one that fits opens.
+TEST_F(MemoTest, AMemoLargerThanAMixerHoldsIsRefused)
+{
+    const struct
+    {
+        qint64 size;
+        bool opens;
+    } cases[] = {{CEditMemoDialog::kMaxMemoBytes, true}, {CEditMemoDialog::kMaxMemoBytes + 1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        m_prompt.Clear();
+        MemoArchive(QStringLiteral("a.opi"), c.size, 'm');
+        const QByteArray before = ReadFile(QStringLiteral("a.opi"));
+        const QString shown = EditMemo(QStringLiteral("a.opi"), QString());
+        EXPECT_EQ(shown, c.opens ? QString(c.size, QLatin1Char('m')) : QStringLiteral("(no dialog)"));
+        EXPECT_EQ(m_prompt.Requests().size(), c.opens ? 0u : 1u);
+        if (!c.opens && !m_prompt.Requests().empty()) {
+            EXPECT_EQ(m_prompt.Requests()[0].message.title, QStringLiteral("Edit Memo"));
+            EXPECT_EQ(m_prompt.Requests()[0].message.text,
+                      QStringLiteral("The memo in this project file is larger than a mixer can hold. Unable to edit its memo."));
+        }
+        EXPECT_EQ(ReadFile(QStringLiteral("a.opi")), before);
+    }
+}
+
+// A huge memo member (64 MB, a hole on the disk) is refused before anything
+// near its size is allocated.
+TEST_F(MemoTest, AHugeMemoMemberTakesNoMemoryNearItsSize)
+{
+    constexpr qint64 huge = 64 << 20;
+    MemoArchive(QStringLiteral("huge.opi"), huge, '\0');
+    Panel();
+    Select({QStringLiteral("huge.opi")});
+    const CModalDialogAnswer<CEditMemoDialog> answering([](CEditMemoDialog& dialog) { dialog.reject(); });
+    {
+        const CAddressSpaceCeiling ceiling(huge / 2);
+        ASSERT_TRUE(ceiling.Set());
+        try {
+            List().editSelectedMemo();
+        } catch (const std::bad_alloc&) {
+            ADD_FAILURE() << "the memo edit allocated near the member's size";
+        }
+    }
+    EXPECT_EQ(m_prompt.Requests().size(), 1u);
 }

@@ -411,13 +411,13 @@ TEST_F(CardList, ADropTakesOnlyArchivesAndOnlyForAReadyConsole)
     EXPECT_TRUE(List().droppedArchives(&none).isEmpty());
     EXPECT_TRUE(Prompt().Requests().empty());
 
-    // The archive goes to the restore, which finds it is no archive.
+    // The archive goes to the restore, which finds it cannot be read.
     QMimeData mixed;
     mixed.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/c.txt")), QUrl::fromLocalFile(QStringLiteral("/tmp/none.opi"))});
     EXPECT_TRUE(List().dropArchives(&mixed));
     const auto told = Prompt().RequestsOf(RecordingPrompt::EKind::kAsk);
     ASSERT_EQ(told.size(), 1u);
-    EXPECT_EQ(told[0].message.text, QStringLiteral("illegal OPI header"));
+    EXPECT_EQ(told[0].message.text, QStringLiteral("Can not restore none because its file could not be read!"));
 
     QMimeData text;
     text.setText(QStringLiteral("/tmp/a.opi"));

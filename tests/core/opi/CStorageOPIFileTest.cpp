@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cstring>
@@ -11,6 +13,7 @@
 #include "core/CTarHeader.h"
 #include "core/PortingTime.h"
 #include "tests/core/opi/OpiTestArchive.h"
+#include "tests/support/FifoWatch.h"
 
 using namespace opitest;
 
@@ -455,6 +458,25 @@ TEST_F(CStorageOPIFileTest, ArchiveNotOpenForReadingIsReported)
     EXPECT_THROW(file.ReplaceMember("MYSONG/memo.txt", "x"), CStorageOPIFileException);
     file.Close();
     EXPECT_EQ(Archive(), BackupArchive());
+}
+
+// Only a regular file is opened: a FIFO would hold the reader until another
+// program wrote to it, and a device may never end.
+TEST_F(CStorageOPIFileTest, OnlyARegularFileIsOpened)
+{
+    const CFifoWatch fifo(m_dir.filePath("fifo.opi"));
+    ASSERT_TRUE(fifo.Made());
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir("folder.opi"));
+    for (const QString& path : {m_dir.filePath("fifo.opi"), QStringLiteral("/dev/zero"), m_dir.filePath("folder.opi"),
+                                m_dir.filePath("gone.opi")}) {
+        SCOPED_TRACE(path.toStdString());
+        CStorageOPIFile file(path);
+        EXPECT_FALSE(file.OpenReadOnly());
+        EXPECT_FALSE(file.isOpen());
+        EXPECT_THROW(file.ReplaceMember("P/memo.txt", "new"), CStorageOPIFileException);
+    }
+    EXPECT_EQ(fifo.Released(), 0) << "a reader was held by the FIFO";
+    EXPECT_EQ(QFileInfo(m_dir.filePath("fifo.opi")).isFile(), false) << "the FIFO was replaced";
 }
 
 TEST_F(CStorageOPIFileTest, ThinWrappers)
