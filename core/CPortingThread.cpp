@@ -86,15 +86,12 @@ int CPortingThread::WaitForExit(int& exitCode)
     if (IsCurrentThread())
         return kStatusFailed;
     std::unique_lock lock(m_exitMutex);
-    const std::uint64_t deadline = GetMicroseconds() + kExitWaitMicroseconds;
-    while (!m_ended) {
-        if (!m_running)
-            return kStatusFailed; // never started
-        const std::uint64_t now = GetMicroseconds();
-        if (now >= deadline)
-            return kStatusFailed;
-        m_exited.wait_for(lock, std::chrono::microseconds(TimedWaitSliceMicroseconds(deadline - now)));
-    }
+    // Real time on the steady clock, not the replaceable one: a join gives up
+    // whatever clock the timers run on, also while a test holds it still.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(kExitWaitMicroseconds);
+    // A thread never started neither ends nor runs: nothing to wait for.
+    if (!m_exited.wait_until(lock, deadline, [this] { return m_ended || !m_running; }) || !m_ended)
+        return kStatusFailed;
     exitCode = m_exitCode;
     lock.unlock();
     JoinIfEnded();

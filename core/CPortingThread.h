@@ -15,7 +15,8 @@
 class CPortingThread
 {
 public:
-    // How long `WaitForExit` and `Join` wait for the body to end.
+    // How long `WaitForExit` and `Join` wait for the body to end, in real time
+    // (the steady clock, never the replaceable source of `GetMicroseconds`).
     static constexpr std::uint64_t kExitWaitMicroseconds = 10'000'000;
 
     CPortingThread(int priorityLevel, const char* name);
@@ -31,7 +32,7 @@ public:
     void RequestStop();
     bool IsStopRequested() const;
 
-    // Waits up to about 10 s for the body to end. 0 with its result in
+    // Waits up to about 10 s of real time for the body to end. 0 with its result in
     // `exitCode`; -2 when it is still running (or was never started).
     int WaitForExit(int& exitCode);
     // `WaitForExit`'s -2, else the body's result.

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <future>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 
@@ -24,38 +26,56 @@ private:
     int m_result;
 };
 
-// Runs until asked to stop, or until released when it ignores stop requests.
+// Runs until asked to stop.
 class LoopThread : public CPortingThread
 {
 public:
-    explicit LoopThread(bool honourStop = true) : CPortingThread(2, "Loop"), m_honourStop(honourStop) {}
+    LoopThread() : CPortingThread(2, "Loop") {}
     ~LoopThread() override
     {
-        m_release.store(true);
         RequestStop();
         Join();
     }
 
     std::atomic<bool> m_sawStop{false};
-    std::atomic<bool> m_release{false};
-    std::atomic<bool> m_started{false};
 
 protected:
     int Run() override
     {
-        m_started.store(true);
-        while (!m_release.load()) {
-            if (m_honourStop && IsStopRequested()) {
-                m_sawStop.store(true);
-                return 11;
-            }
+        while (!IsStopRequested())
             std::this_thread::yield();
-        }
+        m_sawStop.store(true);
+        return 11;
+    }
+};
+
+// Ignores stop requests and ends only when released.
+class StuckThread : public CPortingThread
+{
+public:
+    StuckThread() : CPortingThread(2, "Stuck") {}
+    ~StuckThread() override
+    {
+        Release();
+        Join();
+    }
+
+    void Release()
+    {
+        std::call_once(m_releasedOnce, [this] { m_release.set_value(); });
+    }
+
+protected:
+    int Run() override
+    {
+        m_released.wait();
         return 12;
     }
 
 private:
-    bool m_honourStop;
+    std::promise<void> m_release;
+    std::shared_future<void> m_released = m_release.get_future().share();
+    std::once_flag m_releasedOnce;
 };
 
 class ThrowingThread : public CPortingThread
@@ -108,18 +128,30 @@ TEST(CPortingThread, StopFromTheOwnerAsksAndWaits)
     EXPECT_TRUE(thread.m_sawStop.load());
 }
 
-TEST(CPortingThread, JoinGivesUpAfterTenSecondsWithoutKillingTheThread)
+// The bound is real time: a fake clock held still, as a test of timers holds
+// it, does not keep a join waiting. The program's bound has no shorter setting,
+// so this case takes its ten seconds.
+TEST(CPortingThread, JoinGivesUpAfterTenSecondsOfRealTimeWithoutKillingTheThread)
 {
-    FakeClock clock;
-    LoopThread thread(false);
+    using std::chrono::steady_clock;
+    FakeClock frozen;
+    StuckThread thread;
     thread.Start();
-    auto joined = std::async(std::launch::async, [&] { return thread.Join(); });
-    while (joined.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
-        clock.Advance(500'000);
+    std::promise<int> result;
+    std::future<int> joined = result.get_future();
+    const auto began = steady_clock::now();
+    std::thread joiner([&] { result.set_value(thread.Join()); });
+    const auto bound = std::chrono::microseconds(CPortingThread::kExitWaitMicroseconds) + std::chrono::seconds(30);
+    const bool gaveUp = joined.wait_for(bound) == std::future_status::ready;
+    const auto waited = steady_clock::now() - began;
+    // Ends a join that never gave up as well.
+    thread.Release();
+    joiner.join();
+
+    ASSERT_TRUE(gaveUp) << "the join still waited after the real-time bound";
     EXPECT_EQ(joined.get(), kStatusFailed);
-    EXPECT_TRUE(thread.m_started.load());
+    EXPECT_GE(waited, std::chrono::microseconds(CPortingThread::kExitWaitMicroseconds));
     // Still alive and still joinable once it ends.
-    thread.m_release.store(true);
     EXPECT_EQ(thread.Join(), 12);
 }
 

@@ -18,11 +18,16 @@ void RecordingReceiver::OnEvent(const CRefHandle<CEvent>& event)
     std::function<void(const CRefHandle<CEvent>&)> action;
     {
         std::lock_guard lock(m_mutex);
-        m_events.push_back(event);
         action = m_action;
     }
+    // Counted only once the action has run: a case that has waited for its
+    // events may let go of whatever its action uses.
     if (action)
         action(event);
+    {
+        std::lock_guard lock(m_mutex);
+        m_events.push_back(event);
+    }
     m_arrived.notify_all();
 }
 

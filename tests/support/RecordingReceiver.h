@@ -28,7 +28,8 @@ public:
 
     void OnEvent(const CRefHandle<CEvent>& event) override;
 
-    // Runs on the event-queue thread after the event is recorded.
+    // Runs on the event-queue thread before the event is recorded, so a wait
+    // for the event returns only once its action is done with what it uses.
     void SetAction(std::function<void(const CRefHandle<CEvent>&)> action);
 
     std::vector<CRefHandle<CEvent>> Events() const;

@@ -218,6 +218,51 @@ TEST_F(CBlockingEventQueueTest, UnregisteringFromAnotherThreadWaitsForTheDeliver
     receiver.SetAction(nullptr);
 }
 
+// A case whose action uses its locals waits for the event and returns. The event
+// thread is held inside that action until the case has returned, as a preempted
+// thread may be: the action must still find the case's locals alive.
+TEST_F(CBlockingEventQueueTest, AnActionHeldUntilItsCaseReturnsNeverOutlivesTheCaseLocals)
+{
+    std::promise<void> entered;
+    std::promise<void> open;
+    std::shared_future<void> opened = open.get_future().share();
+    std::atomic<bool> caseGone{false};
+    std::atomic<bool> ranAfterTheCase{false};
+    std::promise<void> caseReturned;
+
+    std::thread caseBody([&] {
+        {
+            int deliveries = 0;
+            receiver.SetAction([&](const CRefHandle<CEvent>&) {
+                entered.set_value();
+                opened.wait();
+                if (caseGone.load())
+                    ranAfterTheCase.store(true); // `deliveries` is gone: leave it
+                else
+                    ++deliveries;
+            });
+            queue->PostEvent(MakeNumberedEvent(1));
+            EXPECT_TRUE(receiver.WaitForCount(1));
+            EXPECT_EQ(deliveries, 1) << "the wait returned before the action had run";
+            caseGone.store(true);
+        }
+        caseReturned.set_value();
+    });
+
+    const bool held = entered.get_future().wait_for(RecordingReceiver::kSafetyLimit) == std::future_status::ready;
+    // The case can return only once its event counts; until then nothing is
+    // left to hold out for, and the action goes on with the case still there.
+    if (held && receiver.Count() > 0)
+        caseReturned.get_future().wait_for(RecordingReceiver::kSafetyLimit);
+    open.set_value();
+    caseBody.join();
+    receiver.UnregisterAll();
+    receiver.SetAction(nullptr);
+
+    EXPECT_TRUE(held) << "the event never reached its action";
+    EXPECT_FALSE(ranAfterTheCase.load()) << "the action ran after the case had returned";
+}
+
 TEST(CBlockingEventQueue, TeardownWakesAWaitingThreadAndReleasesPendingEvents)
 {
     // Real clock: the thread sleeps in its one-second idle wait until woken.
