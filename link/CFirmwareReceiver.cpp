@@ -142,14 +142,7 @@ bool CFirmwareReceiver::Begin(const std::u16string& path, bool bootLoader, std::
         return false;
     if (path.empty())
         return true;
-    int code = 0;
-    try {
-        m_image = std::make_unique<COFIData>();
-        code = ReadImageFile(path, *m_image);
-    } catch (const std::bad_alloc&) {
-        code = FirmwareError::kNoMemory;
-    }
-    return SendImage(code);
+    return BeginWithImage([&path](COFIData& image) { return ReadImageFile(path, image); });
 }
 
 bool CFirmwareReceiver::Begin(const COFIData& image, bool bootLoader, std::uint8_t device)
@@ -157,13 +150,10 @@ bool CFirmwareReceiver::Begin(const COFIData& image, bool bootLoader, std::uint8
     std::lock_guard lock(m_mutex);
     if (!StartOver(bootLoader, device))
         return false;
-    int code = 0;
-    try {
-        m_image = std::make_unique<COFIData>(image);
-    } catch (const std::bad_alloc&) {
-        code = FirmwareError::kNoMemory;
-    }
-    return SendImage(code);
+    return BeginWithImage([&image](COFIData& copy) {
+        copy = image;
+        return 0;
+    });
 }
 
 bool CFirmwareReceiver::StartOver(bool bootLoader, std::uint8_t device)
@@ -188,8 +178,15 @@ bool CFirmwareReceiver::StartOver(bool bootLoader, std::uint8_t device)
     return true;
 }
 
-bool CFirmwareReceiver::SendImage(int code)
+bool CFirmwareReceiver::BeginWithImage(const std::function<int(COFIData&)>& fill)
 {
+    int code = 0;
+    try {
+        m_image = std::make_unique<COFIData>();
+        code = fill(*m_image);
+    } catch (const std::bad_alloc&) {
+        code = FirmwareError::kNoMemory;
+    }
     if (code == 0)
         code = VerifyLayouts();
     if (code != 0) {

@@ -144,8 +144,9 @@ private:
     // The start of Begin: false unless idle or ended; else the progress
     // display reset and shown, no image, state 0.
     bool StartOver(bool bootLoader, std::uint8_t device);
-    // The end of Begin with the image in place, or the code of its failure.
-    bool SendImage(int code);
+    // The end of Begin: the image as fill makes it (0, or the code of its
+    // failure), checked; then the version request, or state 7 with nothing sent.
+    bool BeginWithImage(const std::function<int(COFIData&)>& fill);
     void Reset();
     void FreeImage();
     void SetState(int state);
