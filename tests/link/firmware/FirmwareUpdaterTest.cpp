@@ -181,12 +181,12 @@ TEST(FirmwareUpdaterFile, TheImageShownIsTheImageFlashedWhateverTheFileHoldsNow)
     const struct
     {
         const char* change;
-        std::function<void(CFirmwareRun&, const std::string&)> apply;
+        std::function<void(const std::string& path)> apply;
     } cases[] = {
         {"replaced by an older image for the same model",
-         [&](CFirmwareRun& run, const std::string&) { run.Write(older); }},
-        {"spoilt", [](CFirmwareRun&, const std::string& path) { std::ofstream(path) << "no longer an image"; }},
-        {"removed", [](CFirmwareRun&, const std::string& path) { std::remove(path.c_str()); }},
+         [&older](const std::string& path) { older.Write(path); }},
+        {"spoilt", [](const std::string& path) { std::ofstream(path) << "no longer an image"; }},
+        {"removed", [](const std::string& path) { std::remove(path.c_str()); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.change);
@@ -197,7 +197,7 @@ TEST(FirmwareUpdaterFile, TheImageShownIsTheImageFlashedWhateverTheFileHoldsNow)
         shown.Header().buildNumber = 160;
         run.Load(shown);
         ASSERT_EQ(run.m_updater->ImageMainVersion(), u"1.60");
-        c.apply(run, WideToNarrow(run.m_updater->ImagePath()));
+        c.apply(WideToNarrow(run.m_updater->ImagePath()));
 
         ASSERT_TRUE(run.StartUpdate());
         run.RunToEnd();
