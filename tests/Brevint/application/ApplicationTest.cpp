@@ -16,7 +16,7 @@
 #include "link/EventQueueId.h"
 #include "tests/support/RecordingPrompt.h"
 #include "tests/support/RecordingReceiver.h"
-#include "tests/support/WatchedFifo.h"
+#include "tests/support/FifoWatch.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -123,10 +123,10 @@ TEST_F(CApplicationFixture, AFifoOnTheCommandLineIsRefusedAtOnce)
     AddConsole("VR-2200 A");
     QTemporaryDir files;
     ASSERT_TRUE(files.isValid());
-    const std::string path = files.filePath(QStringLiteral("pipe.ofi")).toStdString();
-    CWatchedFifo fifo(path);
-    ASSERT_TRUE(fifo.IsMade());
-    AddArgument(path);
+    const QString path = files.filePath(QStringLiteral("pipe.ofi"));
+    CFifoWatch fifo(path);
+    ASSERT_TRUE(fifo.Made());
+    AddArgument(path.toStdString());
     CApplication& application = Application();
     const auto warningShown = [] {
         const QWidgetList windows = QApplication::topLevelWidgets();
@@ -137,7 +137,7 @@ TEST_F(CApplicationFixture, AFifoOnTheCommandLineIsRefusedAtOnce)
         });
     };
     EXPECT_TRUE(Run([&] { return warningShown() && application.mainWindow()->isVisible(); }));
-    EXPECT_FALSE(fifo.HeldAReader());
+    EXPECT_EQ(fifo.Released(), 0);
 }
 
 TEST_F(CApplicationFixture, TheProgramsConsoleParametersAnnounceTheirChanges)

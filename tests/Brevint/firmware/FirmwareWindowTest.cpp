@@ -10,7 +10,7 @@
 #include "tests/support/ManagerHarness.h"
 #include "tests/support/OFIFixture.h"
 #include "tests/support/RecordingPrompt.h"
-#include "tests/support/WatchedFifo.h"
+#include "tests/support/FifoWatch.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -270,10 +270,10 @@ TEST_F(FirmwareWindowTest, AFifoThroughTheOpenDialogIsRefusedAtOnce)
 {
     Start();
     const QString path = dir.filePath(QStringLiteral("pipe.ofi"));
-    CWatchedFifo fifo(path.toStdString());
-    ASSERT_TRUE(fifo.IsMade());
+    CFifoWatch fifo(path);
+    ASSERT_TRUE(fifo.Made());
     Open(path);
-    EXPECT_FALSE(fifo.HeldAReader());
+    EXPECT_EQ(fifo.Released(), 0);
     EXPECT_EQ(Warnings(), (std::vector<std::string>{"Invalid OFI file."}));
     EXPECT_EQ(Text(window->fileVersionLabel()).toStdString(), "Invalid OFI file.");
     EXPECT_FALSE(window->updateButton()->isEnabled());
