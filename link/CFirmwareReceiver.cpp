@@ -138,6 +138,26 @@ int CFirmwareReceiver::ReadImageFile(const std::u16string& path, COFIData& data)
 bool CFirmwareReceiver::Begin(const std::u16string& path, bool bootLoader, std::uint8_t device)
 {
     std::lock_guard lock(m_mutex);
+    if (!StartOver(bootLoader, device))
+        return false;
+    if (path.empty())
+        return true;
+    return BeginWithImage([&path](COFIData& image) { return ReadImageFile(path, image); });
+}
+
+bool CFirmwareReceiver::Begin(const COFIData& image, bool bootLoader, std::uint8_t device)
+{
+    std::lock_guard lock(m_mutex);
+    if (!StartOver(bootLoader, device))
+        return false;
+    return BeginWithImage([&image](COFIData& copy) {
+        copy = image;
+        return 0;
+    });
+}
+
+bool CFirmwareReceiver::StartOver(bool bootLoader, std::uint8_t device)
+{
     const int state = m_state.load();
     if (state != FirmwareState::kIdle && state != FirmwareState::kSucceeded && state != FirmwareState::kClosed
         && state != FirmwareState::kFailed)
@@ -155,18 +175,20 @@ bool CFirmwareReceiver::Begin(const std::u16string& path, bool bootLoader, std::
     m_device = device;
     m_bootLoader = bootLoader;
     m_startAgainCount = 0;
-    if (path.empty())
-        return true;
+    return true;
+}
 
+bool CFirmwareReceiver::BeginWithImage(const std::function<int(COFIData&)>& fill)
+{
     int code = 0;
     try {
         m_image = std::make_unique<COFIData>();
-        code = ReadImageFile(path, *m_image);
-        if (code == 0)
-            code = VerifyLayouts();
+        code = fill(*m_image);
     } catch (const std::bad_alloc&) {
         code = FirmwareError::kNoMemory;
     }
+    if (code == 0)
+        code = VerifyLayouts();
     if (code != 0) {
         FreeImage();
         SetError(code, FirmwareState::kFailed, false);

@@ -112,6 +112,9 @@ public:
     // when busy or the file cannot be used (then state 7, nothing sent). An
     // empty path resets and gives true.
     bool Begin(const std::u16string& path, bool bootLoader, std::uint8_t device);
+    // The same with an image read and checked before: a copy of it is sent,
+    // whatever the file it came from holds by now.
+    bool Begin(const COFIData& image, bool bootLoader, std::uint8_t device);
     // F0 mid dev 20 0B F7: the finish, which is also the restart of a console
     // from its boot loader. Arms no time-out.
     void SendFinish();
@@ -138,6 +141,12 @@ public:
 
 private:
     // Everything below runs under m_mutex.
+    // The start of Begin: false unless idle or ended; else the progress
+    // display reset and shown, no image, state 0.
+    bool StartOver(bool bootLoader, std::uint8_t device);
+    // The end of Begin: the image as fill makes it (0, or the code of its
+    // failure), checked; then the version request, or state 7 with nothing sent.
+    bool BeginWithImage(const std::function<int(COFIData&)>& fill);
     void Reset();
     void FreeImage();
     void SetState(int state);

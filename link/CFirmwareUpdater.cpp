@@ -194,7 +194,8 @@ bool CFirmwareUpdater::StartUpdate(CProgress* progress, bool forced)
     }
     m_busy.store(true);
     const bool bootLoader = NeedsBootLoaderUpdate(forced);
-    return m_receiver->Begin(m_path, bootLoader, kDeviceByte);
+    // The image that was checked and shown goes, not what the file holds now.
+    return m_receiver->Begin(*m_image, bootLoader, kDeviceByte);
 }
 
 void CFirmwareUpdater::RebootFromBootLoader()

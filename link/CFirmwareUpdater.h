@@ -89,7 +89,8 @@ public:
 
     // Starts the transfer to the target; false when offline, busy, without
     // image or with an image for another model, or when the receiver refuses
-    // to begin. The first call's progress display serves every later update.
+    // to begin. The image loaded is the one sent: the file is not read again.
+    // The first call's progress display serves every later update.
     bool StartUpdate(CProgress* progress, bool forced);
     // The restart of a console from its boot loader; nothing before the first
     // update made the receiver.

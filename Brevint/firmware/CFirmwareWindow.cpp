@@ -27,6 +27,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -123,6 +124,8 @@ CFirmwareWindow::CFirmwareWindow(QWidget* parent, Qt::WindowFlags flags, CFirmwa
     m_valueFont.setWeight(QFont::Normal);
     build();
     updateFirmwareInfo();
+    if (parent)
+        parent->installEventFilter(this);
 }
 
 CFirmwareWindow::~CFirmwareWindow() = default;
@@ -307,6 +310,12 @@ void CFirmwareWindow::openButton()
 
 void CFirmwareWindow::showWarning(const QString& text)
 {
+    // Raised before the main window is up (a file named on the command line),
+    // the box would be covered by it as it comes up: it waits for it.
+    if (parentWidget() && !parentWidget()->isVisible()) {
+        m_heldWarnings.append(text);
+        return;
+    }
     CPrompt::CMessage message;
     message.icon = CPrompt::EIcon::kWarning;
     message.title = QStringLiteral("Warning");
@@ -315,6 +324,22 @@ void CFirmwareWindow::showWarning(const QString& text)
     // would take no input while this window is open.
     message.withoutParent = true;
     m_prompt.Warn(message);
+}
+
+bool CFirmwareWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    // Queued: the main window is mapped on its way out of the show, and the
+    // boxes come after it, above it.
+    if (watched == parentWidget() && event->type() == QEvent::Show && !m_heldWarnings.isEmpty())
+        QMetaObject::invokeMethod(this, &CFirmwareWindow::showHeldWarnings, Qt::QueuedConnection);
+    return QWidget::eventFilter(watched, event);
+}
+
+void CFirmwareWindow::showHeldWarnings()
+{
+    const QStringList held = std::exchange(m_heldWarnings, {});
+    for (const QString& text : held)
+        showWarning(text);
 }
 
 void CFirmwareWindow::dragEnterEvent(QDragEnterEvent* event)

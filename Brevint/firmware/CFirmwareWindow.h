@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -104,6 +105,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    // Shows the warnings held while the main window was hidden once it shows.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Without a prompt, real boxes of the window's own.
@@ -117,7 +120,9 @@ private:
     QLabel* valueLabel(QWidget* parent, int x, int y, int width, int height, const QString& text = {});
     bool canUpdate() const;
     void updateFileStatus();
+    // A modeless box; held while the main window (the parent) is hidden.
     void showWarning(const QString& text);
+    void showHeldWarnings();
     void setTarget(tToken token);
 
     CFirmwareUpdater& m_updater;
@@ -133,6 +138,7 @@ private:
     QWidget* m_buttonRow = nullptr;
     QPushButton* m_updateButton = nullptr;
     QString m_filePath;
+    QStringList m_heldWarnings;
     QLabel* m_currentVersion = nullptr;
     QLabel* m_fileCaption = nullptr;
     QLabel* m_locationCaption = nullptr;

@@ -5,8 +5,9 @@
 # warnings: started with a firmware file for the console's model on its
 #   command line, the program raises no warning. From the Window menu the
 #   firmware window opens; a file without ".ofi" typed into its Open dialog
-#   gives "Not a OFI file.", and a file for another model gives "This file
-#   does not match the target mixer."; each box closes on Return while the
+#   gives "Not a OFI file.", a FIFO named like an image (which no program
+#   writes to) "Invalid OFI file." at once, and a file for another model gives
+#   "This file does not match the target mixer."; each box closes on Return while the
 #   firmware window stays open, and Escape then closes that window.
 # backup: Backup All of an 8 MB project from its button; the progress window
 #   says "Backup Project completed." soon after the archive takes its name.
@@ -36,6 +37,7 @@ warnings)
   "$firmware_file" "$work/fits.ofi" 1.60 vr2200 || fail "no firmware file"
   "$firmware_file" "$work/other.ofi" 1.60 vr4400 || fail "no firmware file"
   : >"$work/notes.txt"
+  mkfifo "$work/pipe.ofi"
   arguments=("$work/fits.ofi")
   ;;
 backup | cancel)
@@ -103,7 +105,7 @@ if [ "$mode" = warnings ]; then
     for _ in 1 2 3; do accept_dialog && break; done
     accepted || fail "the open dialog did not take $1"
   }
-  for file in notes.txt other.ofi; do
+  for file in notes.txt pipe.ofi other.ofi; do
     # A key lost on the loaded machine leaves the list's selection, the file
     # already open, which fits and raises nothing: the file is then opened again.
     for _ in 1 2 3; do

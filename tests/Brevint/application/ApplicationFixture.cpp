@@ -53,6 +53,11 @@ CEmulatedConsoleServer& CApplicationFixture::AddConsole(const std::string& socke
     return *m_consoles.back();
 }
 
+void CApplicationFixture::AddArgument(const std::string& argument)
+{
+    m_extraArguments.push_back(argument);
+}
+
 CApplication& CApplicationFixture::Application()
 {
     if (!m_application) {
@@ -61,7 +66,12 @@ CApplication& CApplicationFixture::Application()
         if (s_applicationsMade++ > 0)
             GetMixerRegistry().AssignPortTokens();
         InstallProgramResources();
-        m_application = std::make_unique<CApplication>(s_argc, s_argv);
+        m_argv.assign(s_argv, s_argv + s_argc);
+        for (std::string& argument : m_extraArguments)
+            m_argv.push_back(argument.data());
+        m_argc = static_cast<int>(m_argv.size());
+        m_argv.push_back(nullptr);
+        m_application = std::make_unique<CApplication>(m_argc, m_argv.data());
         InstallFontSubstitutions();
     }
     return *m_application;

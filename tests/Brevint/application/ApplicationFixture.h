@@ -7,6 +7,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "tests/support/EmulatedConsoleServer.h"
 
@@ -26,6 +28,9 @@ protected:
     void TearDown() override;
 
     CEmulatedConsoleServer& AddConsole(const std::string& socketName, CEmulatedConsoleConfig config = {});
+    // One more command-line argument for the application, after the
+    // process's own; before Application.
+    void AddArgument(const std::string& argument);
     // The application as the entry function makes it (started by Run).
     CApplication& Application();
     // Starts the application and runs its event loop until `done` holds
@@ -45,6 +50,11 @@ private:
     static char** s_argv;
     static int s_applicationsMade;
 
+    // The process's arguments and the case's own; the application keeps
+    // references to the count and the list.
+    std::vector<std::string> m_extraArguments;
+    std::vector<char*> m_argv;
+    int m_argc = 0;
     QTemporaryDir m_folder;
     std::vector<std::unique_ptr<CEmulatedConsoleServer>> m_consoles;
     std::unique_ptr<CApplication> m_application;

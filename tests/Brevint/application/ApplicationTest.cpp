@@ -16,6 +16,7 @@
 #include "link/EventQueueId.h"
 #include "tests/support/RecordingPrompt.h"
 #include "tests/support/RecordingReceiver.h"
+#include "tests/support/FifoWatch.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -23,6 +24,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <iterator>
@@ -112,6 +114,31 @@ TEST_F(CApplicationFixture, ClosingTheRealWarningBoxBeforeTheMainWindowDoesNotQu
     EXPECT_TRUE(QuitByTest()) << "the program quit by itself";
     EXPECT_EQ(lastWindowClosed, 0);
     EXPECT_TRUE(boxText.contains(QStringLiteral("Current version: 1.49")));
+}
+
+// A FIFO named like an image on the command line would hold the start-up
+// until some other program wrote to it: the program comes up and says, as
+// for any file it cannot read, "Invalid OFI file.".
+TEST_F(CApplicationFixture, AFifoOnTheCommandLineIsRefusedAtOnce)
+{
+    AddConsole("VR-2200 A");
+    QTemporaryDir files;
+    ASSERT_TRUE(files.isValid());
+    const QString path = files.filePath(QStringLiteral("pipe.ofi"));
+    CFifoWatch fifo(path);
+    ASSERT_TRUE(fifo.Made());
+    AddArgument(path.toStdString());
+    CApplication& application = Application();
+    const auto warningShown = [] {
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        return std::any_of(windows.begin(), windows.end(), [](QWidget* w) {
+            const auto* box = qobject_cast<QMessageBox*>(w);
+            return box && box->isVisible() && box->windowTitle() == QStringLiteral("Warning")
+                   && box->text() == QStringLiteral("Invalid OFI file.");
+        });
+    };
+    EXPECT_TRUE(Run([&] { return warningShown() && application.mainWindow()->isVisible(); }));
+    EXPECT_EQ(fifo.Released(), 0);
 }
 
 TEST_F(CApplicationFixture, TheProgramsConsoleParametersAnnounceTheirChanges)

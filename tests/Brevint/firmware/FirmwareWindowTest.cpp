@@ -10,6 +10,7 @@
 #include "tests/support/ManagerHarness.h"
 #include "tests/support/OFIFixture.h"
 #include "tests/support/RecordingPrompt.h"
+#include "tests/support/FifoWatch.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -261,6 +262,21 @@ TEST_F(FirmwareWindowTest, FilesThroughTheOpenDialog)
     Open(longer);
     EXPECT_TRUE(Warnings().empty());
     EXPECT_EQ(window->filePath(), longer);
+}
+
+// A FIFO named like an image would hold the window until some other program
+// wrote to it: it is refused at once, as a file that cannot be read.
+TEST_F(FirmwareWindowTest, AFifoThroughTheOpenDialogIsRefusedAtOnce)
+{
+    Start();
+    const QString path = dir.filePath(QStringLiteral("pipe.ofi"));
+    CFifoWatch fifo(path);
+    ASSERT_TRUE(fifo.Made());
+    Open(path);
+    EXPECT_EQ(fifo.Released(), 0);
+    EXPECT_EQ(Warnings(), (std::vector<std::string>{"Invalid OFI file."}));
+    EXPECT_EQ(Text(window->fileVersionLabel()).toStdString(), "Invalid OFI file.");
+    EXPECT_FALSE(window->updateButton()->isEnabled());
 }
 
 TEST_F(FirmwareWindowTest, MoreInfoComparesTheVersions)

@@ -1,6 +1,8 @@
 #include "tests/link/firmware/FirmwareHarness.h"
 
+#include <cstdio>
 #include <fstream>
+#include <functional>
 
 namespace {
 
@@ -168,6 +170,42 @@ TEST_F(FirmwareHarness, WhileBusyTheImageStays)
     EXPECT_FALSE(m_updater->IsBusy());
     m_updater->UnloadImage();
     EXPECT_FALSE(m_updater->HasImage());
+}
+
+// What Update sends is the image that was checked and shown when the file was
+// opened: a file replaced, spoilt or removed since changes nothing.
+TEST(FirmwareUpdaterFile, TheImageShownIsTheImageFlashedWhateverTheFileHoldsNow)
+{
+    OFIFixture older;
+    older.AddMainBlock(0x4000, 600, OFIFixture::Pattern(600, 3));
+    const struct
+    {
+        const char* change;
+        std::function<void(const std::string& path)> apply;
+    } cases[] = {
+        {"replaced by an older image for the same model",
+         [&older](const std::string& path) { older.Write(path); }},
+        {"spoilt", [](const std::string& path) { std::ofstream(path) << "no longer an image"; }},
+        {"removed", [](const std::string& path) { std::remove(path.c_str()); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        CFirmwareRun run;
+        run.Start();
+        OFIFixture shown = MainOnlyFixture(1000);
+        shown.Header().mainVersion = u"1.60";
+        shown.Header().buildNumber = 160;
+        run.Load(shown);
+        ASSERT_EQ(run.m_updater->ImageMainVersion(), u"1.60");
+        c.apply(WideToNarrow(run.m_updater->ImagePath()));
+
+        ASSERT_TRUE(run.StartUpdate());
+        run.RunToEnd();
+        EXPECT_EQ(run.State(), FirmwareState::kSucceeded);
+        EXPECT_EQ(run.Side().AnnouncedVersionText(), "1.60");
+        EXPECT_EQ(run.Side().AnnouncedBuildNumber(), 160u);
+        EXPECT_EQ(run.Side().Flash(), ExpectedSpan(shown.Data(), false));
+    }
 }
 
 // The file is checked before anything is sent: blocks that overlap, or an
