@@ -44,6 +44,19 @@ void CApplicationFixture::TearDown()
     qunsetenv("BREVINT_MIDI_LOOPBACK");
 }
 
+CEmulatedConsoleConfig CApplicationFixture::OneProjectCard(const std::string& project, std::size_t bytes,
+                                                           std::uint8_t fill)
+{
+    CEmulatedProject card{project};
+    CEmulatedCardFile file;
+    file.path = "song.prj";
+    file.data.assign(bytes, fill);
+    card.files.push_back(file);
+    CEmulatedConsoleConfig config;
+    config.projects = {card};
+    return config;
+}
+
 CEmulatedConsoleServer& CApplicationFixture::AddConsole(const std::string& socketName, CEmulatedConsoleConfig config)
 {
     m_consoles.push_back(

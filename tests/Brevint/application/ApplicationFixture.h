@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -28,6 +30,9 @@ protected:
     void TearDown() override;
 
     CEmulatedConsoleServer& AddConsole(const std::string& socketName, CEmulatedConsoleConfig config = {});
+    // A console whose card holds one project of one file, "song.prj", of
+    // `bytes` bytes of `fill`.
+    static CEmulatedConsoleConfig OneProjectCard(const std::string& project, std::size_t bytes, std::uint8_t fill);
     // One more command-line argument for the application, after the
     // process's own; before Application.
     void AddArgument(const std::string& argument);

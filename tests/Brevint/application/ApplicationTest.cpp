@@ -247,14 +247,7 @@ const CProgressWidget* ShownProgressWindow(const QString& title)
 
 TEST_F(CApplicationFixture, ABackupListsItsArchiveAndSwitchesTimeCodeOffAndOnAgainWithoutARefreshByHand)
 {
-    CEmulatedConsoleConfig config;
-    CEmulatedProject song{"SONG A"};
-    CEmulatedCardFile file;
-    file.path = "song.prj";
-    file.data.assign(5000, 0x5A);
-    song.files.push_back(file);
-    config.projects = {song};
-    AddConsole("VR-2200 A", config);
+    AddConsole("VR-2200 A", OneProjectCard("SONG A", 5000, 0x5A));
     CApplication& application = Application();
     CMainWindow& window = *application.mainWindow();
     window.setSkipConf(true);

@@ -65,14 +65,7 @@ TEST_P(CStoredFolderFixture, TheBrowserShowsAStoredFolderOnlyAndBackupsGoInsideI
         QSettings stored(QString::fromLatin1(CSettings::kOrganisation), QString::fromLatin1(CSettings::kApplication));
         stored.setValue(QStringLiteral("/hbrowser/last"), Place() + QString::fromLatin1(GetParam().stored));
     }
-    CEmulatedConsoleConfig config;
-    CEmulatedProject project{"STORED"};
-    CEmulatedCardFile file;
-    file.path = "song.prj";
-    file.data.assign(700, 0x11);
-    project.files.push_back(file);
-    config.projects = {project};
-    AddConsole("VR-2200 A", config);
+    AddConsole("VR-2200 A", OneProjectCard("STORED", 700, 0x11));
     CMainWindow& window = *Application().mainWindow();
     EXPECT_EQ(window.hostBrowser()->currentDir().toStdString(), Shown().toStdString());
     EXPECT_EQ(window.hostFolder().toStdString(), Shown().toStdString());
