@@ -57,14 +57,7 @@ screenshot)
     find_dialog || fail "no screen shot dialog"
     timeout 5 xdotool windowfocus --sync "$dialog" 2>/dev/null || true
     timeout 10 xdotool type --delay 20 "$work/shot"
-    # The typed path may open the completion list, which may take a Return:
-    # Return is pressed again only while the dialog is still there.
-    for _ in 1 2 3; do
-      find_dialog || break
-      timeout 5 xdotool key Return
-      if wait_for '! find_dialog' 50 2>/dev/null; then break; fi
-    done
-    find_dialog && fail "the screen shot dialog took no Return"
+    return_while find_dialog || fail "the screen shot dialog took no Return"
     wait_for 'find_window "Replace File"' 100 || fail "no question about replacing shot.png"
   }
   # The key on the question, again only while it is there.

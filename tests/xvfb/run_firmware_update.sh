@@ -83,15 +83,9 @@ timeout 5 xdotool windowfocus --sync "$dialog" 2>/dev/null || true
 wait_for find_dialog 50 || fail "the open dialog went"
 timeout 5 xdotool windowfocus --sync "$dialog" 2>/dev/null || true
 timeout 10 xdotool type --delay 20 "$work/update.ofi"
-# The typed path may open the completion list; Return is pressed again only
-# while the dialog is still there (once it has gone, Return would press the
-# firmware window's default button, "Open").
-for _ in 1 2 3; do
-  find_dialog || break
-  timeout 5 xdotool key Return
-  if wait_for '! find_dialog' 50 2>/dev/null; then break; fi
-done
-find_dialog && fail "the open dialog did not close"
+# Once the dialog has gone, a Return would press the firmware window's
+# default button, "Open".
+return_while find_dialog || fail "the open dialog did not close"
 # The completion list outlives the dialog's window for a moment and takes the
 # next click (it closes on it): the click waits until no other window shows.
 wait_for 'find_window Warning || ! others_shown' 100 || fail "a window of the program stayed after the open dialog"

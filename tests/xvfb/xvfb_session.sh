@@ -1,7 +1,7 @@
 # Sourced by the Xvfb runs. It makes $work, a folder of the run's own that
 # goes at exit with the program ($program_pid), console ($console_pid) and
 # display ($xvfb_pid) still running then, and offers wait_for, fail,
-# png_size_is, press_on, click_until, find_window, look_along,
+# png_size_is, press_on, click_until, return_while, find_window, look_along,
 # quit_from_file_menu, quit_from_lost_console_box, and start_xvfb
 # WIDTHxHEIGHT, which starts a display
 # of its own in $work, exports DISPLAY, the xcb platform and a home, settings
@@ -96,6 +96,20 @@ click_until() {
     if wait_for "$4" "$5" 2>/dev/null; then return 0; fi
   done
   eval "$4"
+}
+
+# Presses Return while the command holds (a dialog still up), at most three
+# times: a path typed into a file dialog may open its completion list, which
+# takes the first Return. No Return once the command fails: it would go to
+# the window below. True once the command no longer holds.
+#   return_while COMMAND
+return_while() {
+  for _ in 1 2 3; do
+    eval "$1" || return 0
+    timeout 5 xdotool key Return
+    if wait_for "! $1" 50 2>/dev/null; then return 0; fi
+  done
+  ! eval "$1"
 }
 
 # The first visible window whose whole title is $1, into $found.
