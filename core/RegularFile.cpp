@@ -31,11 +31,7 @@ int OpenRegularFileDescriptor(const char* path)
     do {
         descriptor = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     } while (descriptor < 0 && errno == EINTR);
-    if (descriptor < 0)
-        return -1;
-    if (!KeepOnlyRegularFile(descriptor))
-        return -1;
-    return descriptor;
+    return descriptor >= 0 && KeepOnlyRegularFile(descriptor) ? descriptor : -1;
 }
 
 bool OpenRegularFile(QFile& file, const QString& path)

@@ -3,6 +3,8 @@
 #include "Brevint/app/CApplication.h"
 #include "Brevint/app/CSettings.h"
 #include "Brevint/app/StartupResources.h"
+#include "Brevint/cardlist/CCFListView.h"
+#include "Brevint/mainwindow/CMainWindow.h"
 #include "link/CMidiManager.h"
 #include "link/CMixerRegistry.h"
 
@@ -88,6 +90,22 @@ CApplication& CApplicationFixture::Application()
         InstallFontSubstitutions();
     }
     return *m_application;
+}
+
+bool CApplicationFixture::RunBackupAll(const std::function<bool()>& done)
+{
+    CMainWindow& window = *Application().mainWindow();
+    bool backupStarted = false;
+    return Run([&] {
+        if (backupStarted)
+            return done();
+        const QTreeWidgetItem* card = window.cardList()->topLevelItem(0);
+        if (!window.isVisible() || !card || card->childCount() == 0)
+            return false;
+        window.backupAllProject();
+        backupStarted = true;
+        return false;
+    });
 }
 
 bool CApplicationFixture::Run(const std::function<bool()>& done)

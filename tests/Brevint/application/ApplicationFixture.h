@@ -43,6 +43,9 @@ protected:
     // quits the loop. True when `done` held; `ownQuit` tells whether the loop
     // ended by that quit and not by the program itself.
     bool Run(const std::function<bool()>& done);
+    // Run, pressing Backup All (as its button does) once the main window shows
+    // the card's projects; `done` is checked only after that.
+    bool RunBackupAll(const std::function<bool()>& done);
     bool QuitByTest() const { return m_quitByTest; }
     int ExitCode() const { return m_exitCode; }
     // Destroys the application, as main's return does.

@@ -1,7 +1,6 @@
 #include "tests/Brevint/application/ApplicationFixture.h"
 
 #include "Brevint/app/CApplication.h"
-#include "Brevint/cardlist/CCFListView.h"
 #include "Brevint/browser/CHostListView.h"
 #include "Brevint/browser/CHostListWidget.h"
 #include "Brevint/mainwindow/CMainWindow.h"
@@ -252,18 +251,8 @@ TEST_F(CApplicationFixture, ABackupListsItsArchiveAndSwitchesTimeCodeOffAndOnAga
     CMainWindow& window = *application.mainWindow();
     window.setSkipConf(true);
     CMtcSwitchLog mtc(window);
-    bool backupStarted = false;
     QString completion;
-    ASSERT_TRUE(Run([&] {
-        const QTreeWidgetItem* card = window.cardList()->topLevelItem(0);
-        if (!backupStarted) {
-            if (!window.isVisible() || !card || card->childCount() == 0)
-                return false;
-            // As the "Backup All" button does.
-            window.backupAllProject();
-            backupStarted = true;
-            return false;
-        }
+    ASSERT_TRUE(RunBackupAll([&] {
         if (const CProgressWidget* progress = ShownProgressWindow(QStringLiteral("Backup Project")))
             completion = progress->findChild<QLabel*>()->text();
         const bool listed = !window.hostBrowser()->listView()

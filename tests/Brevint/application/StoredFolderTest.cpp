@@ -3,7 +3,6 @@
 #include "Brevint/app/CApplication.h"
 #include "Brevint/app/CSettings.h"
 #include "Brevint/browser/CHostListWidget.h"
-#include "Brevint/cardlist/CCFListView.h"
 #include "Brevint/mainwindow/CMainWindow.h"
 
 #include <QDir>
@@ -72,17 +71,7 @@ TEST_P(CStoredFolderFixture, TheBrowserShowsAStoredFolderOnlyAndBackupsGoInsideI
 
     window.setSkipConf(true);
     const QString archive = Shown() + QStringLiteral("STORED.opi");
-    bool backupStarted = false;
-    EXPECT_TRUE(Run([&] {
-        const QTreeWidgetItem* card = window.cardList()->topLevelItem(0);
-        if (!backupStarted) {
-            if (!window.isVisible() || !card || card->childCount() == 0)
-                return false;
-            window.backupAllProject();
-            backupStarted = true;
-        }
-        return QFileInfo(archive).isFile();
-    })) << "no archive at " << archive.toStdString();
+    EXPECT_TRUE(RunBackupAll([&] { return QFileInfo(archive).isFile(); })) << "no archive at " << archive.toStdString();
     // Nothing beside the stored folder.
     EXPECT_EQ(QDir(Place()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::Name)
                   .join(QLatin1Char(' '))
