@@ -81,9 +81,7 @@ rename_row() {
   done
   [ "$(row_look "$1")" != "$look" ] || fail "F2 opened no editor on row $1"
   if [ -n "${CARDLIST_DEBUG:-}" ]; then "$grab" "$work/after_f2.png" "$main_window"; cp "$work/after_f2.png" /tmp/after_f2.png; fi
-  timeout 5 xdotool key --clearmodifiers ctrl+a
-  # xdotool reads the text in the locale's encoding: UTF-8, whatever the run's.
-  LC_ALL=C.UTF-8 timeout 10 xdotool type --delay 20 "$2"
+  type_text "$2" || fail "the editor on row $1 never held \"$2\""
   timeout 5 xdotool key --clearmodifiers Return
 }
 
@@ -151,7 +149,7 @@ wait_for 'window_gone "Delete project" && [ "$(row_look 3)" != "$gamma_look" ]' 
 press_on_row_until 2 ctrl+e "Edit Project Memo"
 editor=$found
 focus_on "$editor" || fail "the memo editor never took the focus"
-timeout 10 xdotool type --delay 20 "Mix on Friday"
+type_text "Mix on Friday" || fail "the memo editor never held the typed memo"
 # Back from the text to the buttons: Cancel, then OK; space presses it.
 timeout 5 xdotool key --clearmodifiers shift+Tab shift+Tab space
 wait_for 'grep -q "^received F0 4E 7F 21 00 55 " "$work/console.log"' 100 || fail "the memo was not sent"

@@ -56,7 +56,7 @@ screenshot)
     done
     find_dialog || fail "no screen shot dialog"
     timeout 5 xdotool windowfocus --sync "$dialog" 2>/dev/null || true
-    timeout 10 xdotool type --delay 20 "$work/shot"
+    type_text "$work/shot" || fail "the screen shot dialog's name field never held $work/shot"
     return_while find_dialog || fail "the screen shot dialog took no Return"
     wait_for 'find_window "Replace File"' 100 || fail "no question about replacing shot.png"
   }

@@ -82,7 +82,7 @@ click_until "$firmware" 532 176 find_dialog 100 || fail "no open dialog"
 timeout 5 xdotool windowfocus --sync "$dialog" 2>/dev/null || true
 wait_for find_dialog 50 || fail "the open dialog went"
 timeout 5 xdotool windowfocus --sync "$dialog" 2>/dev/null || true
-timeout 10 xdotool type --delay 20 "$work/update.ofi"
+type_text "$work/update.ofi" || fail "the open dialog's name field never held $work/update.ofi"
 # Once the dialog has gone, a Return would press the firmware window's
 # default button, "Open".
 return_while find_dialog || fail "the open dialog did not close"

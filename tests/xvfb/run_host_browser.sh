@@ -189,8 +189,8 @@ memo)
   find_window "Edit Project Memo" || fail "no memo editor"
   editor=$found
   mv "$work/newer.opi" "$work/archives/Song2.opi"
-  press_on "$editor" ctrl+a
-  timeout 10 xdotool type --delay 20 "studio mix"
+  timeout 5 xdotool windowfocus --sync "$editor" 2>/dev/null || true
+  type_text "studio mix" || fail "the memo editor never held the typed memo"
   press_on "$editor" ctrl+Return
   wait_for 'window_gone "Edit Project Memo"' 50 || fail "the editor stayed"
   quit_from_file_menu

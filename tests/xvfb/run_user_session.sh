@@ -98,10 +98,10 @@ if [ "$mode" = warnings ]; then
     timeout 5 xdotool windowfocus --sync "$dialog" 2>/dev/null || true
     # The dialog starts at the file already open, selected in its list:
     # Alt+N goes to the name field, whose text is then replaced.
-    timeout 5 xdotool key --delay 100 alt+n ctrl+a
+    timeout 5 xdotool key --delay 100 alt+n
     # The dialog is in the folder of the file already open: the name alone
     # is fewer keys to lose on a loaded machine.
-    timeout 10 xdotool type --delay 20 "$1"
+    type_text "$1" || fail "the open dialog's name field never held $1"
     for _ in 1 2 3; do accept_dialog && break; done
     accepted || fail "the open dialog did not take $1"
   }

@@ -1,8 +1,8 @@
 # Sourced by the Xvfb runs. It makes $work, a folder of the run's own that
 # goes at exit with the program ($program_pid), console ($console_pid) and
 # display ($xvfb_pid) still running then, and offers wait_for, fail,
-# png_size_is, press_on, click_until, return_while, find_window, look_along,
-# quit_from_file_menu, quit_from_lost_console_box, and start_xvfb
+# png_size_is, press_on, type_text, click_until, return_while, find_window,
+# look_along, quit_from_file_menu, quit_from_lost_console_box, and start_xvfb
 # WIDTHxHEIGHT, which starts a display
 # of its own in $work, exports DISPLAY, the xcb platform and a home, settings
 # and runtime folder under $work, and sets $xvfb_pid.
@@ -18,6 +18,7 @@ require_tool Xvfb xvfb
 require_tool xdotool xdotool
 require_tool python3 python3
 require_tool tar tar
+require_tool xclip xclip
 
 work=$(mktemp -d)
 xvfb_pid=
@@ -74,6 +75,36 @@ press_on() {
   timeout 5 xdotool windowfocus --sync "$1" 2>/dev/null || true
   shift
   timeout 5 xdotool key --clearmodifiers "$@"
+}
+
+# Types TEXT into the editor that has the focus, in place of all it holds,
+# and reads it back before anyone judges the program by it: Ctrl+A and Ctrl+C
+# copy the editor's text, which is read from the clipboard. On a loaded
+# machine a key may be lost, and a letter missing from the keyboard map
+# (xdotool maps it onto a spare key just while it types it) may come out as
+# nothing or as another letter: the text is then typed again, slower, at most
+# three times. The text is left all selected. False when it never arrived.
+#   type_text TEXT
+type_text() {
+  local delay
+  for delay in 20 60 150; do
+    timeout 5 xdotool key --clearmodifiers ctrl+a || true
+    # xdotool reads the text in the locale's encoding: UTF-8, whatever the run's.
+    LC_ALL=C.UTF-8 timeout 30 xdotool type --delay "$delay" "$1" || true
+    # What the clipboard holds now is known: a copy that was lost is not
+    # taken for the editor's text.
+    printf '%s' "$typed_sentinel" | timeout 5 xclip -selection clipboard -i >/dev/null 2>&1 || true
+    timeout 5 xdotool key --clearmodifiers ctrl+a ctrl+c || true
+    if wait_for copied_from_editor 30 2>/dev/null && [ "$copied" = "$1" ]; then return 0; fi
+    echo "typed \"$1\", the editor held \"$copied\": typed again" >&2
+  done
+  return 1
+}
+typed_sentinel="(nothing copied from the editor)"
+copied=
+copied_from_editor() {
+  copied=$(LC_ALL=C.UTF-8 timeout 5 xclip -selection clipboard -o -t UTF8_STRING 2>/dev/null) || return 1
+  [ "$copied" != "$typed_sentinel" ]
 }
 
 # Waits, at most $2 tenths of a second, until the command $1 succeeds.
