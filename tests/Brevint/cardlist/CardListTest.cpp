@@ -36,9 +36,11 @@ CEmulatedConsoleConfig StudioCard()
 
 QImage ImageOf(const QIcon& icon) { return icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32); }
 
+// The named image as an icon shows it: through the same pixmap conversion as
+// a row's icon, whose rounding of half-transparent pixels depends on the CPU.
 QImage Image(const char* name)
 {
-    return QImage(QStringLiteral(":/Brevint/images/") + QString::fromLatin1(name)).convertToFormat(QImage::Format_ARGB32);
+    return ImageOf(QIcon(QStringLiteral(":/Brevint/images/") + QString::fromLatin1(name)));
 }
 
 class CardList : public CardListFixture
