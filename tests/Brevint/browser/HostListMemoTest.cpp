@@ -3,6 +3,7 @@
 #include "Brevint/cardlist/CEditMemoDialog.h"
 #include "core/CTarHeader.h"
 #include "tests/support/FifoWatch.h"
+#include "tests/support/widgets/MemoTextCases.h"
 #include "tests/support/widgets/ModalDialogAnswer.h"
 
 #include <QFileInfo>
@@ -275,4 +276,42 @@ TEST_F(MemoTest, AHugeMemoMemberTakesNoMemoryNearItsSize)
         }
     }
     EXPECT_EQ(m_prompt.Requests().size(), 1u);
+}
+
+// What an archive's memo keeps of what is typed: 8-bit text byte for byte up
+// to the limit; anything else is refused at OK, named, with the editor left
+// open on the text, and the archive is not written.
+TEST_F(MemoTest, ATypedMemoIsWrittenAsTypedOrRefusedWithTheEditorOpen)
+{
+    for (const CMemoTextCase& c : MemoTextCases()) {
+        SCOPED_TRACE(c.name);
+        m_prompt.Clear();
+        TarArchive(QStringLiteral("a.opi"), {{QStringLiteral("memo.txt"), "old"}, {QStringLiteral("song.dat"), "data"}});
+        const QByteArray before = ReadFile(QStringLiteral("a.opi"));
+        Panel();
+        Select({QStringLiteral("a.opi")});
+        bool keptOpen = false;
+        QString kept;
+        const CModalDialogAnswer<CEditMemoDialog> answering([&](CEditMemoDialog& dialog) {
+            dialog.SetMemoText(c.typed);
+            dialog.accept();
+            keptOpen = dialog.isVisible();
+            kept = dialog.MemoText();
+            if (keptOpen)
+                dialog.reject();
+        });
+        List().editSelectedMemo();
+        EXPECT_EQ(keptOpen, !c.refusal.isEmpty());
+        EXPECT_EQ(kept, c.typed);
+        if (c.refusal.isEmpty()) {
+            EXPECT_TRUE(m_prompt.Requests().empty());
+            EXPECT_EQ(MemberData(QStringLiteral("a.opi"), QStringLiteral("P/memo.txt")), c.stored);
+            EXPECT_EQ(MemberData(QStringLiteral("a.opi"), QStringLiteral("P/song.dat")), QByteArray("data"));
+        } else {
+            ASSERT_EQ(m_prompt.Requests().size(), 1u);
+            EXPECT_EQ(m_prompt.Requests()[0].message.title, QStringLiteral("Edit Memo"));
+            EXPECT_EQ(m_prompt.Requests()[0].message.text, c.refusal);
+            EXPECT_EQ(ReadFile(QStringLiteral("a.opi")), before);
+        }
+    }
 }
