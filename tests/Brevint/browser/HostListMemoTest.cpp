@@ -235,12 +235,7 @@ TEST_F(MemoTest, AFifoInAnArchivesPlaceIsNotOpened)
 // A memo no mixer could hold is refused before it is read; one that fits opens.
 TEST_F(MemoTest, AMemoLargerThanAMixerHoldsIsRefused)
 {
-    const struct
-    {
-        qint64 size;
-        bool opens;
-    } cases[] = {{CEditMemoDialog::kMaxMemoBytes, true}, {CEditMemoDialog::kMaxMemoBytes + 1, false}};
-    for (const auto& c : cases) {
+    for (const CMemoSizeCase& c : MemoSizeCases()) {
         SCOPED_TRACE(c.size);
         m_prompt.Clear();
         MemoArchive(QStringLiteral("a.opi"), c.size, 'm');
@@ -290,19 +285,10 @@ TEST_F(MemoTest, ATypedMemoIsWrittenAsTypedOrRefusedWithTheEditorOpen)
         const QByteArray before = ReadFile(QStringLiteral("a.opi"));
         Panel();
         Select({QStringLiteral("a.opi")});
-        bool keptOpen = false;
-        QString kept;
-        const CModalDialogAnswer<CEditMemoDialog> answering([&](CEditMemoDialog& dialog) {
-            dialog.SetMemoText(c.typed);
-            dialog.accept();
-            keptOpen = dialog.isVisible();
-            kept = dialog.MemoText();
-            if (keptOpen)
-                dialog.reject();
-        });
+        const CMemoTypedAnswer answer(c.typed);
         List().editSelectedMemo();
-        EXPECT_EQ(keptOpen, !c.refusal.isEmpty());
-        EXPECT_EQ(kept, c.typed);
+        EXPECT_EQ(answer.keptOpen, !c.refusal.isEmpty());
+        EXPECT_EQ(answer.kept, c.typed);
         if (c.refusal.isEmpty()) {
             EXPECT_TRUE(m_prompt.Requests().empty());
             EXPECT_EQ(MemberData(QStringLiteral("a.opi"), QStringLiteral("P/memo.txt")), c.stored);

@@ -211,20 +211,11 @@ TEST_F(Memo, ATypedMemoReachesTheCardAsTypedOrIsRefusedWithTheEditorOpen)
         Console().ClearLog();
         const std::map<std::string, Bytes> before = Console().UploadedFiles();
         Prompt().Clear();
-        bool keptOpen = false;
-        QString kept;
-        const CModalDialogAnswer<CEditMemoDialog> answering([&](CEditMemoDialog& dialog) {
-            dialog.SetMemoText(c.typed);
-            dialog.accept();
-            keptOpen = dialog.isVisible();
-            kept = dialog.MemoText();
-            if (keptOpen)
-                dialog.reject();
-        });
+        const CMemoTypedAnswer answer(c.typed);
         EditMemo();
         EXPECT_FALSE(List().isMemoBusy());
-        EXPECT_EQ(keptOpen, !c.refusal.isEmpty());
-        EXPECT_EQ(kept, c.typed);
+        EXPECT_EQ(answer.keptOpen, !c.refusal.isEmpty());
+        EXPECT_EQ(answer.kept, c.typed);
         const auto told = Prompt().RequestsOf(RecordingPrompt::EKind::kAsk);
         if (c.refusal.isEmpty()) {
             EXPECT_TRUE(told.empty());
@@ -247,12 +238,7 @@ TEST_F(Memo, ATypedMemoReachesTheCardAsTypedOrIsRefusedWithTheEditorOpen)
 // a part of it. One of the limit opens whole.
 TEST_F(Memo, ACardMemoPastTheLimitIsRefusedWithoutBeingTakenIn)
 {
-    const struct
-    {
-        qint64 size;
-        bool opens;
-    } cases[] = {{CEditMemoDialog::kMaxMemoBytes, true}, {CEditMemoDialog::kMaxMemoBytes + 1, false}};
-    for (const auto& c : cases) {
+    for (const CMemoSizeCase& c : MemoSizeCases()) {
         SCOPED_TRACE(c.size);
         CEmulatedCardFile memo;
         memo.path = "memo.txt";

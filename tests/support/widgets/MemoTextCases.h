@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Brevint/cardlist/CEditMemoDialog.h"
+#include "tests/support/widgets/ModalDialogAnswer.h"
 
 #include <QByteArray>
 #include <QString>
@@ -40,4 +41,42 @@ inline std::vector<CMemoTextCase> MemoTextCases()
         {"OneCharacterPastTheLimit", QString(most + 1, QLatin1Char('m')), {},
          QStringLiteral("The memo is longer than a mixer can hold: 65537 characters, at most 65536.") + again},
     };
+}
+
+// Answers the memo editor while it lives: types the text and presses OK,
+// then keeps whether the editor stayed open and the text it held, and
+// cancels it when it did stay.
+class CMemoTypedAnswer
+{
+public:
+    explicit CMemoTypedAnswer(QString typed)
+        : m_answer([this, typed](CEditMemoDialog& dialog) {
+            dialog.SetMemoText(typed);
+            dialog.accept();
+            keptOpen = dialog.isVisible();
+            kept = dialog.MemoText();
+            if (keptOpen)
+                dialog.reject();
+        })
+    {
+    }
+
+    bool keptOpen = false;
+    QString kept;
+
+private:
+    CModalDialogAnswer<CEditMemoDialog> m_answer;
+};
+
+// Memo sizes at the limit a mixer holds and one past it, with whether the
+// editor opens on such a memo.
+struct CMemoSizeCase
+{
+    qint64 size;
+    bool opens;
+};
+
+inline std::vector<CMemoSizeCase> MemoSizeCases()
+{
+    return {{CEditMemoDialog::kMaxMemoBytes, true}, {CEditMemoDialog::kMaxMemoBytes + 1, false}};
 }
