@@ -93,8 +93,13 @@ public:
     // one commandFinished ending it carries. A transfer starts only from an
     // idle console and a local file that opens (a download truncates it);
     // otherwise nothing is sent and commandFinished(id, true) comes after the
-    // call has returned.
-    int DownloadFile(tToken token, const QString& cardPath, const QString& localFileName);
+    // call has returned. A download whose file is larger than maxDataBytes
+    // (as its member header lists it, or as its data come) is ended as soon
+    // as that is known: the local file never holds more than the header and
+    // maxDataBytes.
+    static constexpr std::uint64_t kNoDownloadLimit = UINT64_MAX;
+    int DownloadFile(tToken token, const QString& cardPath, const QString& localFileName,
+                     std::uint64_t maxDataBytes = kNoDownloadLimit);
     int UploadFile(tToken token, const QString& cardPath, const QString& localFileName);
     // Why a download or upload ended with failed = true; kNone for one that
     // succeeded or is not known. Any thread.
@@ -110,6 +115,7 @@ public:
         kOperationEnded, // the console ended the operation
         kConflict,       // two packets of one number with different bytes
         kIncomplete,     // the end came before the whole file
+        kTooLarge,       // the file is larger than the download may take
     };
     ETransferFailure TransferFailureOf(int command) const;
     // The user's text for a failure.

@@ -100,6 +100,8 @@ public:
     // the data of the packet written last.
     std::vector<std::uint8_t> downloadHeader;
     std::vector<std::uint8_t> lastDownloadBytes;
+    // The most data bytes the download takes, besides the header.
+    std::uint64_t downloadLimit = UINT64_MAX;
     // The running transfer's command id, and its time-outs in a row.
     int transferCommand = 0;
     int transferTimeouts = 0;

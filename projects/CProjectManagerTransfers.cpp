@@ -64,15 +64,33 @@ constexpr std::size_t kMemberHeaderBytes = CTarHeader::BlockSize;
 // The card sends a file as one tar member, unpadded: a download is whole when
 // it holds the header and exactly the data size the header gives. Bytes
 // behind that are a late packet of another file.
-bool IsWholeMember(const CProjectManagerData& data)
+// The data size the download's member header lists; none before the whole
+// header has come, or when it lists none.
+std::optional<std::uint64_t> ListedSize(const CProjectManagerData& data)
 {
     if (data.downloadHeader.size() != kMemberHeaderBytes)
-        return false;
+        return std::nullopt;
     const CTarHeader header(
         std::span<const char, kMemberHeaderBytes>(reinterpret_cast<const char*>(data.downloadHeader.data()),
                                                   kMemberHeaderBytes));
-    const std::optional<std::uint64_t> size = header.GetSize();
+    return header.GetSize();
+}
+
+bool IsWholeMember(const CProjectManagerData& data)
+{
+    const std::optional<std::uint64_t> size = ListedSize(data);
     return size && static_cast<std::uint64_t>(data.transferFile.pos()) == kMemberHeaderBytes + *size;
+}
+
+// Whether a download that would hold `written` bytes has more data than it
+// may take: as its header lists them, or beyond the limit whatever the
+// header says.
+bool ExceedsLimit(const CProjectManagerData& data, std::uint64_t written)
+{
+    if (written > kMemberHeaderBytes && written - kMemberHeaderBytes > data.downloadLimit)
+        return true;
+    const std::optional<std::uint64_t> size = ListedSize(data);
+    return size && *size > data.downloadLimit;
 }
 
 // State 9 opens with the restore request: until the console's 'R' has come,
@@ -181,6 +199,7 @@ QString CProjectManager::TransferFailureText(ETransferFailure failure)
     case ETransferFailure::kOperationEnded: return QStringLiteral("The mixer ended the operation.");
     case ETransferFailure::kConflict: return QStringLiteral("Communications error.  Check connection with mixer.");
     case ETransferFailure::kIncomplete: return QStringLiteral("The file from the mixer is incomplete.");
+    case ETransferFailure::kTooLarge: return QStringLiteral("The file on the mixer is larger than can be read.");
     }
     return {};
 }
@@ -201,7 +220,8 @@ bool CProjectManager::PrepareTransfer(CProjectManagerData& data, int command, co
     return true;
 }
 
-int CProjectManager::DownloadFile(tToken token, const QString& cardPath, const QString& localFileName)
+int CProjectManager::DownloadFile(tToken token, const QString& cardPath, const QString& localFileName,
+                                  std::uint64_t maxDataBytes)
 {
     const int command = m_commandCounter.fetch_add(1);
     CProjectManagerData* data = DataForMixer(token);
@@ -215,6 +235,7 @@ int CProjectManager::DownloadFile(tToken token, const QString& cardPath, const Q
     if (!PrepareTransfer(*data, command, cardPath, localFileName,
                          QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         return RefuseTransfer(command, ETransferFailure::kLocalFile);
+    data->downloadLimit = maxDataBytes;
     data->ChangeState(CProjectManagerData::kDownload);
     data->SetBusy(true);
     data->ArmDeadline(kDownloadDeadlineMilliseconds);
@@ -330,15 +351,20 @@ void CProjectManager::OnDownloadData(CProjectManagerData& data, const CCardReply
         m_communicator.SendStatusReply(token, packet, CardStatus::kNoError, HostStatusText::kNoError);
         return;
     }
+    const std::size_t headerPart = std::min(kMemberHeaderBytes - data.downloadHeader.size(), bytes.size());
+    data.downloadHeader.insert(data.downloadHeader.end(), bytes.begin(),
+                               bytes.begin() + static_cast<std::ptrdiff_t>(headerPart));
     const auto unpacked = static_cast<qint64>(bytes.size());
+    if (ExceedsLimit(data, static_cast<std::uint64_t>(data.transferFile.pos() + unpacked))) {
+        m_communicator.SendStatusReply(token, packet, CardStatus::kCancelled, HostStatusText::kAbort);
+        FinishTransfer(data, ETransferFailure::kTooLarge);
+        return;
+    }
     if (data.transferFile.write(reinterpret_cast<const char*>(bytes.data()), unpacked) != unpacked) {
         m_communicator.SendStatusReply(token, packet, CardStatus::kMediaFull, HostStatusText::kCannotWriteData);
         FinishTransfer(data, ETransferFailure::kWriteFailed);
         return;
     }
-    const std::size_t headerPart = std::min(kMemberHeaderBytes - data.downloadHeader.size(), bytes.size());
-    data.downloadHeader.insert(data.downloadHeader.end(), bytes.begin(),
-                               bytes.begin() + static_cast<std::ptrdiff_t>(headerPart));
     data.lastDownloadBytes = std::move(bytes);
     data.uploadPacketNumber = NextPacket(packet);
     m_communicator.SendStatusReply(token, packet, CardStatus::kNoError, HostStatusText::kNoError);

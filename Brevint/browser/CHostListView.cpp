@@ -295,6 +295,7 @@ void CHostListView::editSelectedMemo()
         memo.chop(1);
 
     CEditMemoDialog dialog(this);
+    dialog.SetPrompt(&prompt(), kMemoTitle);
     dialog.SetMemoText(memo);
     if (dialog.exec() != QDialog::Accepted)
         return;

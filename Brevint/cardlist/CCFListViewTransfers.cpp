@@ -28,6 +28,15 @@ constexpr qint64 kMemoHeaderBytes = static_cast<qint64>(CTarHeader::BlockSize);
 // "0666" through the mode helper.
 constexpr unsigned kMemoModeFlags = 164;
 
+const QString kMemoTitle = QStringLiteral("Edit Project Memo");
+
+QString MemoReadFailureText(CProjectManager::ETransferFailure failure)
+{
+    if (failure == CProjectManager::ETransferFailure::kTooLarge)
+        return QStringLiteral("The memo is larger than a mixer can hold (%1 bytes).").arg(CEditMemoDialog::kMaxMemoBytes);
+    return CProjectManager::TransferFailureText(failure);
+}
+
 QString MimeType() { return QString::fromLatin1(CCFListView::kProjectNamesMimeType); }
 
 // A new, empty file of our own in the temporary folder; null when none can be made.
@@ -183,7 +192,10 @@ void CCFListView::fetchProjectMemo()
             static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::UniqueConnection));
     m_memoCardPath = cardPath;
     m_memoPhase = EMemoPhase::kDownloading;
-    m_memoDownloadId = GetProjectManager().DownloadFile(m_token, m_memoCardPath, m_memoFile->fileName());
+    // A memo no mixer could hold is not taken in: the download ends as soon
+    // as it shows, so neither the file nor the editor holds more.
+    m_memoDownloadId = GetProjectManager().DownloadFile(m_token, m_memoCardPath, m_memoFile->fileName(),
+                                                        static_cast<std::uint64_t>(CEditMemoDialog::kMaxMemoBytes));
 }
 
 void CCFListView::ProcessTransferredFile(int command, bool failed)
@@ -198,16 +210,15 @@ void CCFListView::ProcessTransferredFile(int command, bool failed)
             // A memo that could not be read is never shown empty, so it is
             // never saved over the card's own.
             endMemo();
-            prompt().Tell(CPrompt::EIcon::kWarning, QStringLiteral("Edit Project Memo"),
-                          QStringLiteral("Could not read the project memo from the mixer.\n")
-                              + CProjectManager::TransferFailureText(failure));
+            prompt().Tell(CPrompt::EIcon::kWarning, kMemoTitle,
+                          QStringLiteral("Could not read the project memo from the mixer.\n") + MemoReadFailureText(failure));
         } else {
             readDownloadedMemo();
         }
     } else if (m_memoPhase == EMemoPhase::kUploading && command == m_memoUploadId) {
         endMemo();
         if (failed)
-            prompt().Tell(CPrompt::EIcon::kWarning, QStringLiteral("Edit Project Memo"),
+            prompt().Tell(CPrompt::EIcon::kWarning, kMemoTitle,
                           QStringLiteral("Could not store the project memo on the mixer."));
     }
 }
@@ -220,7 +231,7 @@ void CCFListView::readDownloadedMemo()
         return;
     }
     file.seek(kMemoHeaderBytes);
-    QByteArray bytes = file.readAll();
+    QByteArray bytes = file.read(CEditMemoDialog::kMaxMemoBytes);
     file.close();
     m_memoFile.reset();
     if (const qsizetype zero = bytes.indexOf('\0'); zero >= 0)
@@ -237,6 +248,7 @@ void CCFListView::editMemo(const QString& text)
 {
     m_memoPhase = EMemoPhase::kEditing;
     CEditMemoDialog dialog(this);
+    dialog.SetPrompt(&prompt(), kMemoTitle);
     dialog.SetMemoText(text);
     if (dialog.exec() != QDialog::Accepted) {
         endMemo();

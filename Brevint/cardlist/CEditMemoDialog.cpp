@@ -1,9 +1,64 @@
 #include "Brevint/cardlist/CEditMemoDialog.h"
 
+#include "Brevint/common/CWidgetPrompt.h"
+
 #include <QKeyEvent>
 #include <QTextCharFormat>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
+
+#include <algorithm>
+#include <vector>
+
+namespace
+{
+// The 8-bit text a memo is stored in holds the first 256 code points.
+constexpr char32_t kLastMemoCharacter = 0xFF;
+// A refusal names this many characters at most.
+constexpr std::size_t kNamedCharacters = 10;
+
+// The text's code points (a pair of surrogates is one).
+std::vector<char32_t> CodePoints(const QString& text)
+{
+    std::vector<char32_t> points;
+    points.reserve(static_cast<std::size_t>(text.size()));
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            points.push_back(QChar::surrogateToUcs4(c, text.at(++i)));
+        else
+            points.push_back(c.unicode());
+    }
+    return points;
+}
+
+// The character in quotes, then its number (U+20AC) for one that shows nothing.
+QString Named(char32_t point)
+{
+    return QLatin1Char('"') + QString::fromUcs4(&point, 1) + QStringLiteral("\" (U+")
+        + QString::number(static_cast<uint>(point), 16).toUpper().rightJustified(4, QLatin1Char('0'))
+        + QLatin1Char(')');
+}
+
+// The sentence naming the characters a memo can not keep; empty without any.
+QString CharactersRefused(const std::vector<char32_t>& points)
+{
+    std::vector<char32_t> refused;
+    for (const char32_t point : points)
+        if (point > kLastMemoCharacter && std::find(refused.begin(), refused.end(), point) == refused.end())
+            refused.push_back(point);
+    if (refused.empty())
+        return {};
+    QStringList names;
+    for (std::size_t i = 0; i < refused.size() && i < kNamedCharacters; ++i)
+        names.append(Named(refused[i]));
+    QString sentence = QStringLiteral("The memo has characters that a mixer can not hold: ") + names.join(QStringLiteral(", "));
+    if (refused.size() > kNamedCharacters)
+        sentence += QStringLiteral(" and %1 more").arg(refused.size() - kNamedCharacters);
+    return sentence + QLatin1Char('.');
+}
+} // namespace
 
 CEditMemoDialog::CEditMemoDialog(QWidget* parent)
     : QDialog(parent)
@@ -14,6 +69,53 @@ CEditMemoDialog::CEditMemoDialog(QWidget* parent)
     // use for a tab. Return keeps its line break; Ctrl+Return accepts.
     memoEdit->setTabChangesFocus(true);
     memoEdit->installEventFilter(this);
+}
+
+CEditMemoDialog::~CEditMemoDialog() = default;
+
+void CEditMemoDialog::SetPrompt(CPrompt* prompt, const QString& title)
+{
+    m_prompt = prompt;
+    m_title = title;
+}
+
+CPrompt& CEditMemoDialog::prompt()
+{
+    if (m_prompt)
+        return *m_prompt;
+    if (!m_ownPrompt)
+        m_ownPrompt = std::make_unique<CWidgetPrompt>();
+    return *m_ownPrompt;
+}
+
+QString CEditMemoDialog::Refusal(const QString& text)
+{
+    const std::vector<char32_t> points = CodePoints(text);
+    QStringList reasons;
+    if (const QString characters = CharactersRefused(points); !characters.isEmpty())
+        reasons.append(characters);
+    // One byte a character once the characters are right.
+    if (static_cast<qint64>(points.size()) > kMaxMemoBytes)
+        reasons.append(QStringLiteral("The memo is longer than a mixer can hold: %1 characters, at most %2.")
+                           .arg(points.size())
+                           .arg(kMaxMemoBytes));
+    if (reasons.isEmpty())
+        return {};
+    reasons.append(QStringLiteral("Change the memo, then press OK again."));
+    return reasons.join(QLatin1Char('\n'));
+}
+
+// Nothing leaves the dialog that the memo would not keep as it is: the user
+// is told why and changes the text still in the editor.
+void CEditMemoDialog::accept()
+{
+    const QString refusal = Refusal(MemoText());
+    if (!refusal.isEmpty()) {
+        prompt().Tell(CPrompt::EIcon::kWarning, m_title, refusal);
+        memoEdit->setFocus();
+        return;
+    }
+    QDialog::accept();
 }
 
 bool CEditMemoDialog::eventFilter(QObject* watched, QEvent* event)
@@ -35,9 +137,14 @@ void CEditMemoDialog::SetMemoText(const QString& text)
     memoEdit->moveCursor(QTextCursor::End, QTextCursor::MoveAnchor);
 }
 
+// The text as typed: toPlainText would give a no-break space back as a plain
+// one. The editor's own line and paragraph breaks are line feeds.
 QString CEditMemoDialog::MemoText() const
 {
-    return memoEdit->toPlainText();
+    QString text = memoEdit->document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    return text;
 }
 
 // The mark is an extra selection, not a change of the document: it stays out

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <functional>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "link/CMixerRegistry.h"
@@ -239,6 +240,57 @@ TEST_F(SingleFileTransfer, DownloadFailuresEndFailedWithTheConsoleIdle)
     projects.Pump();
     EXPECT_EQ(finished.back(), (CFinished{id, true}));
     EXPECT_TRUE(Console().Log().empty());
+}
+
+// A download with a limit ends at the packet that shows the file larger than
+// the limit, as its header lists it or as its data come, and the local file
+// never holds more than the header and the limit.
+TEST_F(SingleFileTransfer, DownloadPastItsLimitEndsWhereItShowsAndKeepsNoMore)
+{
+    FeedDownloadsByHand();
+    constexpr int kLimit = 600;
+    constexpr int kPacket = 224;
+    // A member whose header lists `listed` bytes, followed by `sent` bytes.
+    const auto member = [](int listed, int sent) {
+        Bytes bytes = CEmulatedCardFileSender::TarHeader("SONG A/memo.txt", CEmulatedCardFile{}, std::size_t(listed));
+        const Bytes data = Pattern(sent);
+        bytes.insert(bytes.end(), data.begin(), data.end());
+        return bytes;
+    };
+    const struct
+    {
+        const char* name;
+        Bytes member;
+        bool refused;
+        int lastPacket; // the one refused, or the end's number
+    } cases[] = {
+        {"AtTheLimit", member(kLimit, kLimit), false, 5},
+        {"ListedPastTheLimit", member(kLimit + 1, kLimit + 1), true, 2},
+        {"SentPastTheLimit", member(10, 4000), true, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Console().ClearLog();
+        const int id = Manager().DownloadFile(Token(), "SONG A/memo.txt", Local("memo.txt"), kLimit);
+        std::uint8_t packet = 0;
+        for (std::size_t at = 0; at < c.member.size() && Data().State() == CProjectManagerData::kDownload;
+             at += kPacket, ++packet)
+            Feed(DataPacket(packet, Bytes(c.member.begin() + std::ptrdiff_t(at),
+                                          c.member.begin() + std::ptrdiff_t(std::min(at + kPacket, c.member.size())))));
+        if (!c.refused)
+            Feed(EndOfData(packet));
+        ASSERT_FALSE(HostStatuses().empty());
+        EXPECT_EQ(HostStatuses().back(),
+                  c.refused ? (CHostStatus{c.lastPacket, 11, "Abort"}) : (CHostStatus{c.lastPacket, 0, "no error"}));
+        EXPECT_EQ(finished.back(), (CFinished{id, c.refused}));
+        EXPECT_EQ(Manager().TransferFailureOf(id),
+                  c.refused ? CProjectManager::ETransferFailure::kTooLarge : CProjectManager::ETransferFailure::kNone);
+        EXPECT_LE(QFileInfo(Local("memo.txt")).size(), 512 + kLimit);
+        if (!c.refused) {
+            EXPECT_EQ(ReadFile(Local("memo.txt")), AsArray(c.member));
+        }
+        ExpectIdle();
+    }
 }
 
 TEST_F(SingleFileTransfer, TransfersStartOnlyFromAnIdleConsole)

@@ -9,8 +9,10 @@
 # click on Beta and F2 with a typed accented name leaves it as it was, F2
 # with a plain name renames it on the console; a double
 # click on it then writes its archive, which GNU tar lists; a click on Alpha, Delete and OK
-# deletes it; a click on Gamma, Ctrl+E, a typed memo and OK store the memo
-# on the card. The program is then quit from its File menu; the console's
+# deletes it; a click on Gamma and Ctrl+E open its memo: a typed memo with
+# characters a mixer's memo can not hold is refused at OK with a box over the
+# editor, which keeps the text, and nothing is sent; an accented one and OK
+# store the memo on the card, as 8-bit text. The program is then quit from its File menu; the console's
 # report of its card and its count of bad frames are checked.
 set -euo pipefail
 brevint=$1
@@ -149,8 +151,24 @@ wait_for 'window_gone "Delete project" && [ "$(row_look 3)" != "$gamma_look" ]' 
 press_on_row_until 2 ctrl+e "Edit Project Memo"
 editor=$found
 focus_on "$editor" || fail "the memo editor never took the focus"
-type_text "Mix on Friday" || fail "the memo editor never held the typed memo"
+memo_windows() { xdotool search --onlyvisible --name '^Edit Project Memo$' 2>/dev/null; }
+# A euro sign and a dash: OK shows a box of the same title over the editor,
+# and nothing goes to the console.
+type_text "Prix 5 € – ok" || fail "the memo editor never held the typed memo"
 # Back from the text to the buttons: Cancel, then OK; space presses it.
+timeout 5 xdotool key --clearmodifiers shift+Tab shift+Tab space
+wait_for '[ "$(memo_windows | wc -l)" -eq 2 ]' 100 || fail "no box refused the memo"
+box=$(memo_windows | grep -vx "$editor" | head -1)
+! grep -q "^received F0 4E 7F 21 00 13 " "$work/console.log" || fail "the refused memo was sent"
+for _ in 1 2 3; do
+  press_on "$box" Return
+  if wait_for '[ "$(memo_windows | wc -l)" -eq 1 ]' 50 2>/dev/null; then break; fi
+done
+[ "$(memo_windows)" = "$editor" ] || fail "the editor did not stay alone after the box"
+focus_on "$editor" || fail "the memo editor never took the focus back"
+editor_holds "Prix 5 € – ok" || fail "the editor did not keep the refused memo: \"$copied\""
+# Accents a mixer's memo holds: the card gets them as typed.
+type_text "Données été" || fail "the memo editor never held the accented memo"
 timeout 5 xdotool key --clearmodifiers shift+Tab shift+Tab space
 wait_for 'grep -q "^received F0 4E 7F 21 00 55 " "$work/console.log"' 100 || fail "the memo was not sent"
 wait_for 'window_gone "Edit Project Memo"' 50 || fail "the editor stayed"
@@ -160,5 +178,5 @@ kill "$console_pid"
 wait "$console_pid" || true
 console_pid=
 grep -q ' 0 bad frames$' "$work/console.log" || fail "the console logged bad frames"
-expected=$(printf 'Bravo\nGamma\nuploaded /ORVANT_VR-2200/bank001/Gamma/memo.txt: Mix on Friday')
+expected=$(printf 'Bravo\nGamma\nuploaded /ORVANT_VR-2200/bank001/Gamma/memo.txt: Donn\351es \351t\351')
 [ "$(cat "$work/card.txt")" = "$expected" ] || fail "the card holds: $(cat "$work/card.txt")"

@@ -15,8 +15,11 @@
 #   folder" make it a favourite; quit from the File menu, both the folder and
 #   the favourites are stored, and they are still there after a second run.
 # memo: Ctrl+E on the archive opens its memo; while the editor is open another
-#   program puts a newer archive in its place; the typed memo goes into that
-#   newer archive, whose files all stay, and nothing of the old one returns.
+#   program puts a newer archive in its place; a typed memo with characters
+#   a mixer's memo can not hold is refused at OK with a box, the editor keeps
+#   it and the archive is not written; the accented memo typed then goes into
+#   that newer archive as 8-bit text, its files all stay, and nothing of the
+#   old one returns.
 set -euo pipefail
 brevint=$1
 console=$2
@@ -188,14 +191,28 @@ memo)
   done
   find_window "Edit Project Memo" || fail "no memo editor"
   editor=$found
+  cp "$work/newer.opi" "$work/newer.before"
   mv "$work/newer.opi" "$work/archives/Song2.opi"
   timeout 5 xdotool windowfocus --sync "$editor" 2>/dev/null || true
-  type_text "studio mix" || fail "the memo editor never held the typed memo"
+  type_text "Prix 5 € – ok" || fail "the memo editor never held the typed memo"
+  press_on "$editor" ctrl+Return
+  wait_for 'find_window "Edit Memo"' 100 || fail "no box refused the memo"
+  box=$found
+  cmp -s "$work/archives/Song2.opi" "$work/newer.before" || fail "the refused memo was written"
+  for _ in 1 2 3; do
+    press_on "$box" Return
+    if wait_for 'window_gone "Edit Memo"' 50 2>/dev/null; then break; fi
+  done
+  window_gone "Edit Memo" || fail "the box stayed"
+  find_window "Edit Project Memo" && [ "$found" = "$editor" ] || fail "the editor closed with the refused memo"
+  timeout 5 xdotool windowfocus --sync "$editor" 2>/dev/null || true
+  editor_holds "Prix 5 € – ok" || fail "the editor did not keep the refused memo: \"$copied\""
+  type_text "studio mix, été" || fail "the memo editor never held the accented memo"
   press_on "$editor" ctrl+Return
   wait_for 'window_gone "Edit Project Memo"' 50 || fail "the editor stayed"
   quit_from_file_menu
-  [ "$(tar -xOf "$work/archives/Song2.opi" "$project/memo.txt")" = "studio mix" ] ||
-    fail "the archive's memo: $(tar -xOf "$work/archives/Song2.opi" "$project/memo.txt")"
+  [ "$(tar -xOf "$work/archives/Song2.opi" "$project/memo.txt")" = "$(printf 'studio mix, \351t\351')" ] ||
+    fail "the archive's memo: $(tar -xOf "$work/archives/Song2.opi" "$project/memo.txt" | od -c)"
   tar -xOf "$work/archives/Song2.opi" "$project/take2.dat" | cmp - "$work/newer/$project/take2.dat" ||
     fail "the newer archive's file was lost"
   ! tar -tf "$work/archives/Song2.opi" | grep -q song.dat || fail "the old archive's file came back"

@@ -1,7 +1,8 @@
 # Sourced by the Xvfb runs. It makes $work, a folder of the run's own that
 # goes at exit with the program ($program_pid), console ($console_pid) and
 # display ($xvfb_pid) still running then, and offers wait_for, fail,
-# png_size_is, press_on, type_text, click_until, return_while, find_window,
+# png_size_is, press_on, type_text, editor_holds, click_until, return_while,
+# find_window,
 # look_along, quit_from_file_menu, quit_from_lost_console_box, and start_xvfb
 # WIDTHxHEIGHT, which starts a display
 # of its own in $work, exports DISPLAY, the xcb platform and a home, settings
@@ -91,14 +92,20 @@ type_text() {
     timeout 5 xdotool key --clearmodifiers ctrl+a || true
     # xdotool reads the text in the locale's encoding: UTF-8, whatever the run's.
     LC_ALL=C.UTF-8 timeout 30 xdotool type --delay "$delay" "$1" || true
-    # What the clipboard holds now is known: a copy that was lost is not
-    # taken for the editor's text.
-    printf '%s' "$typed_sentinel" | timeout 5 xclip -selection clipboard -i >/dev/null 2>&1 || true
-    timeout 5 xdotool key --clearmodifiers ctrl+a ctrl+c || true
-    if wait_for copied_from_editor 30 2>/dev/null && [ "$copied" = "$1" ]; then return 0; fi
+    if editor_holds "$1"; then return 0; fi
     echo "typed \"$1\", the editor held \"$copied\": typed again" >&2
   done
   return 1
+}
+# Whether the editor that has the focus holds exactly TEXT, read back as
+# type_text reads it (its text is left all selected, and in $copied).
+#   editor_holds TEXT
+editor_holds() {
+  # What the clipboard holds now is known: a copy that was lost is not
+  # taken for the editor's text.
+  printf '%s' "$typed_sentinel" | timeout 5 xclip -selection clipboard -i >/dev/null 2>&1 || true
+  timeout 5 xdotool key --clearmodifiers ctrl+a ctrl+c || true
+  wait_for copied_from_editor 30 2>/dev/null && [ "$copied" = "$1" ]
 }
 typed_sentinel="(nothing copied from the editor)"
 copied=

@@ -3,6 +3,7 @@
 #include "Brevint/cardlist/CEditMemoDialog.h"
 #include "core/CTarHeader.h"
 #include "tests/support/FifoWatch.h"
+#include "tests/support/widgets/MemoTextCases.h"
 #include "tests/support/widgets/ModalDialogAnswer.h"
 
 #include <QFileInfo>
@@ -234,12 +235,7 @@ TEST_F(MemoTest, AFifoInAnArchivesPlaceIsNotOpened)
 // A memo no mixer could hold is refused before it is read; one that fits opens.
 TEST_F(MemoTest, AMemoLargerThanAMixerHoldsIsRefused)
 {
-    const struct
-    {
-        qint64 size;
-        bool opens;
-    } cases[] = {{CEditMemoDialog::kMaxMemoBytes, true}, {CEditMemoDialog::kMaxMemoBytes + 1, false}};
-    for (const auto& c : cases) {
+    for (const CMemoSizeCase& c : MemoSizeCases()) {
         SCOPED_TRACE(c.size);
         m_prompt.Clear();
         MemoArchive(QStringLiteral("a.opi"), c.size, 'm');
@@ -275,4 +271,33 @@ TEST_F(MemoTest, AHugeMemoMemberTakesNoMemoryNearItsSize)
         }
     }
     EXPECT_EQ(m_prompt.Requests().size(), 1u);
+}
+
+// What an archive's memo keeps of what is typed: 8-bit text byte for byte up
+// to the limit; anything else is refused at OK, named, with the editor left
+// open on the text, and the archive is not written.
+TEST_F(MemoTest, ATypedMemoIsWrittenAsTypedOrRefusedWithTheEditorOpen)
+{
+    for (const CMemoTextCase& c : MemoTextCases()) {
+        SCOPED_TRACE(c.name);
+        m_prompt.Clear();
+        TarArchive(QStringLiteral("a.opi"), {{QStringLiteral("memo.txt"), "old"}, {QStringLiteral("song.dat"), "data"}});
+        const QByteArray before = ReadFile(QStringLiteral("a.opi"));
+        Panel();
+        Select({QStringLiteral("a.opi")});
+        const CMemoTypedAnswer answer(c.typed);
+        List().editSelectedMemo();
+        EXPECT_EQ(answer.keptOpen, !c.refusal.isEmpty());
+        EXPECT_EQ(answer.kept, c.typed);
+        if (c.refusal.isEmpty()) {
+            EXPECT_TRUE(m_prompt.Requests().empty());
+            EXPECT_EQ(MemberData(QStringLiteral("a.opi"), QStringLiteral("P/memo.txt")), c.stored);
+            EXPECT_EQ(MemberData(QStringLiteral("a.opi"), QStringLiteral("P/song.dat")), QByteArray("data"));
+        } else {
+            ASSERT_EQ(m_prompt.Requests().size(), 1u);
+            EXPECT_EQ(m_prompt.Requests()[0].message.title, QStringLiteral("Edit Memo"));
+            EXPECT_EQ(m_prompt.Requests()[0].message.text, c.refusal);
+            EXPECT_EQ(ReadFile(QStringLiteral("a.opi")), before);
+        }
+    }
 }

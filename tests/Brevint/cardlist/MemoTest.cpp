@@ -5,6 +5,7 @@
 #include "link/FrameCodec.h"
 #include "projects/CProjectManager.h"
 #include "projects/CProjectManagerData.h"
+#include "tests/support/widgets/MemoTextCases.h"
 #include "tests/support/widgets/ModalDialogAnswer.h"
 
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -190,6 +192,76 @@ TEST_F(Memo, AMemoThatCannotBeReadOpensNothing)
         EXPECT_EQ(told[0].message.text, QStringLiteral("Could not read the project memo from the mixer.\n") + c.reason);
         EXPECT_TRUE(Console().FramesOf(FrameByte::kSubGroupCard, 0x13).empty());
         EXPECT_TRUE(Console().UploadedFiles().empty());
+        EXPECT_TRUE(MemoFilesLeft().isEmpty());
+        EXPECT_EQ(m_consoles->Data(0).State(), CProjectManagerData::kIdle);
+    }
+}
+
+// What the card's memo keeps of what is typed: 8-bit text byte for byte up to
+// the limit; anything else is refused at OK, named, with the editor left open
+// on the text, and nothing goes to the console.
+TEST_F(Memo, ATypedMemoReachesTheCardAsTypedOrIsRefusedWithTheEditorOpen)
+{
+    CEmulatedCardFile memo;
+    memo.path = "memo.txt";
+    memo.data = Bytes{'o', 'l', 'd'};
+    Console().Config().projects[0].files.push_back(memo);
+    for (const CMemoTextCase& c : MemoTextCases()) {
+        SCOPED_TRACE(c.name);
+        Console().ClearLog();
+        const std::map<std::string, Bytes> before = Console().UploadedFiles();
+        Prompt().Clear();
+        const CMemoTypedAnswer answer(c.typed);
+        EditMemo();
+        EXPECT_FALSE(List().isMemoBusy());
+        EXPECT_EQ(answer.keptOpen, !c.refusal.isEmpty());
+        EXPECT_EQ(answer.kept, c.typed);
+        const auto told = Prompt().RequestsOf(RecordingPrompt::EKind::kAsk);
+        if (c.refusal.isEmpty()) {
+            EXPECT_TRUE(told.empty());
+            ASSERT_EQ(Console().UploadedFiles().count(kMemoPath), 1u);
+            EXPECT_EQ(Console().UploadedFiles().at(kMemoPath), Bytes(c.stored.begin(), c.stored.end()));
+        } else {
+            ASSERT_EQ(told.size(), 1u);
+            EXPECT_EQ(told[0].message.title, QStringLiteral("Edit Project Memo"));
+            EXPECT_EQ(told[0].message.text, c.refusal);
+            EXPECT_TRUE(Console().FramesOf(FrameByte::kSubGroupCard, 0x13).empty());
+            EXPECT_EQ(Console().UploadedFiles(), before);
+        }
+        EXPECT_TRUE(MemoFilesLeft().isEmpty());
+        EXPECT_EQ(m_consoles->Data(0).State(), CProjectManagerData::kIdle);
+    }
+}
+
+// A memo on the card that no mixer's memo could be is refused as soon as its
+// header lists its size: the rest is never taken in, and no editor opens on
+// a part of it. One of the limit opens whole.
+TEST_F(Memo, ACardMemoPastTheLimitIsRefusedWithoutBeingTakenIn)
+{
+    for (const CMemoSizeCase& c : MemoSizeCases()) {
+        SCOPED_TRACE(c.size);
+        CEmulatedCardFile memo;
+        memo.path = "memo.txt";
+        memo.data = Bytes(static_cast<std::size_t>(c.size), 'k');
+        Console().Config().projects[0].files = {memo};
+        Prompt().Clear();
+        const int packetsBefore = Console().FileSender().PacketsSent();
+        CMemoAnswer answer(std::nullopt);
+        EditMemo();
+        EXPECT_FALSE(List().isMemoBusy());
+        EXPECT_EQ(answer.Shown(), c.opens);
+        const auto told = Prompt().RequestsOf(RecordingPrompt::EKind::kAsk);
+        if (c.opens) {
+            EXPECT_EQ(answer.seen, QString(c.size, QLatin1Char('k')));
+            EXPECT_TRUE(told.empty());
+        } else {
+            ASSERT_EQ(told.size(), 1u);
+            EXPECT_EQ(told[0].message.title, QStringLiteral("Edit Project Memo"));
+            EXPECT_EQ(told[0].message.text, QStringLiteral("Could not read the project memo from the mixer.\n"
+                                                           "The memo is larger than a mixer can hold (65536 bytes)."));
+            // The header fills the third packet of 224 bytes; nothing after it.
+            EXPECT_EQ(Console().FileSender().PacketsSent() - packetsBefore, 3);
+        }
         EXPECT_TRUE(MemoFilesLeft().isEmpty());
         EXPECT_EQ(m_consoles->Data(0).State(), CProjectManagerData::kIdle);
     }
