@@ -3,6 +3,7 @@
 #include "Brevint/cardlist/CCFListView.h"
 #include "Brevint/browser/CHostBrowserMenu.h"
 #include "Brevint/cardlist/CCFListViewItem.h"
+#include "core/CFolderSaveFile.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -149,6 +150,24 @@ TEST_F(HostListViewTest, RenamesOnDiskWithinTheFolder)
             EXPECT_EQ(m_prompt.Requests().front().message.text.toStdString(), expected.toStdString());
         }
     }
+}
+
+// A backup or screen shot replacing a link writes under a name the list
+// leaves out: one cut short leaves nothing that it shows.
+TEST_F(HostListViewTest, ASaveOverALinkShowsNothingUntilItIsDone)
+{
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    ASSERT_TRUE(QFile::link(elsewhere.filePath(QStringLiteral("target.opi")), PathOf(QStringLiteral("Song1.opi"))));
+    CFolderSaveFile save(PathOf(QStringLiteral("Song1.opi")));
+    ASSERT_TRUE(save.Open());
+    ASSERT_TRUE(save.Write("half", 4));
+    Panel();
+    EXPECT_EQ(ChildNames().join(u' ').toStdString(), "");
+
+    ASSERT_TRUE(save.Commit());
+    Panel();
+    EXPECT_EQ(ChildNames().join(u' ').toStdString(), "Song1.opi");
 }
 
 TEST_F(HostListViewTest, SecondClickOnTheOnlySelectedRowEditsItAndReturnRenames)
