@@ -172,10 +172,8 @@ CHostListItem::ERename CHostListItem::checkName(const QString& name) const
     return ERename::kDone;
 }
 
-QString CHostListItem::renamedPath(const QString& name) const
+QString CHostListItem::pathFor(const QString& name) const
 {
-    if (checkName(name) != ERename::kDone)
-        return {};
     const QString old = WithoutTrailingSlash(fullPath());
     QString renamed = old.left(old.lastIndexOf(QLatin1Char('/')) + 1) + name;
     if (QFileInfo(old).isFile() && !renamed.endsWith(kArchiveSuffix, Qt::CaseSensitive))
@@ -183,16 +181,22 @@ QString CHostListItem::renamedPath(const QString& name) const
     return renamed;
 }
 
+QString CHostListItem::renamedPath(const QString& name) const
+{
+    return checkName(name) == ERename::kDone ? pathFor(name) : QString();
+}
+
 CHostListItem::ERename CHostListItem::renameOnDisk(const QString& name)
 {
+    const QString old = WithoutTrailingSlash(fullPath());
+    // An edit that keeps the name ("x" for "x.opi") has nothing to do, and
+    // says nothing of a name already on disk.
+    if (!m_root && IsSafeFileName(name) && pathFor(name) == old)
+        return ERename::kDone;
     const ERename refused = checkName(name);
     if (refused != ERename::kDone)
         return refused;
-    const QString renamed = renamedPath(name);
-    const QString old = WithoutTrailingSlash(fullPath());
-    // An edit that keeps the name ("x" for "x.opi") has nothing to do.
-    if (renamed == old)
-        return ERename::kDone;
+    const QString renamed = pathFor(name);
     // QDir::rename never replaces an existing file; the check names the reason.
     if (QFileInfo::exists(renamed))
         return ERename::kTaken;

@@ -72,7 +72,8 @@ public:
     // file name (the house's one check), not begin with ".", and survive
     // 8-bit text; an archive's name must also be a name that a console can
     // hold (7-bit). A file that does not end in ".opi" (exactly) gets it.
-    // Never overwrites. The row keeps its text until the refresh.
+    // Never overwrites; the name the row has is kept without a word. The
+    // row keeps its text until the refresh.
     ERename renameOnDisk(const QString& name);
     // kDone when renameOnDisk would take the name, else why it refuses it.
     ERename checkName(const QString& name) const;
@@ -89,6 +90,9 @@ public:
 
 private:
     void setItemPixmap(const char* image);
+    // The row's path with its own name replaced by `name` (".opi" added to a
+    // file's name that does not end in it), unchecked.
+    QString pathFor(const QString& name) const;
     void listFolder();
 
     QString m_name;

@@ -85,7 +85,11 @@ TEST_F(HostListViewTest, RenamesOnDiskWithinTheFolder)
         {"Démo", "Démo 2", "Démo 2"},
         {"Chanson d'été.opi", "Chanson", "Chanson.opi"},
         {"日本", "Nippon", "Nippon"},
-        {"x.opi", "x", "x.opi"}, // the same name: nothing to do, nothing said
+        // The same name: nothing to do, nothing said, whatever the name on disk.
+        {"x.opi", "x", "x.opi"},
+        {"Chanson d'été.opi", "Chanson d'été", "Chanson d'été.opi"},
+        {"Chanson d'été.opi", "Chanson d'été.opi", "Chanson d'été.opi"},
+        {"日本", "日本", "日本"},
         {"x.opi", "", nullptr, "\"\" can not be used as a name."},
         {"x.opi", ".z", nullptr, "\".z\" can not be used as a name."},
         {"x.opi", "a/b", nullptr, "\"a/b\" can not be used as a name."},
