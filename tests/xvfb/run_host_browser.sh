@@ -2,7 +2,7 @@
 # The computer-side browser of the unmodified program on its own Xvfb display
 # against an emulated console behind a loopback socket, driven with real
 # clicks and keys:
-#   run_host_browser.sh BREVINT EMULATED_CONSOLE HOSTLIST_GEOMETRY restore|drag|silent|backup|favorites|memo|rename GRAB_WINDOW MESSAGE_BOX_CHECK
+#   run_host_browser.sh BREVINT EMULATED_CONSOLE HOSTLIST_GEOMETRY restore|drag|silent|backup|favorites|memo|rename GRAB_WINDOW MESSAGE_BOX_CHECK [openbox|bare]
 # restore: a click on an archive in the shown folder and on Restore puts the
 #   project on the console's card, every file byte for byte.
 # drag: the same by dragging the archive onto the card list.
@@ -20,6 +20,7 @@
 # rename: a click on the folder row, F2 and a typed accented name rename the
 #   folder on disk; the same on the archive is refused by a box that says a
 #   mixer can not hold the name, and the archive stays as it was.
+# openbox: under that window manager; bare (the default): with none.
 set -euo pipefail
 brevint=$1
 console=$2
@@ -27,9 +28,11 @@ geometry=$3
 mode=$4
 grab=$5
 box_check=$6
+window_manager=${7:-bare}
 
 . "$(dirname "$0")/xvfb_session.sh"
 start_xvfb 1280x1024
+start_window_manager "$window_manager"
 mkdir -p "$work/midi" "$work/archives/sub" "$work/restored" "$work/fav0"
 export BREVINT_MIDI_LOOPBACK="$work/midi"
 project=ORVANT_VR-2200/bank001/Song2
