@@ -13,7 +13,10 @@ bool CFolderSaveFile::Open()
 {
     const QFileInfo atName(m_path);
     if (atName.isSymLink()) {
-        m_beside = std::make_unique<QTemporaryDir>(m_path + QStringLiteral(".XXXXXX"));
+        // A hidden name, as the browser leaves every name beginning with a
+        // dot out: a save cut short by a crash leaves nothing it lists.
+        m_beside = std::make_unique<QTemporaryDir>(atName.path() + QStringLiteral("/.") + atName.fileName() +
+                                                   QStringLiteral(".XXXXXX"));
         if (!m_beside->isValid())
             return false;
         m_file.setFileName(m_beside->filePath(atName.fileName()));

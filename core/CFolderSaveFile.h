@@ -12,9 +12,10 @@
 //
 // QSaveFile follows a symbolic link at the name: it writes the link's target
 // wherever that is, and creates it when the link dangles. Here a link at the
-// name is itself replaced: the file is saved under its name in a temporary
-// folder beside it, then renamed over the link. A name that is no link is
-// saved by QSaveFile alone (an existing file keeps its permissions).
+// name is itself replaced: the file is saved under its name in a hidden
+// temporary folder beside it (".NAME.XXXXXX"), then renamed over the link. A
+// name that is no link is saved by QSaveFile alone (an existing file keeps
+// its permissions).
 class CFolderSaveFile
 {
 public:

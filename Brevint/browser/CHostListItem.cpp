@@ -16,6 +16,25 @@ const QString kArchiveSuffix = QStringLiteral(".opi");
 
 QIcon Image(const char* name) { return QIcon(QPixmap(kImages + QString::fromLatin1(name))); }
 
+// The name converted to 8-bit text and back is unchanged.
+bool SurvivesEightBitText(const QString& name) { return QString::fromLatin1(name.toLatin1()) == name; }
+
+// The characters of the name that a mixer's project name can not hold, each
+// once and in quotes: "é", "ü".
+QString CharactersNoMixerHolds(const QString& name)
+{
+    QStringList shown;
+    for (const char32_t code : name.toUcs4()) {
+        const QString character = QString::fromUcs4(&code, 1);
+        if (!CProjectManager::IsValidProjectName(character) && !shown.contains(character))
+            shown.append(character);
+    }
+    QStringList quoted;
+    for (const QString& character : shown)
+        quoted.append(QLatin1Char('"') + character + QLatin1Char('"'));
+    return quoted.join(QStringLiteral(", "));
+}
+
 QString WithoutTrailingSlash(QString path)
 {
     if (path.size() > 1 && path.endsWith(QLatin1Char('/')))
@@ -141,11 +160,20 @@ void CHostListItem::listFolder()
     }
 }
 
-QString CHostListItem::renamedPath(const QString& name) const
+CHostListItem::ERename CHostListItem::checkName(const QString& name) const
 {
-    if (m_root || !IsSafeFileName(name) || name.startsWith(QLatin1Char('.')) ||
-        !CProjectManager::IsValidProjectName(name))
-        return {};
+    if (m_root || !IsSafeFileName(name) || name.startsWith(QLatin1Char('.')))
+        return ERename::kRefusedName;
+    // A restore sends the archive's name to the console as the project's name.
+    if (m_archive && !CProjectManager::IsValidProjectName(name))
+        return ERename::kNoProjectName;
+    if (!SurvivesEightBitText(name))
+        return ERename::kRefusedName;
+    return ERename::kDone;
+}
+
+QString CHostListItem::pathFor(const QString& name) const
+{
     const QString old = WithoutTrailingSlash(fullPath());
     QString renamed = old.left(old.lastIndexOf(QLatin1Char('/')) + 1) + name;
     if (QFileInfo(old).isFile() && !renamed.endsWith(kArchiveSuffix, Qt::CaseSensitive))
@@ -153,17 +181,40 @@ QString CHostListItem::renamedPath(const QString& name) const
     return renamed;
 }
 
+QString CHostListItem::renamedPath(const QString& name) const
+{
+    return checkName(name) == ERename::kDone ? pathFor(name) : QString();
+}
+
 CHostListItem::ERename CHostListItem::renameOnDisk(const QString& name)
 {
-    const QString renamed = renamedPath(name);
-    if (renamed.isEmpty())
-        return ERename::kRefusedName;
     const QString old = WithoutTrailingSlash(fullPath());
-    // An edit that keeps the name ("x" for "x.opi") has nothing to do.
-    if (renamed == old)
+    // An edit that keeps the name ("x" for "x.opi") has nothing to do, and
+    // says nothing of a name already on disk.
+    if (!m_root && IsSafeFileName(name) && pathFor(name) == old)
         return ERename::kDone;
+    const ERename refused = checkName(name);
+    if (refused != ERename::kDone)
+        return refused;
+    const QString renamed = pathFor(name);
     // QDir::rename never replaces an existing file; the check names the reason.
     if (QFileInfo::exists(renamed))
         return ERename::kTaken;
     return QDir().rename(old, renamed) ? ERename::kDone : ERename::kFailed;
+}
+
+QString CHostListItem::refusalText(ERename why, const QString& name) const
+{
+    switch (why) {
+    case ERename::kDone: break;
+    case ERename::kRefusedName: return QStringLiteral("\"%1\" can not be used as a name.").arg(name);
+    case ERename::kNoProjectName:
+        return QStringLiteral("\"%1\" can not be used as a project name.\n"
+                              "A mixer can not hold %2 in a project name: the project could not be "
+                              "restored under this name.")
+            .arg(name, CharactersNoMixerHolds(name));
+    case ERename::kTaken: return QStringLiteral("\"%1\" already exists.").arg(QFileInfo(renamedPath(name)).fileName());
+    case ERename::kFailed: return QStringLiteral("Unable to rename \"%1\".").arg(text(0));
+    }
+    return {};
 }

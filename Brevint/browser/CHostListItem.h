@@ -65,13 +65,20 @@ public:
     // The icon for the root row closed or open; the list calls it as it collapses or expands.
     void showRootOpen(bool open);
 
-    // Why a rename did not happen.
-    enum class ERename { kDone, kRefusedName, kTaken, kFailed };
+    // Why a rename did not happen: kNoProjectName is an archive name that a
+    // mixer could not hold as the name of the project restored from it.
+    enum class ERename { kDone, kRefusedName, kNoProjectName, kTaken, kFailed };
     // Renames the file or folder in its own folder. The name must be one
-    // file name (design's one check), not begin with ".", and survive the
-    // console's 8-bit text; a file that does not end in ".opi" (exactly)
-    // gets it. Never overwrites. The row keeps its text until the refresh.
+    // file name (the house's one check), not begin with ".", and survive
+    // 8-bit text; an archive's name must also be a name that a console can
+    // hold (7-bit). A file that does not end in ".opi" (exactly) gets it.
+    // Never overwrites; the name the row has is kept without a word. The
+    // row keeps its text until the refresh.
     ERename renameOnDisk(const QString& name);
+    // kDone when renameOnDisk would take the name, else why it refuses it.
+    ERename checkName(const QString& name) const;
+    // The text of the box that tells why renameOnDisk did not rename to `name`.
+    QString refusalText(ERename why, const QString& name) const;
     // The path renameOnDisk would give the row; empty when the name is refused.
     QString renamedPath(const QString& name) const;
 
@@ -83,6 +90,9 @@ public:
 
 private:
     void setItemPixmap(const char* image);
+    // The row's path with its own name replaced by `name` (".opi" added to a
+    // file's name that does not end in it), unchecked.
+    QString pathFor(const QString& name) const;
     void listFolder();
 
     QString m_name;

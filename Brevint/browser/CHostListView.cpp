@@ -211,20 +211,9 @@ void CHostListView::listItemRenamed(QTreeWidgetItem* row, int column, const QStr
 
 void CHostListView::renameRow(CHostListItem* row, const QString& name)
 {
-    QString text;
-    switch (row->renameOnDisk(name)) {
-    case CHostListItem::ERename::kDone: return;
-    case CHostListItem::ERename::kRefusedName:
-        text = QStringLiteral("\"%1\" can not be used as a name.").arg(name);
-        break;
-    case CHostListItem::ERename::kTaken:
-        text = QStringLiteral("\"%1\" already exists.").arg(QFileInfo(row->renamedPath(name)).fileName());
-        break;
-    case CHostListItem::ERename::kFailed:
-        text = QStringLiteral("Unable to rename \"%1\".").arg(row->text(0));
-        break;
-    }
-    prompt().Tell(CPrompt::EIcon::kWarning, QStringLiteral("Rename"), text);
+    const CHostListItem::ERename result = row->renameOnDisk(name);
+    if (result != CHostListItem::ERename::kDone)
+        prompt().Tell(CPrompt::EIcon::kWarning, QStringLiteral("Rename"), row->refusalText(result, name));
 }
 
 // Delete ------------------------------------------------------------------

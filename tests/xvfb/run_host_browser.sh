@@ -2,7 +2,7 @@
 # The computer-side browser of the unmodified program on its own Xvfb display
 # against an emulated console behind a loopback socket, driven with real
 # clicks and keys:
-#   run_host_browser.sh BREVINT EMULATED_CONSOLE HOSTLIST_GEOMETRY restore|drag|silent|backup|favorites|memo GRAB_WINDOW
+#   run_host_browser.sh BREVINT EMULATED_CONSOLE HOSTLIST_GEOMETRY restore|drag|silent|backup|favorites|memo|rename GRAB_WINDOW MESSAGE_BOX_CHECK [openbox|bare]
 # restore: a click on an archive in the shown folder and on Restore puts the
 #   project on the console's card, every file byte for byte.
 # drag: the same by dragging the archive onto the card list.
@@ -20,15 +20,22 @@
 #   it and the archive is not written; the accented memo typed then goes into
 #   that newer archive as 8-bit text, its files all stay, and nothing of the
 #   old one returns.
+# rename: a click on the folder row, F2 and a typed accented name rename the
+#   folder on disk; the same on the archive is refused by a box that says a
+#   mixer can not hold the name, and the archive stays as it was.
+# openbox: under that window manager; bare (the default): with none.
 set -euo pipefail
 brevint=$1
 console=$2
 geometry=$3
 mode=$4
 grab=$5
+box_check=$6
+window_manager=${7:-bare}
 
 . "$(dirname "$0")/xvfb_session.sh"
 start_xvfb 1280x1024
+start_window_manager "$window_manager"
 mkdir -p "$work/midi" "$work/archives/sub" "$work/restored" "$work/fav0"
 export BREVINT_MIDI_LOOPBACK="$work/midi"
 project=ORVANT_VR-2200/bank001/Song2
@@ -216,6 +223,53 @@ memo)
   tar -xOf "$work/archives/Song2.opi" "$project/take2.dat" | cmp - "$work/newer/$project/take2.dat" ||
     fail "the newer archive's file was lost"
   ! tar -tf "$work/archives/Song2.opi" | grep -q song.dat || fail "the old archive's file came back"
+  ;;
+rename)
+  # shellcheck disable=SC2046
+  row_look() { look_along "$main_window" $(point_of "row $1"); }
+  row_selected() { row_look "$1" 2>/dev/null | grep -q '^selected '; }
+  # Selects the row with a click, made again while it does not show as
+  # selected (a click on the selected row would start its rename), then opens
+  # its editor with F2, pressed again while the row looks as it did.
+  edit_row() {
+    timeout 5 xdotool windowfocus --sync "$main_window" 2>/dev/null || true
+    # shellcheck disable=SC2046
+    click_until "$main_window" $(point_of "row $1") "row_selected \"$1\"" 50 || fail "row $1 was not selected"
+    editing=$1
+    local look
+    look=$(row_look "$editing") || fail "no grab of the main window"
+    for _ in 1 2 3; do
+      press_on "$main_window" F2
+      if wait_for '[ "$(row_look "$editing")" != "$look" ]' 30 2>/dev/null; then return 0; fi
+    done
+    fail "F2 opened no editor on row $1"
+  }
+  wait_for 'look=$(row_look sub) && sleep 0.3 && [ "$(row_look sub)" = "$look" ]' 100 || fail "the list did not settle"
+
+  edit_row sub
+  # A letter lost on the loaded machine would make the program's answer say
+  # nothing: the name is read back, and typed again, before it is committed.
+  type_text "Données été" || fail "the editor never held the folder's name"
+  timeout 5 xdotool key --clearmodifiers Return
+  wait_for '[ -d "$work/archives/Données été" ]' 50 || fail "the folder was not renamed"
+  [ ! -e "$work/archives/sub" ] || fail "the old folder stayed"
+
+  # The list is filled anew with the renamed folder: its rows lie where the
+  # same window lays them out now.
+  layout
+  edit_row Song2.opi
+  type_text "Chanson d'été" || fail "the editor never held the archive's name"
+  timeout 5 xdotool key --clearmodifiers Return
+  wait_for 'find_window Rename' 50 || fail "no box refused the archive's name"
+  box=$found
+  refusal=$'"Chanson d\'été" can not be used as a project name.\nA mixer can not hold "é" in a project name: the project could not be restored under this name.'
+  # The box may still be drawing when it is found.
+  wait_for '"$box_check" "$box" "$work/box.png" "$refusal" 2>"$work/check.log"' 50 ||
+    fail "the box does not say why: $(cat "$work/check.log")"
+  wait_for 'acknowledge_window "$box" Rename' 50 || fail "the box stayed"
+  quit_from_file_menu
+  cmp "$work/archives/Song2.opi" "$work/Song2.before" || fail "the archive changed"
+  [ "$(ls "$work/archives")" = "$(printf 'Données été\nSong2.opi')" ] || fail "the folder holds: $(ls "$work/archives")"
   ;;
 *)
   fail "unknown mode $mode"

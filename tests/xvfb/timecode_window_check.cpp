@@ -11,11 +11,10 @@
 #include "Brevint/app/StartupResources.h"
 #include "OWidgets/CTransport.h"
 #include "OWidgets/TimeUnit/CMTCTimeUnit.h"
+#include "tests/xvfb/ShownWindow.h"
 
 #include <QApplication>
 #include <QImage>
-#include <QPixmap>
-#include <QScreen>
 
 #include <array>
 #include <cstdint>
@@ -63,15 +62,6 @@ QImage Reference(CTimecodeWindow& window, const COptions& options, const QSize& 
         window.resize(size);
     return window.grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
-
-int CountDifferentPixels(const QImage& a, const QImage& b)
-{
-    int count = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            count += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
-    return count;
-}
 } // namespace
 
 int main(int argc, char** argv)
@@ -92,20 +82,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s WINDOW_ID OUT.png normal|big HH:MM:SS:FF STATUS\n", argv[0]);
         return 2;
     }
-    const QImage shot =
-        QGuiApplication::primaryScreen()->grabWindow(options.window).toImage().convertToFormat(QImage::Format_RGB32);
-    if (shot.isNull() || !shot.save(options.out, "PNG"))
+    const QImage shot = GrabShownWindow(options.window, options.out);
+    if (shot.isNull())
         return 1;
     const QImage reference = Reference(window, options, shot.size());
-    if (reference.size() != shot.size()) {
-        std::fprintf(stderr, "window %dx%d, expected %dx%d\n", shot.width(), shot.height(), reference.width(),
-                     reference.height());
-        return 1;
-    }
-    const int different = CountDifferentPixels(shot, reference);
-    if (different != 0) {
-        std::fprintf(stderr, "%d pixels differ\n", different);
-        return 1;
-    }
-    return 0;
+    return SameWithin(shot, reference, shot.rect(), "the window") ? 0 : 1;
 }

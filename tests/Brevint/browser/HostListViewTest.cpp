@@ -3,6 +3,7 @@
 #include "Brevint/cardlist/CCFListView.h"
 #include "Brevint/browser/CHostBrowserMenu.h"
 #include "Brevint/cardlist/CCFListViewItem.h"
+#include "core/CFolderSaveFile.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -59,61 +60,118 @@ TEST_F(HostListViewTest, ListsSubFoldersAndArchivesOnly)
     EXPECT_EQ(folder->childIndicatorPolicy(), QTreeWidgetItem::DontShowIndicator);
 }
 
+// A folder takes any 8-bit name that is one file name; an archive only a name
+// that a mixer can hold as its project's name, and the box says so.
 TEST_F(HostListViewTest, RenamesOnDiskWithinTheFolder)
 {
     struct Case
     {
         const char* from;
         const char* name;
-        const char* result; // null: nothing changes and the user is told
+        const char* result; // null: nothing changes and the box says `box`
+        const char* box = nullptr;
+        // Instead of `box`: the characters the project-name box names.
+        const char* notHeld = nullptr;
     };
+    const char* const kProjectName = "\"%1\" can not be used as a project name.\n"
+                                     "A mixer can not hold %2 in a project name: the project could not be "
+                                     "restored under this name.";
     const Case cases[] = {
         {"x.opi", "y", "y.opi"},
         {"x.opi", "y.OPI", "y.OPI.opi"},
         {"sub", "dir", "dir"},
-        {"x.opi", "x", "x.opi"}, // the same name: nothing to do, nothing said
-        {"x.opi", "", nullptr},
-        {"x.opi", ".z", nullptr},
-        {"x.opi", "a/b", nullptr},
-        {"x.opi", "..", nullptr},
-        {"x.opi", "../up", nullptr},
-        {"x.opi", "taken.opi", nullptr},
-        {"x.opi", "taken", nullptr},
+        {"sub", "Données été", "Données été"},
+        {"sub", "Ça & ß, ÿ", "Ça & ß, ÿ"},
+        {"Démo", "Démo 2", "Démo 2"},
+        {"Chanson d'été.opi", "Chanson", "Chanson.opi"},
+        {"日本", "Nippon", "Nippon"},
+        // The same name: nothing to do, nothing said, whatever the name on disk.
+        {"x.opi", "x", "x.opi"},
+        {"Chanson d'été.opi", "Chanson d'été", "Chanson d'été.opi"},
+        {"Chanson d'été.opi", "Chanson d'été.opi", "Chanson d'été.opi"},
+        {"日本", "日本", "日本"},
+        {"x.opi", "", nullptr, "\"\" can not be used as a name."},
+        {"x.opi", ".z", nullptr, "\".z\" can not be used as a name."},
+        {"x.opi", "a/b", nullptr, "\"a/b\" can not be used as a name."},
+        {"x.opi", "..", nullptr, "\"..\" can not be used as a name."},
+        {"x.opi", "../up", nullptr, "\"../up\" can not be used as a name."},
+        {"x.opi", "taken.opi", nullptr, "\"taken.opi\" already exists."},
+        {"x.opi", "taken", nullptr, "\"taken.opi\" already exists."},
+        {"x.opi", "Chanson d'été", nullptr, nullptr, "\"é\""},
+        {"x.opi", "Müll im Öl, über", nullptr, nullptr, "\"ü\", \"Ö\""},
+        {"x.opi", "日本", nullptr, nullptr, "\"日\", \"本\""},
+        {"Chanson d'été.opi", "Chanson d'été 2", nullptr, nullptr, "\"é\""},
+        {"sub", "日本語", nullptr, "\"日本語\" can not be used as a name."},
+        {"sub", "a\tb", nullptr, "\"a\tb\" can not be used as a name."},
+        {"sub", "..", nullptr, "\"..\" can not be used as a name."},
+        {"sub", "Démo", nullptr, "\"Démo\" already exists."},
     };
     for (const Case& c : cases) {
+        const QString from = QString::fromUtf8(c.from);
+        const QString name = QString::fromUtf8(c.name);
         SCOPED_TRACE(c.name);
         QDir(Folder()).removeRecursively();
         QDir().mkpath(Folder());
         WriteFile(QStringLiteral("x.opi"), "xx");
         WriteFile(QStringLiteral("taken.opi"), "taken");
+        WriteFile(QString::fromUtf8("Chanson d'été.opi"), "chanson");
         MakeFolder(QStringLiteral("sub"));
+        MakeFolder(QString::fromUtf8("Démo"));
+        MakeFolder(QString::fromUtf8("日本"));
         Panel();
+        const QStringList before = ChildNames();
         m_prompt.Clear();
         const int refreshes = m_mainWidget.refreshes;
 
-        CHostListItem* row = Row(QString::fromLatin1(c.from));
+        CHostListItem* row = Row(from);
         row->setRenameEnabled(true);
-        List().listItemRenamed(row, 0, QString::fromLatin1(c.name));
+        List().listItemRenamed(row, 0, name);
         Deliver();
 
         EXPECT_EQ(m_mainWidget.refreshes, refreshes + 1);
         EXPECT_FALSE(row->renameEnabled());
-        EXPECT_EQ(row->text(0), QString::fromLatin1(c.from));
+        EXPECT_EQ(row->text(0), from);
         if (c.result) {
-            EXPECT_TRUE(QFileInfo::exists(PathOf(QString::fromLatin1(c.result))));
-            if (qstrcmp(c.from, c.result) != 0) {
-                EXPECT_FALSE(QFileInfo::exists(PathOf(QString::fromLatin1(c.from))));
+            const QString result = QString::fromUtf8(c.result);
+            EXPECT_TRUE(QFileInfo::exists(PathOf(result)));
+            if (from != result) {
+                EXPECT_FALSE(QFileInfo::exists(PathOf(from)));
             }
+            EXPECT_EQ(QFileInfo(PathOf(result)).isDir(), row->isFolder());
             EXPECT_TRUE(m_prompt.Requests().empty());
         } else {
             EXPECT_EQ(ReadFile(QStringLiteral("x.opi")), QByteArray("xx"));
             EXPECT_EQ(ReadFile(QStringLiteral("taken.opi")), QByteArray("taken"));
-            EXPECT_EQ(QDir(Folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 3);
+            EXPECT_EQ(ReadFile(QString::fromUtf8("Chanson d'été.opi")), QByteArray("chanson"));
+            Panel();
+            EXPECT_EQ(ChildNames(), before);
+            EXPECT_EQ(QDir(Folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 6);
             EXPECT_FALSE(QFileInfo::exists(m_folder.path() + QStringLiteral("/../up.opi")));
             ASSERT_EQ(m_prompt.Requests().size(), 1u);
             EXPECT_EQ(m_prompt.Requests().front().message.title, QStringLiteral("Rename"));
+            const QString expected = c.notHeld ? QString::fromUtf8(kProjectName).arg(name, QString::fromUtf8(c.notHeld))
+                                               : QString::fromUtf8(c.box);
+            EXPECT_EQ(m_prompt.Requests().front().message.text.toStdString(), expected.toStdString());
         }
     }
+}
+
+// A backup or screen shot replacing a link writes under a name the list
+// leaves out: one cut short leaves nothing that it shows.
+TEST_F(HostListViewTest, ASaveOverALinkShowsNothingUntilItIsDone)
+{
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    ASSERT_TRUE(QFile::link(elsewhere.filePath(QStringLiteral("target.opi")), PathOf(QStringLiteral("Song1.opi"))));
+    CFolderSaveFile save(PathOf(QStringLiteral("Song1.opi")));
+    ASSERT_TRUE(save.Open());
+    ASSERT_TRUE(save.Write("half", 4));
+    Panel();
+    EXPECT_EQ(ChildNames().join(u' ').toStdString(), "");
+
+    ASSERT_TRUE(save.Commit());
+    Panel();
+    EXPECT_EQ(ChildNames().join(u' ').toStdString(), "Song1.opi");
 }
 
 TEST_F(HostListViewTest, SecondClickOnTheOnlySelectedRowEditsItAndReturnRenames)

@@ -1,0 +1,34 @@
+// Whether a message box of the real program on an X display shows a text,
+// for the Xvfb runs:
+//   message_box_check WINDOW_ID OUT.png TEXT
+// Saves what WINDOW_ID shows into OUT.png, then draws a warning box with that
+// text and an OK button, as the program's prompts fill it, and compares the
+// two where the text stands, pixel for pixel. Exit code 0 when they are
+// equal, 1 when not (or nothing was grabbed).
+
+#include "tests/xvfb/LookAlikeApplication.h"
+#include "tests/xvfb/ShownWindow.h"
+
+#include <QLabel>
+#include <QMessageBox>
+
+int main(int argc, char** argv)
+{
+    CLookAlikeApplication application(argc, argv);
+    QImage shot;
+    if (const int status = GrabForTextCheck(argc, argv, shot); status != 0)
+        return status;
+
+    // Laid out as a shown box is, but never on the screen: the run's window
+    // searches see only the program's windows.
+    QMessageBox box(QMessageBox::Warning, QString(), QString::fromUtf8(argv[3]), QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
+    box.setAttribute(Qt::WA_DontShowOnScreen);
+    box.show();
+    QCoreApplication::processEvents();
+    const QImage reference = box.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QLabel* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    if (!label)
+        return 1;
+    return SameWithin(shot, reference, label->geometry(), "the text") ? 0 : 1;
+}
