@@ -163,8 +163,9 @@ public:
     // The host's data packets (EmulatedConsoleRestore.cpp).
     CEmulatedCardFileReceiver& FileReceiver() { return m_fileReceiver; }
     CEmulatedRestoreSettings& RestoreSettings() { return m_restore; }
-    // The archive stream of each restored project, by project name.
-    const std::map<std::string, Bytes>& RestoredArchives() const { return m_restoredArchives; }
+    // The archive stream of each restored project, by project name (held
+    // once: the receiver's last session shares it).
+    const std::map<std::string, CEmulatedReceivedBytes>& RestoredArchives() const { return m_restoredArchives; }
     // Restored streams that were no sound archive.
     int RejectedArchives() const { return m_rejectedArchives; }
     // Single-file uploads (EmulatedConsoleUpload.cpp): each completed one's
@@ -228,12 +229,12 @@ private:
     void AnswerRestoreRequest(const Bytes& frame, std::uint64_t now);
     void AnswerReceivedFrame(const Bytes& frame, std::uint64_t now);
     void AnswerDelete(const Bytes& frame, std::uint64_t now);
-    void StoreRestoredArchive(const Bytes& stream);
+    void StoreRestoredArchive(const CEmulatedReceivedBytes& stream);
     // EmulatedConsoleUpload.cpp
     void AnswerFileWrite(const Bytes& frame, std::uint64_t now);
     // True when the 0x12 opened the reception of an upload.
     bool StartUploadReception(const Bytes& frame, std::uint64_t now);
-    void StoreUploadedFile(const std::string& cardPath, const Bytes& bytes);
+    void StoreUploadedFile(const std::string& cardPath, const CEmulatedReceivedBytes& bytes);
     // EmulatedConsoleCardFiles.cpp
     void AnswerFileRead(const Bytes& frame, std::uint64_t now);
     void AnswerHostStatus(const Bytes& frame, std::uint64_t now);
@@ -255,7 +256,7 @@ private:
     CEmulatedFirmwareSide m_firmware;
     CEmulatedCardFileReceiver m_fileReceiver;
     CEmulatedRestoreSettings m_restore;
-    std::map<std::string, Bytes> m_restoredArchives;
+    std::map<std::string, CEmulatedReceivedBytes> m_restoredArchives;
     int m_rejectedArchives = 0;
     bool m_archiveStored = false;
     CEmulatedUploadSettings m_upload;

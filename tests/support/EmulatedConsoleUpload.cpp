@@ -40,13 +40,13 @@ bool CEmulatedConsole::StartUploadReception(const Bytes& frame, std::uint64_t no
     if (!m_upload.receives || m_uploadPath.empty())
         return false;
     const std::string path = std::exchange(m_uploadPath, {});
-    m_fileReceiver.onReceived = [this, path](const Bytes& bytes) { StoreUploadedFile(path, bytes); };
+    m_fileReceiver.onReceived = [this, path](const CEmulatedReceivedBytes& bytes) { StoreUploadedFile(path, bytes); };
     const CEmulatedCardFileReceiver::CReply ready = m_fileReceiver.Start(frame[kSequenceOffset]);
     Reply(CardReply(ready.letter, ready.data), ready.letter, now);
     return true;
 }
 
-void CEmulatedConsole::StoreUploadedFile(const std::string& cardPath, const Bytes& bytes)
+void CEmulatedConsole::StoreUploadedFile(const std::string& cardPath, const CEmulatedReceivedBytes& bytes)
 {
     m_uploadedFiles[cardPath] = MemberData(bytes).value_or(bytes);
 }

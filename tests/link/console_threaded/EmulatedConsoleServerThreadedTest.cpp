@@ -1,5 +1,6 @@
 // The emulated console behind its socket is one console over every
-// connection: what the first connection changed the second one meets.
+// connection: what the first connection changed the second one meets. It
+// takes a large archive holding it about once.
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,9 @@
 #include "core/COFIImageLayout.h"
 #include "link/FrameCodec.h"
 #include "link/VersionMessages.h"
+#include "tests/support/CountingAllocator.h"
 #include "tests/support/EmulatedConsoleServer.h"
+#include "tests/support/ProjectArchiveBytes.h"
 
 namespace {
 
@@ -176,6 +179,77 @@ bool IsCardReply(const Bytes& m, std::uint8_t letter)
 }
 bool IsFirmwareReply(const Bytes& m, std::uint8_t command) { return m.size() > 5 && m[3] == 0x20 && m[4] == command; }
 
+// A card command of the host: F0 4E 7F 21 00 command, the body, checksum, F7.
+Bytes CardFrame(std::uint8_t command, const Bytes& body)
+{
+    Bytes f{0xF0, 0x4E, 0x7F, 0x21, 0x00, command};
+    Append(f, body);
+    Append(f, {0x00, 0xF7});
+    return WithChecksum(f);
+}
+
+// A data packet 'T' of the host: sequence, number, packed length, packed data.
+Bytes DataPacket(std::uint8_t sequence, std::uint8_t number, const std::uint8_t* data, std::size_t count)
+{
+    Bytes packed(static_cast<std::size_t>(Packed7BitSize(static_cast<int>(count))));
+    packed.resize(static_cast<std::size_t>(Pack7Bit(data, packed.data(), static_cast<int>(count))));
+    Bytes body{sequence, number};
+    Append(body, Value32(static_cast<std::uint32_t>(packed.size())));
+    Append(body, packed);
+    return CardFrame(0x54, body);
+}
+
+// The host's side of the card transfers, frame by frame over the socket.
+class CCardHost
+{
+public:
+    static constexpr std::uint8_t kSequence = 0x05;
+    static constexpr std::size_t kPacketBytes = 256;
+
+    explicit CCardHost(const std::string& path) : m_socket(path) {}
+    bool IsConnected() const { return m_socket.IsConnected(); }
+
+    // The console's status to the last frame sent: its packet number and code.
+    std::optional<std::pair<int, int>> Status(const Bytes& frame)
+    {
+        if (!m_socket.Send(frame))
+            return std::nullopt;
+        const std::optional<Bytes> status = m_socket.WaitFor([](const Bytes& m) { return IsCardReply(m, 'S'); });
+        if (!status)
+            return std::nullopt;
+        return std::pair<int, int>{(*status)[7], (*status)[8]};
+    }
+    // 'T' packets of `bytes` (each acknowledged by number), `beforeEnd`, then
+    // 'U'; true when every one was acknowledged.
+    bool SendPackets(const Bytes& bytes, const std::function<void()>& beforeEnd = {})
+    {
+        std::uint8_t number = 0;
+        for (std::size_t at = 0; at < bytes.size(); at += kPacketBytes, number = (number + 1) % 128) {
+            const std::size_t count = std::min(kPacketBytes, bytes.size() - at);
+            if (Status(DataPacket(kSequence, number, bytes.data() + at, count)) != std::pair<int, int>{number, 0})
+                return false;
+        }
+        if (beforeEnd)
+            beforeEnd();
+        return Status(CardFrame(0x55, {kSequence, number})) == std::pair<int, int>{number, 0};
+    }
+    // A restore in a transfer session: the archive as it is.
+    bool Restore(const Bytes& archive, const std::function<void()>& beforeEnd = {})
+    {
+        if (Status(CardFrame(0x14, {1})) != std::pair<int, int>{0, 0} || !Ready())
+            return false;
+        return SendPackets(archive, beforeEnd);
+    }
+private:
+    bool Ready()
+    {
+        return m_socket.Send(CardFrame(0x12, {kSequence, 0x00}))
+               && m_socket.WaitFor([](const Bytes& m) { return IsCardReply(m, 'R'); });
+    }
+
+    CHostSocket m_socket;
+};
+
 std::string EntryName(const Bytes& entry)
 {
     // The 32-bit value, six date and time bytes and the lock flag, then the name.
@@ -239,4 +313,41 @@ TEST(EmulatedConsoleServer, RenameAndFirmwareUpdateOfOneConnectionAreMetByTheNex
     ASSERT_EQ(server.LastCard().projects.size(), 1u);
     EXPECT_EQ(server.LastCard().projects[0].name, "SONG");
     EXPECT_EQ(server.Flashed().versionText, "1.51");
+}
+
+// A large archive is restored with every packet answered while the console
+// holds about one copy of it: nothing it keeps grows in one step with the
+// stream, and at the end it holds the stream and the project's files.
+TEST(EmulatedConsoleServer, LargeRestoreIsHeldAboutOnce)
+{
+    constexpr std::size_t kStep = std::size_t{2} << 20;
+    // Just past a power of two, where a buffer grown by doubling is at its largest.
+    const Bytes archive = ProjectArchive("BIG", {{"take.wav", PatternBytes((std::size_t{8} << 20) + 4096)}});
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    CEmulatedConsoleServer server(folder.filePath(QStringLiteral("VR-2200")).toStdString(), {});
+    // The record's share is held apart from the archive's.
+    server.KeepRecordOf(std::size_t{256} << 10);
+    ASSERT_TRUE(server.IsListening());
+    server.Start();
+    CCardHost host(server.Path());
+    ASSERT_TRUE(host.IsConnected());
+
+    ResetAllocationPeaks();
+    const std::size_t before = HeldBytes();
+    std::size_t largestWhileReceiving = 0;
+    ASSERT_TRUE(host.Restore(archive, [&] { largestWhileReceiving = LargestAllocation(); }));
+    const std::size_t peak = PeakHeldBytes() - before;
+    EXPECT_LE(largestWhileReceiving, kStep) << "a buffer grew in one step with the stream";
+    EXPECT_LT(static_cast<double>(peak), 2.5 * static_cast<double>(archive.size()))
+        << peak << " bytes held at most for an archive of " << archive.size();
+
+    server.Stop();
+    const auto restored = server.RestoredArchives();
+    ASSERT_EQ(restored.count("BIG"), 1u);
+    EXPECT_TRUE(restored.at("BIG") == archive);
+    const CEmulatedConsoleConfig card = server.LastCard();
+    ASSERT_EQ(card.projects.size(), 1u);
+    ASSERT_EQ(card.projects[0].files.size(), 1u);
+    EXPECT_EQ(card.projects[0].files[0].data.size(), (std::size_t{8} << 20) + 4096);
 }
