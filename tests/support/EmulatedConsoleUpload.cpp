@@ -1,7 +1,9 @@
 // The console's side of a single-file upload: the write request (0x13) is
 // accepted or refused; the restore request that follows opens the reception
 // of the packets; the file is stored only when the end of data has been
-// taken: a tar member's data when the bytes are one, else the bytes.
+// taken: a tar member's data when the bytes are one, else the bytes. It goes
+// into its project's files with the card's time, so that every later
+// listing and read, over any connection, meets it.
 
 #include "core/CTarHeader.h"
 #include "tests/support/EmulatedConsole.h"
@@ -48,5 +50,7 @@ bool CEmulatedConsole::StartUploadReception(const Bytes& frame, std::uint64_t no
 
 void CEmulatedConsole::StoreUploadedFile(const std::string& cardPath, const CEmulatedReceivedBytes& bytes)
 {
-    m_uploadedFiles[cardPath] = MemberData(bytes).value_or(bytes);
+    Bytes data = MemberData(bytes).value_or(bytes);
+    m_uploadedFiles[cardPath] = data;
+    WriteCardFile(cardPath, std::move(data), CardTime());
 }

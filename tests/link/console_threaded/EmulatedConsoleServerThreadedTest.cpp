@@ -1,6 +1,7 @@
 // The emulated console behind its socket is one console over every
 // connection: what the first connection changed the second one meets. It
-// takes a large archive holding it about once.
+// lists and sends what it holds, and takes a large archive holding it about
+// once.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include <unistd.h>
 
 #include "core/COFIImageLayout.h"
+#include "core/CTarHeader.h"
 #include "link/FrameCodec.h"
 #include "link/VersionMessages.h"
 #include "tests/support/CountingAllocator.h"
@@ -188,6 +190,13 @@ Bytes CardFrame(std::uint8_t command, const Bytes& body)
     return WithChecksum(f);
 }
 
+Bytes WithPath(Bytes body, const std::string& path)
+{
+    Append(body, Bytes(path.begin(), path.end()));
+    body.push_back(0);
+    return body;
+}
+
 // A data packet 'T' of the host: sequence, number, packed length, packed data.
 Bytes DataPacket(std::uint8_t sequence, std::uint8_t number, const std::uint8_t* data, std::size_t count)
 {
@@ -233,6 +242,15 @@ public:
             beforeEnd();
         return Status(CardFrame(0x55, {kSequence, number})) == std::pair<int, int>{number, 0};
     }
+    // A single-file upload: the write request, the receive request, the packets.
+    bool Upload(const std::string& cardPath, const Bytes& bytes)
+    {
+        if (Status(CardFrame(0x13, WithPath({kSequence, 0x00, 1, 0}, cardPath))) != std::pair<int, int>{0, 0})
+            return false;
+        if (!Ready())
+            return false;
+        return SendPackets(bytes);
+    }
     // A restore in a transfer session: the archive as it is.
     bool Restore(const Bytes& archive, const std::function<void()>& beforeEnd = {})
     {
@@ -240,6 +258,43 @@ public:
             return false;
         return SendPackets(archive, beforeEnd);
     }
+    // The listing text of a card folder, its parts put together.
+    std::optional<std::string> Listing(const std::string& cardFolder)
+    {
+        if (!m_socket.Send(CardFrame(0x10, WithPath({kSequence, 0x00}, cardFolder))))
+            return std::nullopt;
+        std::string text;
+        while (const std::optional<Bytes> part =
+                   m_socket.WaitFor([](const Bytes& m) { return IsCardReply(m, 'P') || IsCardReply(m, 'Q'); })) {
+            if ((*part)[5] == 'Q')
+                return text;
+            text.append(part->begin() + 8, part->end() - 2);
+        }
+        return std::nullopt;
+    }
+    // A card file read: the member the console sends, every packet acknowledged.
+    std::optional<Bytes> Download(const std::string& cardPath)
+    {
+        if (!m_socket.Send(CardFrame(0x11, WithPath({kSequence, 0x00}, cardPath))))
+            return std::nullopt;
+        Bytes member;
+        while (const std::optional<Bytes> reply =
+                   m_socket.WaitFor([](const Bytes& m) { return IsCardReply(m, 'T') || IsCardReply(m, 'U'); })) {
+            const std::uint8_t number = (*reply)[7];
+            if ((*reply)[5] == 'T') {
+                const int length = static_cast<int>(DecodeValue32(reply->data() + 8));
+                Bytes data(static_cast<std::size_t>(Unpacked7BitSize(length)));
+                data.resize(static_cast<std::size_t>(Unpack7Bit(reply->data() + 13, data.data(), length)));
+                Append(member, data);
+            }
+            if (!m_socket.Send(CardFrame(0x53, {kSequence, number, 0, 0})))
+                return std::nullopt;
+            if ((*reply)[5] == 'U')
+                return member;
+        }
+        return std::nullopt;
+    }
+
 private:
     bool Ready()
     {
@@ -313,6 +368,84 @@ TEST(EmulatedConsoleServer, RenameAndFirmwareUpdateOfOneConnectionAreMetByTheNex
     ASSERT_EQ(server.LastCard().projects.size(), 1u);
     EXPECT_EQ(server.LastCard().projects[0].name, "SONG");
     EXPECT_EQ(server.Flashed().versionText, "1.51");
+}
+
+namespace {
+
+const std::string kMemoPath = "/ORVANT_VR-2200/bank001/SONG1/memo.txt";
+constexpr std::uint32_t kWriteTime = 1797000000; // 2026-12-11 14:40:00 UTC
+
+CEmulatedConsoleConfig SongCard()
+{
+    CEmulatedConsoleConfig config;
+    CEmulatedProject song{"SONG1"};
+    CEmulatedCardFile memo;
+    memo.path = "memo.txt";
+    memo.data = {'s', 'h', 'o', 'r', 't'};
+    song.files = {memo};
+    config.projects = {song};
+    config.cardClock = kWriteTime;
+    return config;
+}
+
+// The listing's line for a file, as the backup reads its size and date.
+std::string ListedFile(const std::string& name, const std::string& date, std::size_t size)
+{
+    return "<name>" + name + "</name><date>" + date + "</date><size>" + std::to_string(size) + "</size>";
+}
+
+// What a card read of the memo gives: its header's size and time, its data.
+void ExpectMemberOf(const Bytes& member, const Bytes& data)
+{
+    ASSERT_GE(member.size(), 512u);
+    const CTarHeader header(std::span<const char, 512>(reinterpret_cast<const char*>(member.data()), 512));
+    EXPECT_EQ(header.GetSize(), data.size());
+    EXPECT_EQ(header.GetMTime(), kWriteTime);
+    EXPECT_EQ(Bytes(member.begin() + 512, member.end()), data);
+}
+
+} // namespace
+
+// A memo written with another length is listed and read with its new size,
+// date and bytes on the same connection and on the next: a backup, which
+// reads as many bytes as the listing says, gets the whole file.
+TEST(EmulatedConsoleServer, UploadedFileIsListedAndSentAsWrittenOnEveryConnection)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    CEmulatedConsoleServer server(folder.filePath(QStringLiteral("VR-2200")).toStdString(), SongCard());
+    ASSERT_TRUE(server.IsListening());
+    server.Start();
+    const std::string projectFolder = "/ORVANT_VR-2200/bank001/SONG1";
+    const std::string memoText = "A memo that is longer than the one before.";
+    const Bytes memo(memoText.begin(), memoText.end());
+    const std::string newEntry = ListedFile("memo.txt", "2026/12/11 14:40:00", memo.size());
+    {
+        CCardHost first(server.Path());
+        ASSERT_TRUE(first.IsConnected());
+        const std::optional<std::string> before = first.Listing(projectFolder);
+        ASSERT_TRUE(before);
+        EXPECT_NE(before->find(ListedFile("memo.txt", "2026/01/01 00:00:00", 5)), std::string::npos) << *before;
+        ASSERT_TRUE(first.Upload(kMemoPath, memo));
+
+        const std::optional<std::string> listed = first.Listing(projectFolder);
+        ASSERT_TRUE(listed);
+        EXPECT_NE(listed->find(newEntry), std::string::npos) << *listed;
+        const std::optional<Bytes> read = first.Download(kMemoPath);
+        ASSERT_TRUE(read);
+        ExpectMemberOf(*read, memo);
+    } // the program ends
+
+    CCardHost second(server.Path());
+    ASSERT_TRUE(second.IsConnected());
+    const std::optional<std::string> listed = second.Listing(projectFolder);
+    ASSERT_TRUE(listed);
+    EXPECT_NE(listed->find(newEntry), std::string::npos) << *listed;
+    EXPECT_EQ(listed->find("<name>memo.txt</name>"), listed->rfind("<name>memo.txt</name>")) << "listed once";
+    const std::optional<Bytes> read = second.Download(kMemoPath);
+    ASSERT_TRUE(read);
+    ExpectMemberOf(*read, memo);
+    server.Stop();
 }
 
 // A large archive is restored with every packet answered while the console
