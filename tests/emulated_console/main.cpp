@@ -294,12 +294,12 @@ bool ParseOptions(int argc, char** argv, COptions& options)
     return !options.folder.empty() && !options.name.empty();
 }
 
-// Prints the system-exclusive messages received since the last call.
+// Prints the system-exclusive messages received since the last call; only
+// those are taken from the server, so each is copied once.
 void LogReceived(const CEmulatedConsoleServer& server, std::size_t& logged)
 {
-    const auto received = server.Received();
-    for (; logged < received.size(); ++logged) {
-        const Bytes& message = received[logged].message;
+    for (const CEmulatedConsoleServer::CReceived& received : server.ReceivedSince(logged)) {
+        const Bytes& message = received.message;
         if (message.empty() || message.front() != 0xF0)
             continue; // real-time bytes such as active sensing
         std::printf("received");
@@ -323,10 +323,11 @@ bool WriteReport(const std::string& path, const CEmulatedConsoleServer& server)
     return std::fclose(file) == 0;
 }
 
-bool WriteRestored(const std::string& folder, const std::map<std::string, Bytes>& archives)
+bool WriteRestored(const std::string& folder, const std::map<std::string, CEmulatedReceivedBytes>& archives)
 {
     bool written = true;
-    for (const auto& [name, stream] : archives) {
+    for (const auto& [name, received] : archives) {
+        const Bytes& stream = received.Whole();
         // The project name came over the wire: one file name only.
         if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
             continue;
@@ -376,7 +377,7 @@ int main(int argc, char** argv)
     if (!options.restored.empty() && !WriteRestored(options.restored, server.RestoredArchives()))
         std::fprintf(stderr, "cannot write the restored archives into %s\n", options.restored.c_str());
     std::printf("%d connections, %zu messages received, %d bad frames\n", server.ConnectionCount(),
-                server.Received().size(), server.BadFrameCount());
+                server.ReceivedCount(), server.BadFrameCount());
     // So a run can tell that a firmware update reached the flash.
     if (const auto flashed = server.Flashed(); !flashed.versionText.empty())
         std::printf("flashed main program %s, %zu bytes\n", flashed.versionText.c_str(), flashed.bytes);

@@ -180,7 +180,7 @@ bool CCardJobRun::Start(ECardJob job)
         m_transferCommand = Manager().DownloadFile(Token(), kMemoPath, m_scratch.filePath("download.txt"));
         break;
     case ECardJob::kUpload:
-        m_mayChange = {};
+        m_mayChange = {"A"}; // the memo written into it
         m_transferCommand = Manager().UploadFile(Token(), kMemoPath, m_scratch.filePath("upload.txt"));
         break;
     }

@@ -1,7 +1,10 @@
 // The emulated console takes single-file uploads from the real manager and
-// stores the file only when the upload completes; on the fake clock.
+// stores the file only when the upload completes, into the card's own files;
+// on the fake clock.
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -9,6 +12,7 @@
 #include "core/CTarHeader.h"
 #include "projects/CProjectManager.h"
 #include "tests/projects/OneConsoleFixture.h"
+#include "tests/support/RecordingProgress.h"
 #include "tests/support/ProjectArchiveBytes.h"
 
 namespace {
@@ -109,5 +113,48 @@ TEST_F(UploadStorage, AFailedUploadLeavesTheStoredFileAsItWas)
         Console().UploadSettings().refusal = 0;
         if (!c.consoleFaults.empty())
             break; // a silent console stays silent: the last case
+    }
+}
+
+// A memo written with another length is the card's memo from then on: the
+// backup, which reads each file for as many bytes as the listing gives,
+// gets it whole, and so does the next.
+TEST_F(UploadStorage, AMemoOfAnotherLengthBacksUpWhole)
+{
+    CEmulatedCardFile memo;
+    memo.path = "memo.txt";
+    memo.data = {'s', 'h', 'o', 'r', 't'};
+    Console().Config().projects[0].files = {memo};
+    const std::string typed = "A memo that is longer than the one before.";
+    const Bytes longer(typed.begin(), typed.end());
+    Upload(longer);
+    ASSERT_EQ(results, std::vector<bool>{false});
+
+    RecordingProgress& progress = projects.Host().Progress(CProjectHost::EJobWindow::kBackup);
+    const QString archive = folder.filePath("SONG A.opi");
+    for (int run = 0; run < 2; ++run) {
+        QFile::remove(archive);
+        projects.Host().prompt.AnswerAsk(CPrompt::EButton::kOk);
+        Manager().BackupProjects(Token(), {"SONG A"}, folder.path() + "/");
+        projects.Pump();
+        for (int i = 0; i < 3000 && Data().State() != CProjectManagerData::kIdle; ++i)
+            projects.AdvanceMilliseconds(10);
+        EXPECT_EQ(progress.Label(), "Backup Project completed.") << "run " << run;
+
+        QFile file(archive);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "run " << run;
+        const QByteArray bytes = file.readAll();
+        std::optional<QByteArray> stored;
+        for (qsizetype at = 0; at + 512 <= bytes.size();) {
+            const CTarHeader header(std::span<const char, 512>(bytes.constData() + at, 512));
+            if (!header.IsValid())
+                break;
+            const qsizetype size = static_cast<qsizetype>(header.GetSize().value_or(0));
+            if (header.GetPath() == kCardPath)
+                stored = bytes.mid(at + 512, size);
+            at += 512 + (size + 511) / 512 * 512;
+        }
+        ASSERT_TRUE(stored) << "run " << run;
+        EXPECT_EQ(*stored, QByteArray(typed.c_str())) << "run " << run;
     }
 }

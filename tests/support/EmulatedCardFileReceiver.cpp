@@ -1,5 +1,8 @@
 #include "tests/support/EmulatedCardFileReceiver.h"
 
+#include <algorithm>
+#include <ostream>
+
 #include "link/FrameCodec.h"
 
 namespace {
@@ -26,13 +29,83 @@ Bytes ReadyData(std::uint8_t sequence, std::uint32_t value)
 
 } // namespace
 
+CEmulatedReceivedBytes::CEmulatedReceivedBytes()
+    : m_store(std::make_shared<CStore>())
+{
+}
+
+void CEmulatedReceivedBytes::Append(const std::uint8_t* bytes, std::size_t count)
+{
+    CStore& store = *m_store;
+    store.size += count;
+    if (!store.whole.empty()) {
+        store.whole.insert(store.whole.end(), bytes, bytes + count);
+        return;
+    }
+    while (count > 0) {
+        if (store.blocks.empty() || store.blocks.back().size() == kBlockBytes) {
+            store.blocks.emplace_back();
+            store.blocks.back().reserve(kBlockBytes);
+        }
+        Bytes& block = store.blocks.back();
+        const std::size_t taken = std::min(count, kBlockBytes - block.size());
+        block.insert(block.end(), bytes, bytes + taken);
+        bytes += taken;
+        count -= taken;
+    }
+}
+
+void CEmulatedReceivedBytes::CopyOut(std::size_t offset, std::size_t count, std::uint8_t* out) const
+{
+    const CStore& store = *m_store;
+    if (!store.whole.empty()) {
+        std::copy_n(store.whole.begin() + static_cast<std::ptrdiff_t>(offset), count, out);
+        return;
+    }
+    while (count > 0) {
+        const Bytes& block = store.blocks[offset / kBlockBytes];
+        const std::size_t inBlock = offset % kBlockBytes;
+        const std::size_t taken = std::min(count, block.size() - inBlock);
+        std::copy_n(block.begin() + static_cast<std::ptrdiff_t>(inBlock), taken, out);
+        out += taken;
+        offset += taken;
+        count -= taken;
+    }
+}
+
+const Bytes& CEmulatedReceivedBytes::Whole() const
+{
+    CStore& store = *m_store;
+    if (store.blocks.empty())
+        return store.whole;
+    // Each block is let go once copied: the stream is held about once
+    // while it is put together.
+    store.whole.reserve(store.size);
+    for (Bytes& block : store.blocks) {
+        store.whole.insert(store.whole.end(), block.begin(), block.end());
+        Bytes().swap(block);
+    }
+    store.blocks.clear();
+    return store.whole;
+}
+
+void PrintTo(const CEmulatedReceivedBytes& received, std::ostream* out)
+{
+    *out << received.Size() << " bytes {";
+    const Bytes& bytes = received.Whole();
+    for (std::size_t i = 0; i < std::min<std::size_t>(bytes.size(), 32); ++i)
+        *out << (i ? ", " : " ") << static_cast<int>(bytes[i]);
+    *out << (bytes.size() > 32 ? ", ... }" : " }");
+}
+
 CEmulatedCardFileReceiver::CReply CEmulatedCardFileReceiver::Start(std::uint8_t sequence, std::uint32_t readyValue)
 {
     m_sequence = sequence;
     m_expected = 0;
     m_framesSeen = 0;
     m_active = true;
-    m_received.clear();
+    // A new stream: the last session's bytes stay with whoever kept them.
+    m_received = CEmulatedReceivedBytes();
     return {'R', ReadyData(sequence, readyValue)};
 }
 
@@ -89,7 +162,7 @@ std::vector<CEmulatedCardFileReceiver::CReply> CEmulatedCardFileReceiver::OnData
     return Acknowledge(number, fault, [&] {
         Bytes unpacked(static_cast<std::size_t>(Unpacked7BitSize(packedLength)));
         const int count = Unpack7Bit(frame.data() + kDataOffset, unpacked.data(), packedLength);
-        m_received.insert(m_received.end(), unpacked.begin(), unpacked.begin() + count);
+        m_received.Append(unpacked.data(), static_cast<std::size_t>(count));
         m_expected = static_cast<std::uint8_t>((m_expected + 1) % 128);
     });
 }

@@ -6,14 +6,55 @@
 // 0 to 127 and round again) and the closing 'U' are answered with 'S' of
 // their number. The unpacked bytes are kept in order and handed on when the
 // 'U' has arrived. The receiver builds the reply data (from byte 6 on); the
-// console frames and sends it.
+// console frames and sends it. The thread that owns the console calls it.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
+#include <memory>
 #include <optional>
 #include <vector>
 
 using Bytes = std::vector<std::uint8_t>;
+
+// The bytes of one reception. They are kept in blocks of a fixed size as
+// they arrive, so that a stream of any length is never moved or copied as it
+// grows and each packet costs the same; they are put together in one piece
+// only when something reads them whole. Copies share the bytes: the
+// receiver's last session and a restored project's archive are one stream,
+// held once. Appended to only by the receiver whose session it is.
+class CEmulatedReceivedBytes
+{
+public:
+    static constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+
+    CEmulatedReceivedBytes();
+
+    void Append(const std::uint8_t* bytes, std::size_t count);
+    std::size_t Size() const { return m_store->size; }
+    // Copies [offset, offset + count), which lies within Size(), into `out`.
+    void CopyOut(std::size_t offset, std::size_t count, std::uint8_t* out) const;
+    // The bytes in one piece (put together on the first call).
+    const Bytes& Whole() const;
+    operator const Bytes&() const { return Whole(); }
+
+    friend bool operator==(const CEmulatedReceivedBytes& received, const Bytes& bytes)
+    {
+        return received.Size() == bytes.size() && received.Whole() == bytes;
+    }
+    // For test failures: the bytes as a vector would print.
+    friend void PrintTo(const CEmulatedReceivedBytes& received, std::ostream* out);
+
+private:
+    struct CStore
+    {
+        std::vector<Bytes> blocks; // each of kBlockBytes capacity, all but the last full
+        Bytes whole;               // once put together; later bytes are appended here
+        std::size_t size = 0;
+    };
+    std::shared_ptr<CStore> m_store;
+};
 
 // A fault of the reception, at the n-th 'T' or 'U' of the session (from 1,
 // counting every frame that arrives, resends included).
@@ -44,7 +85,7 @@ public:
     };
 
     // Called with everything received when a 'U' ends the session.
-    std::function<void(const Bytes&)> onReceived;
+    std::function<void(const CEmulatedReceivedBytes&)> onReceived;
 
     void SetFaults(std::vector<CFileReceiveFault> faults) { m_faults = std::move(faults); }
 
@@ -59,7 +100,9 @@ public:
     int PacketsReceived() const { return m_packetsReceived; }
     // Numbers that arrived other than expected.
     int WrongNumbers() const { return m_wrongNumbers; }
-    const Bytes& Received() const { return m_received; }
+    // The bytes of the session under way, or of the last one.
+    const Bytes& Received() const { return m_received.Whole(); }
+    const CEmulatedReceivedBytes& ReceivedBytes() const { return m_received; }
 
 private:
     CReply Status(std::uint8_t packet, std::uint8_t code, std::uint64_t delay = 0) const;
@@ -75,7 +118,7 @@ private:
     int m_framesSeen = 0;
     int m_packetsReceived = 0;
     int m_wrongNumbers = 0;
-    Bytes m_received;
+    CEmulatedReceivedBytes m_received;
     std::vector<CFileReceiveFault> m_faults;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <memory>
 
 #include "link/FrameCodec.h"
@@ -74,6 +75,17 @@ Bytes UstarHeader(const std::string& path, const CEmulatedCardFile& file, std::s
 }
 
 } // namespace
+
+std::string CardDateText(std::uint32_t secondsSince1970)
+{
+    const std::time_t time = static_cast<std::time_t>(secondsSince1970);
+    std::tm parts{};
+    gmtime_r(&time, &parts);
+    char text[80];
+    std::snprintf(text, sizeof text, "%04d/%02d/%02d %02d:%02d:%02d", parts.tm_year + 1900, parts.tm_mon + 1,
+                  parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
+    return text;
+}
 
 Bytes CEmulatedCardFileSender::TarHeader(const std::string& memberPath, const CEmulatedCardFile& file,
                                          std::size_t dataSize)

@@ -20,15 +20,19 @@
 using Bytes = std::vector<std::uint8_t>;
 
 // A file or folder of a project on the emulated card, relative to the
-// project's folder ("memo.txt", "Audio", "Audio/T01.wav").
+// project's folder ("memo.txt", "Audio", "Audio/T01.wav"). What the card
+// lists and sends of it comes from here alone: its size is its data's, its
+// date its time.
 struct CEmulatedCardFile
 {
     std::string path;
     bool directory = false;
     Bytes data;
-    std::string date = "2026/01/01 00:00:00";
     std::uint32_t mtime = 1767225600; // 2026-01-01 00:00:00 UTC
 };
+
+// A time as the card's listings write it: "2026/01/01 00:00:00" (UTC).
+std::string CardDateText(std::uint32_t secondsSince1970);
 
 // A fault of the file transfer, at the n-th packet of the session (from 1,
 // counting every 'T' sent, resends included).

@@ -76,6 +76,9 @@ struct CEmulatedConsoleConfig
     // A card folder's listing text as given here, in place of the one its
     // project's files give.
     std::map<std::string, std::string> listingTexts;
+    // The card's clock: the time (seconds since 1970, UTC) a file written
+    // onto the card gets; 0 takes the computer's clock at the write.
+    std::uint32_t cardClock = 0;
 
     CEmulatedScreenConfig screen;
     CEmulatedClockConfig clock;
@@ -163,12 +166,14 @@ public:
     // The host's data packets (EmulatedConsoleRestore.cpp).
     CEmulatedCardFileReceiver& FileReceiver() { return m_fileReceiver; }
     CEmulatedRestoreSettings& RestoreSettings() { return m_restore; }
-    // The archive stream of each restored project, by project name.
-    const std::map<std::string, Bytes>& RestoredArchives() const { return m_restoredArchives; }
+    // The archive stream of each restored project, by project name (held
+    // once: the receiver's last session shares it).
+    const std::map<std::string, CEmulatedReceivedBytes>& RestoredArchives() const { return m_restoredArchives; }
     // Restored streams that were no sound archive.
     int RejectedArchives() const { return m_rejectedArchives; }
     // Single-file uploads (EmulatedConsoleUpload.cpp): each completed one's
-    // file by its card path.
+    // file by its card path, as it arrived. The card itself holds the file
+    // in its project's files, and lists and sends it from there.
     CEmulatedUploadSettings& UploadSettings() { return m_upload; }
     const std::map<std::string, Bytes>& UploadedFiles() const { return m_uploadedFiles; }
     // The card file reads (EmulatedConsoleCardFiles.cpp).
@@ -228,19 +233,31 @@ private:
     void AnswerRestoreRequest(const Bytes& frame, std::uint64_t now);
     void AnswerReceivedFrame(const Bytes& frame, std::uint64_t now);
     void AnswerDelete(const Bytes& frame, std::uint64_t now);
-    void StoreRestoredArchive(const Bytes& stream);
+    void StoreRestoredArchive(const CEmulatedReceivedBytes& stream);
     // EmulatedConsoleUpload.cpp
     void AnswerFileWrite(const Bytes& frame, std::uint64_t now);
     // True when the 0x12 opened the reception of an upload.
     bool StartUploadReception(const Bytes& frame, std::uint64_t now);
-    void StoreUploadedFile(const std::string& cardPath, const Bytes& bytes);
+    void StoreUploadedFile(const std::string& cardPath, const CEmulatedReceivedBytes& bytes);
     // EmulatedConsoleCardFiles.cpp
     void AnswerFileRead(const Bytes& frame, std::uint64_t now);
     void AnswerHostStatus(const Bytes& frame, std::uint64_t now);
     void AnswerDirectory(const Bytes& frame, std::uint64_t now);
+    // The project whose folder holds a card path, and the path inside that
+    // folder (empty for the folder itself).
+    struct CCardPlace
+    {
+        std::size_t project = 0;
+        std::string inside;
+    };
+    std::optional<CCardPlace> PlaceOf(const std::string& cardPath) const;
+    // The file or folder at a card path; none for a project's own folder.
+    const CEmulatedCardFile* CardFile(const std::string& cardPath) const;
     std::optional<CEmulatedCardFileSender::CMember> CardFileMember(const std::string& cardPath) const;
-    const Bytes* CardFileData(const std::string& cardPath) const;
     void ReadCardFile(const std::string& cardPath, std::size_t offset, std::size_t count, std::uint8_t* out) const;
+    // Writes a file into its project's folder, replacing one of that path.
+    void WriteCardFile(const std::string& cardPath, Bytes data, std::uint32_t mtime);
+    std::uint32_t CardTime() const;
 
     CEmulatedConsoleConfig m_config;
     std::vector<CFaultRule> m_faults;
@@ -255,7 +272,7 @@ private:
     CEmulatedFirmwareSide m_firmware;
     CEmulatedCardFileReceiver m_fileReceiver;
     CEmulatedRestoreSettings m_restore;
-    std::map<std::string, Bytes> m_restoredArchives;
+    std::map<std::string, CEmulatedReceivedBytes> m_restoredArchives;
     int m_rejectedArchives = 0;
     bool m_archiveStored = false;
     CEmulatedUploadSettings m_upload;

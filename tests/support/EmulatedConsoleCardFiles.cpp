@@ -3,6 +3,7 @@
 #include "tests/support/EmulatedConsole.h"
 
 #include <algorithm>
+#include <ctime>
 
 namespace {
 
@@ -20,15 +21,17 @@ std::string PathAt(const Bytes& frame, std::size_t at)
     return text;
 }
 
-// What a member header says of a file, without a copy of its data.
-CEmulatedCardFile Described(const CEmulatedCardFile& file)
+// The time of the project's entry, which its folder has too (UTC).
+std::uint32_t ProjectTime(const CEmulatedProject& project)
 {
-    CEmulatedCardFile described;
-    described.path = file.path;
-    described.directory = file.directory;
-    described.date = file.date;
-    described.mtime = file.mtime;
-    return described;
+    std::tm parts{};
+    parts.tm_year = project.year - 1900;
+    parts.tm_mon = project.month - 1;
+    parts.tm_mday = project.day;
+    parts.tm_hour = project.hour;
+    parts.tm_min = project.minute;
+    parts.tm_sec = project.second;
+    return static_cast<std::uint32_t>(timegm(&parts));
 }
 
 } // namespace
@@ -39,54 +42,51 @@ std::string CEmulatedConsole::ProjectFolder(const std::string& name) const
     return model + std::string("bank001/") + name;
 }
 
+std::optional<CEmulatedConsole::CCardPlace> CEmulatedConsole::PlaceOf(const std::string& cardPath) const
+{
+    for (std::size_t i = 0; i < m_config.projects.size(); ++i) {
+        const std::string folder = ProjectFolder(m_config.projects[i].name);
+        if (cardPath == folder)
+            return CCardPlace{i, {}};
+        if (cardPath.rfind(folder + "/", 0) == 0)
+            return CCardPlace{i, cardPath.substr(folder.size() + 1)};
+    }
+    return std::nullopt;
+}
+
+const CEmulatedCardFile* CEmulatedConsole::CardFile(const std::string& cardPath) const
+{
+    const std::optional<CCardPlace> place = PlaceOf(cardPath);
+    if (!place || place->inside.empty())
+        return nullptr;
+    const std::vector<CEmulatedCardFile>& files = m_config.projects[place->project].files;
+    const auto file = std::find_if(files.begin(), files.end(),
+                                   [&](const CEmulatedCardFile& f) { return f.path == place->inside; });
+    return file == files.end() ? nullptr : &*file;
+}
+
 // Members name their whole card path ("/ORVANT_VR-2200/bank001/NAME/..."),
 // the form a restore checks for. The header is made at once; the data are
 // read off the card as each packet goes.
 std::optional<CEmulatedCardFileSender::CMember> CEmulatedConsole::CardFileMember(const std::string& cardPath) const
 {
-    for (const CEmulatedProject& project : m_config.projects) {
-        const std::string folder = ProjectFolder(project.name);
-        if (cardPath == folder) {
-            CEmulatedCardFile self;
-            self.directory = true;
-            return CEmulatedCardFileSender::CMember{CEmulatedCardFileSender::TarHeader(folder, self, 0), 0, {}};
-        }
-        if (cardPath.rfind(folder + "/", 0) != 0)
-            continue;
-        const std::string inside = cardPath.substr(folder.size() + 1);
-        const auto file = std::find_if(project.files.begin(), project.files.end(),
-                                       [&](const CEmulatedCardFile& f) { return f.path == inside; });
-        const Bytes* data = CardFileData(cardPath);
-        if (!data)
-            continue;
-        // A file only uploaded has the default mode and time.
-        const CEmulatedCardFile described = file != project.files.end() ? Described(*file) : CEmulatedCardFile{};
-        CEmulatedCardFileSender::CMember member;
-        member.dataSize = described.directory ? 0 : data->size();
-        member.header = CEmulatedCardFileSender::TarHeader(cardPath, described, member.dataSize);
-        member.readData = [this, cardPath](std::size_t offset, std::size_t count, std::uint8_t* out) {
-            ReadCardFile(cardPath, offset, count, out);
-        };
-        return member;
+    const std::optional<CCardPlace> place = PlaceOf(cardPath);
+    if (place && place->inside.empty()) {
+        CEmulatedCardFile self;
+        self.directory = true;
+        self.mtime = ProjectTime(m_config.projects[place->project]);
+        return CEmulatedCardFileSender::CMember{CEmulatedCardFileSender::TarHeader(cardPath, self, 0), 0, {}};
     }
-    return std::nullopt;
-}
-
-const Bytes* CEmulatedConsole::CardFileData(const std::string& cardPath) const
-{
-    // A file uploaded since is read as it was stored.
-    if (const auto uploaded = m_uploadedFiles.find(cardPath); uploaded != m_uploadedFiles.end())
-        return &uploaded->second;
-    for (const CEmulatedProject& project : m_config.projects) {
-        const std::string folder = ProjectFolder(project.name) + "/";
-        if (cardPath.rfind(folder, 0) != 0)
-            continue;
-        const std::string inside = cardPath.substr(folder.size());
-        for (const CEmulatedCardFile& file : project.files)
-            if (file.path == inside)
-                return &file.data;
-    }
-    return nullptr;
+    const CEmulatedCardFile* file = CardFile(cardPath);
+    if (!file)
+        return std::nullopt;
+    CEmulatedCardFileSender::CMember member;
+    member.dataSize = file->directory ? 0 : file->data.size();
+    member.header = CEmulatedCardFileSender::TarHeader(cardPath, *file, member.dataSize);
+    member.readData = [this, cardPath](std::size_t offset, std::size_t count, std::uint8_t* out) {
+        ReadCardFile(cardPath, offset, count, out);
+    };
+    return member;
 }
 
 // Looked up again for each packet, as the card is read: bytes the file no
@@ -95,11 +95,36 @@ void CEmulatedConsole::ReadCardFile(const std::string& cardPath, std::size_t off
                                     std::uint8_t* out) const
 {
     std::fill_n(out, count, std::uint8_t{0});
-    const Bytes* data = CardFileData(cardPath);
-    if (!data || offset >= data->size())
+    const CEmulatedCardFile* file = CardFile(cardPath);
+    if (!file || offset >= file->data.size())
         return;
-    const std::size_t available = std::min(count, data->size() - offset);
-    std::copy_n(data->begin() + static_cast<std::ptrdiff_t>(offset), available, out);
+    const std::size_t available = std::min(count, file->data.size() - offset);
+    std::copy_n(file->data.begin() + static_cast<std::ptrdiff_t>(offset), available, out);
+}
+
+void CEmulatedConsole::WriteCardFile(const std::string& cardPath, Bytes data, std::uint32_t mtime)
+{
+    const std::optional<CCardPlace> place = PlaceOf(cardPath);
+    if (!place || place->inside.empty())
+        return; // no project's folder holds it: the card has nowhere to put it
+    std::vector<CEmulatedCardFile>& files = m_config.projects[place->project].files;
+    auto file = std::find_if(files.begin(), files.end(),
+                             [&](const CEmulatedCardFile& f) { return f.path == place->inside; });
+    if (file == files.end()) {
+        files.push_back({place->inside, false, {}, mtime});
+        file = std::prev(files.end());
+    } else if (file->directory) {
+        return; // a file does not replace a folder
+    }
+    file->data = std::move(data);
+    file->mtime = mtime;
+}
+
+std::uint32_t CEmulatedConsole::CardTime() const
+{
+    if (m_config.cardClock != 0)
+        return m_config.cardClock;
+    return static_cast<std::uint32_t>(std::time(nullptr));
 }
 
 void CEmulatedConsole::AnswerFileRead(const Bytes& frame, std::uint64_t now)
@@ -129,36 +154,36 @@ std::string CEmulatedConsole::ListingText(const std::string& cardFolder) const
 {
     if (const auto given = m_config.listingTexts.find(cardFolder); given != m_config.listingTexts.end())
         return given->second;
-    for (const CEmulatedProject& project : m_config.projects) {
-        const std::string projectFolder = ProjectFolder(project.name);
-        if (cardFolder != projectFolder && cardFolder.rfind(projectFolder + "/", 0) != 0)
-            continue;
-        const std::string inside = cardFolder == projectFolder ? std::string() : cardFolder.substr(projectFolder.size() + 1);
-        bool known = inside.empty();
-        std::string files;
-        std::string folders;
-        for (const CEmulatedCardFile& file : project.files) {
-            if (file.path == inside && file.directory)
-                known = true;
-            const std::size_t slash = file.path.rfind('/');
-            const std::string parent = slash == std::string::npos ? std::string() : file.path.substr(0, slash);
-            if (parent != inside)
-                continue;
-            const std::string entry = "<name>" + file.path.substr(slash + 1) + "</name><date>" + file.date
-                                      + "</date><size>" + std::to_string(file.directory ? 0 : file.data.size())
-                                      + "</size>\n";
-            (file.directory ? folders : files) += entry;
-        }
-        if (!known)
+    const std::optional<CCardPlace> place = PlaceOf(cardFolder);
+    if (!place)
+        return {};
+    const CEmulatedProject& project = m_config.projects[place->project];
+    const std::string& inside = place->inside;
+    std::string ownDate = CardDateText(ProjectTime(project));
+    if (!inside.empty()) {
+        const CEmulatedCardFile* self = CardFile(cardFolder);
+        if (!self || !self->directory)
             return {};
-        const std::size_t slash = cardFolder.rfind('/');
-        std::string text = "<dir>" + cardFolder.substr(0, slash) + "</dir><name>" + cardFolder.substr(slash + 1)
-                           + "</name><date>2026/01/01 00:00:00</date><size>0</size>\n" + files;
-        if (!folders.empty())
-            text += "<directory>\n" + folders + "</directory>\n";
-        return text;
+        ownDate = CardDateText(self->mtime);
     }
-    return {};
+    std::string files;
+    std::string folders;
+    for (const CEmulatedCardFile& file : project.files) {
+        const std::size_t slash = file.path.rfind('/');
+        const std::string parent = slash == std::string::npos ? std::string() : file.path.substr(0, slash);
+        if (parent != inside)
+            continue;
+        const std::string entry = "<name>" + file.path.substr(slash + 1) + "</name><date>" + CardDateText(file.mtime)
+                                  + "</date><size>" + std::to_string(file.directory ? 0 : file.data.size())
+                                  + "</size>\n";
+        (file.directory ? folders : files) += entry;
+    }
+    const std::size_t slash = cardFolder.rfind('/');
+    std::string text = "<dir>" + cardFolder.substr(0, slash) + "</dir><name>" + cardFolder.substr(slash + 1)
+                       + "</name><date>" + ownDate + "</date><size>0</size>\n" + files;
+    if (!folders.empty())
+        text += "<directory>\n" + folders + "</directory>\n";
+    return text;
 }
 
 void CEmulatedConsole::AnswerDirectory(const Bytes& frame, std::uint64_t now)

@@ -3,6 +3,7 @@
 // project its member paths name.
 
 #include <algorithm>
+#include <cstdint>
 
 #include "core/CTarHeader.h"
 #include "tests/support/EmulatedConsole.h"
@@ -38,24 +39,32 @@ struct CUnpackedProject
     std::vector<CEmulatedCardFile> files;
 };
 
-CUnpackedProject UnpackArchive(const Bytes& stream)
+// The files are copied straight out of the received blocks, once: the
+// stream itself is kept as it came.
+CUnpackedProject UnpackArchive(const CEmulatedReceivedBytes& stream)
 {
     CUnpackedProject project;
+    const std::size_t size = stream.Size();
     std::size_t at = 0;
-    while (at + kBlock <= stream.size()) {
-        const CTarHeader header(std::span<const char, kBlock>(reinterpret_cast<const char*>(stream.data() + at), kBlock));
-        if (header.IsZeroBlock())
-            return at + 2 * kBlock <= stream.size() ? project : CUnpackedProject{};
-        const std::optional<std::uint64_t> size = header.GetSize();
-        if (!header.IsValid() || !size || *size > stream.size())
+    char block[kBlock];
+    while (at + kBlock <= size) {
+        stream.CopyOut(at, kBlock, reinterpret_cast<std::uint8_t*>(block));
+        const CTarHeader header{std::span<const char, kBlock>(block, kBlock)};
+        if (header.IsZeroBlock()) {
+            if (at + 2 * kBlock > size)
+                return {};
+            return project; // moved, not copied
+        }
+        const std::optional<std::uint64_t> dataSize = header.GetSize();
+        if (!header.IsValid() || !dataSize || *dataSize > size)
             return {};
         const std::string path = header.GetPath();
         const std::string name = ProjectOfPath(path);
         if (name.empty() || (!project.name.empty() && name != project.name))
             return {};
         project.name = name;
-        const std::uint64_t blocks = (*size + kBlock - 1) / kBlock;
-        if (at + kBlock + blocks * kBlock > stream.size())
+        const std::uint64_t blocks = (*dataSize + kBlock - 1) / kBlock;
+        if (at + kBlock + blocks * kBlock > size)
             return {};
         // The member's path inside the project's folder; none for the folder itself.
         const std::size_t inside = path.find('/', path.find("bank") + 8);
@@ -65,8 +74,8 @@ CUnpackedProject UnpackArchive(const Bytes& stream)
             file.directory = header.GetTypeFlag() == '5' || file.path.back() == '/';
             if (file.path.back() == '/')
                 file.path.pop_back();
-            const auto data = stream.begin() + static_cast<std::ptrdiff_t>(at + kBlock);
-            file.data.assign(data, data + static_cast<std::ptrdiff_t>(*size));
+            file.data.resize(static_cast<std::size_t>(*dataSize));
+            stream.CopyOut(at + kBlock, file.data.size(), file.data.data());
             project.files.push_back(std::move(file));
         }
         at += kBlock + blocks * kBlock;
@@ -99,7 +108,7 @@ void CEmulatedConsole::AnswerRestoreRequest(const Bytes& frame, std::uint64_t no
     // A restore comes inside a transfer session (mode 1).
     if (m_transferMode != kTransferSession)
         return;
-    m_fileReceiver.onReceived = [this](const Bytes& stream) { StoreRestoredArchive(stream); };
+    m_fileReceiver.onReceived = [this](const CEmulatedReceivedBytes& stream) { StoreRestoredArchive(stream); };
     const CEmulatedCardFileReceiver::CReply ready = m_fileReceiver.Start(frame[kSequenceOffset]);
     Reply(CardReply(ready.letter, ready.data), ready.letter, now);
 }
@@ -118,7 +127,7 @@ void CEmulatedConsole::AnswerReceivedFrame(const Bytes& frame, std::uint64_t now
         SendNotice(kRestoreStepDone, 0, now + m_restore.noticeDelayMicroseconds);
 }
 
-void CEmulatedConsole::StoreRestoredArchive(const Bytes& stream)
+void CEmulatedConsole::StoreRestoredArchive(const CEmulatedReceivedBytes& stream)
 {
     CUnpackedProject unpacked = UnpackArchive(stream);
     if (unpacked.name.empty()) {

@@ -71,7 +71,6 @@ CEmulatedConsoleServer::CEmulatedConsoleServer(std::string path, CEmulatedConsol
 {
     for (const CFaultRule& rule : faults)
         m_console.AddFault(rule);
-    m_lastCard = m_console.Config();
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (m_path.size() >= sizeof(address.sun_path))
@@ -113,13 +112,35 @@ void CEmulatedConsoleServer::Stop()
 std::vector<CEmulatedConsoleServer::CReceived> CEmulatedConsoleServer::Received() const
 {
     std::lock_guard lock(m_mutex);
-    return m_received;
+    return {m_received.begin(), m_received.end()};
+}
+
+std::vector<CEmulatedConsoleServer::CReceived> CEmulatedConsoleServer::ReceivedSince(std::size_t& next) const
+{
+    std::lock_guard lock(m_mutex);
+    const std::size_t from = std::max(next, m_firstRecorded) - m_firstRecorded;
+    next = m_firstRecorded + m_received.size();
+    if (from >= m_received.size())
+        return {};
+    return {m_received.begin() + static_cast<std::ptrdiff_t>(from), m_received.end()};
+}
+
+std::size_t CEmulatedConsoleServer::ReceivedCount() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_firstRecorded + m_received.size();
 }
 
 void CEmulatedConsoleServer::Record(Bytes message)
 {
     std::lock_guard lock(m_mutex);
+    m_recordedBytes += message.size();
     m_received.push_back({NowMicroseconds(), std::move(message)});
+    while (m_recordedBytes > m_recordLimit && m_received.size() > 1) {
+        m_recordedBytes -= m_received.front().message.size();
+        m_received.pop_front();
+        ++m_firstRecorded;
+    }
 }
 
 void CEmulatedConsoleServer::Run()
@@ -142,6 +163,7 @@ void CEmulatedConsoleServer::Run()
 void CEmulatedConsoleServer::Serve(int connection)
 {
     CEmulatedConsole& console = m_console;
+    std::unique_lock hold(m_consoleMutex);
     // What was on its way to the program before stays unsent, as a
     // console's output while unplugged goes nowhere.
     console.DropPendingReplies();
@@ -150,10 +172,12 @@ void CEmulatedConsoleServer::Serve(int connection)
     const int stopReadingAfter = console.Config().stopReadingAfter;
     while (!m_stop && !console.HasVanished()) {
         const bool reading =
-            stopReadingAfter <= 0 || console.Log().size() < static_cast<std::size_t>(stopReadingAfter);
+            stopReadingAfter <= 0 || m_consoleFrames < static_cast<std::size_t>(stopReadingAfter);
         // Not reading, it still notices the host hanging up.
         pollfd fd{connection, static_cast<short>(reading ? POLLIN : 0), 0};
+        hold.unlock();
         const int ready = ::poll(&fd, 1, 5);
+        hold.lock();
         if (ready < 0 && errno != EINTR)
             break;
         if (ready > 0 && !reading && (fd.revents & (POLLHUP | POLLERR)))
@@ -164,47 +188,50 @@ void CEmulatedConsoleServer::Serve(int connection)
             if (n <= 0)
                 break;
             parser.Feed(buffer, static_cast<std::size_t>(n), sink);
+            KeepWhatWasLogged();
         }
-        for (const Bytes& reply : console.TakeReplies(NowMicroseconds()))
-            if (!SendAll(connection, reply))
+        const std::vector<Bytes> replies = console.TakeReplies(NowMicroseconds());
+        hold.unlock();
+        bool sent = true;
+        for (const Bytes& reply : replies)
+            if (!(sent = SendAll(connection, reply)))
                 break;
+        hold.lock();
+        if (!sent)
+            break;
     }
-    KeepState();
 }
 
-void CEmulatedConsoleServer::KeepState()
+void CEmulatedConsoleServer::KeepWhatWasLogged()
 {
-    // The console's log holds every connection's frames.
-    m_badFrames = static_cast<int>(m_console.BadFrames().size());
+    m_consoleFrames += m_console.Log().size();
+    m_badFrames += static_cast<int>(m_console.BadFrames().size());
+    m_console.ClearLog();
     const CEmulatedFirmwareSide& firmware = m_console.Firmware();
-    std::lock_guard hold(m_mutex);
     if (firmware.HasBurned() && firmware.FinishCount() > 0)
         m_flashed = {firmware.AnnouncedVersionText(), firmware.Flash().size()};
-    m_lastCard = m_console.Config();
-    m_lastUploads = m_console.UploadedFiles();
-    m_restored = m_console.RestoredArchives();
 }
 
-std::map<std::string, Bytes> CEmulatedConsoleServer::RestoredArchives() const
+std::map<std::string, CEmulatedReceivedBytes> CEmulatedConsoleServer::RestoredArchives() const
 {
-    std::lock_guard hold(m_mutex);
-    return m_restored;
+    std::lock_guard hold(m_consoleMutex);
+    return m_console.RestoredArchives();
 }
 
 CEmulatedConsoleServer::CFlashed CEmulatedConsoleServer::Flashed() const
 {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard hold(m_consoleMutex);
     return m_flashed;
 }
 
 CEmulatedConsoleConfig CEmulatedConsoleServer::LastCard() const
 {
-    std::lock_guard hold(m_mutex);
-    return m_lastCard;
+    std::lock_guard hold(m_consoleMutex);
+    return m_console.Config();
 }
 
 std::map<std::string, Bytes> CEmulatedConsoleServer::LastUploads() const
 {
-    std::lock_guard hold(m_mutex);
-    return m_lastUploads;
+    std::lock_guard hold(m_consoleMutex);
+    return m_console.UploadedFiles();
 }

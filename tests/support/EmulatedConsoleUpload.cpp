@@ -1,7 +1,9 @@
 // The console's side of a single-file upload: the write request (0x13) is
 // accepted or refused; the restore request that follows opens the reception
 // of the packets; the file is stored only when the end of data has been
-// taken: a tar member's data when the bytes are one, else the bytes.
+// taken: a tar member's data when the bytes are one, else the bytes. It goes
+// into its project's files with the card's time, so that every later
+// listing and read, over any connection, meets it.
 
 #include "core/CTarHeader.h"
 #include "tests/support/EmulatedConsole.h"
@@ -40,13 +42,15 @@ bool CEmulatedConsole::StartUploadReception(const Bytes& frame, std::uint64_t no
     if (!m_upload.receives || m_uploadPath.empty())
         return false;
     const std::string path = std::exchange(m_uploadPath, {});
-    m_fileReceiver.onReceived = [this, path](const Bytes& bytes) { StoreUploadedFile(path, bytes); };
+    m_fileReceiver.onReceived = [this, path](const CEmulatedReceivedBytes& bytes) { StoreUploadedFile(path, bytes); };
     const CEmulatedCardFileReceiver::CReply ready = m_fileReceiver.Start(frame[kSequenceOffset]);
     Reply(CardReply(ready.letter, ready.data), ready.letter, now);
     return true;
 }
 
-void CEmulatedConsole::StoreUploadedFile(const std::string& cardPath, const Bytes& bytes)
+void CEmulatedConsole::StoreUploadedFile(const std::string& cardPath, const CEmulatedReceivedBytes& bytes)
 {
-    m_uploadedFiles[cardPath] = MemberData(bytes).value_or(bytes);
+    Bytes data = MemberData(bytes).value_or(bytes);
+    m_uploadedFiles[cardPath] = data;
+    WriteCardFile(cardPath, std::move(data), CardTime());
 }

@@ -1,5 +1,7 @@
 // The emulated console behind its socket is one console over every
-// connection: what the first connection changed the second one meets.
+// connection: what the first connection changed the second one meets. It
+// lists and sends what it holds, and takes a large archive holding it about
+// once.
 
 #include <gtest/gtest.h>
 
@@ -17,9 +19,12 @@
 #include <unistd.h>
 
 #include "core/COFIImageLayout.h"
+#include "core/CTarHeader.h"
 #include "link/FrameCodec.h"
 #include "link/VersionMessages.h"
+#include "tests/support/CountingAllocator.h"
 #include "tests/support/EmulatedConsoleServer.h"
+#include "tests/support/ProjectArchiveBytes.h"
 
 namespace {
 
@@ -176,6 +181,130 @@ bool IsCardReply(const Bytes& m, std::uint8_t letter)
 }
 bool IsFirmwareReply(const Bytes& m, std::uint8_t command) { return m.size() > 5 && m[3] == 0x20 && m[4] == command; }
 
+// A card command of the host: F0 4E 7F 21 00 command, the body, checksum, F7.
+Bytes CardFrame(std::uint8_t command, const Bytes& body)
+{
+    Bytes f{0xF0, 0x4E, 0x7F, 0x21, 0x00, command};
+    Append(f, body);
+    Append(f, {0x00, 0xF7});
+    return WithChecksum(f);
+}
+
+Bytes WithPath(Bytes body, const std::string& path)
+{
+    Append(body, Bytes(path.begin(), path.end()));
+    body.push_back(0);
+    return body;
+}
+
+// A data packet 'T' of the host: sequence, number, packed length, packed data.
+Bytes DataPacket(std::uint8_t sequence, std::uint8_t number, const std::uint8_t* data, std::size_t count)
+{
+    Bytes packed(static_cast<std::size_t>(Packed7BitSize(static_cast<int>(count))));
+    packed.resize(static_cast<std::size_t>(Pack7Bit(data, packed.data(), static_cast<int>(count))));
+    Bytes body{sequence, number};
+    Append(body, Value32(static_cast<std::uint32_t>(packed.size())));
+    Append(body, packed);
+    return CardFrame(0x54, body);
+}
+
+// The host's side of the card transfers, frame by frame over the socket.
+class CCardHost
+{
+public:
+    static constexpr std::uint8_t kSequence = 0x05;
+    static constexpr std::size_t kPacketBytes = 256;
+
+    explicit CCardHost(const std::string& path) : m_socket(path) {}
+    bool IsConnected() const { return m_socket.IsConnected(); }
+
+    // The console's status to the last frame sent: its packet number and code.
+    std::optional<std::pair<int, int>> Status(const Bytes& frame)
+    {
+        if (!m_socket.Send(frame))
+            return std::nullopt;
+        const std::optional<Bytes> status = m_socket.WaitFor([](const Bytes& m) { return IsCardReply(m, 'S'); });
+        if (!status)
+            return std::nullopt;
+        return std::pair<int, int>{(*status)[7], (*status)[8]};
+    }
+    // 'T' packets of `bytes` (each acknowledged by number), `beforeEnd`, then
+    // 'U'; true when every one was acknowledged.
+    bool SendPackets(const Bytes& bytes, const std::function<void()>& beforeEnd = {})
+    {
+        std::uint8_t number = 0;
+        for (std::size_t at = 0; at < bytes.size(); at += kPacketBytes, number = (number + 1) % 128) {
+            const std::size_t count = std::min(kPacketBytes, bytes.size() - at);
+            if (Status(DataPacket(kSequence, number, bytes.data() + at, count)) != std::pair<int, int>{number, 0})
+                return false;
+        }
+        if (beforeEnd)
+            beforeEnd();
+        return Status(CardFrame(0x55, {kSequence, number})) == std::pair<int, int>{number, 0};
+    }
+    // A single-file upload: the write request, the receive request, the packets.
+    bool Upload(const std::string& cardPath, const Bytes& bytes)
+    {
+        if (Status(CardFrame(0x13, WithPath({kSequence, 0x00, 1, 0}, cardPath))) != std::pair<int, int>{0, 0})
+            return false;
+        if (!Ready())
+            return false;
+        return SendPackets(bytes);
+    }
+    // A restore in a transfer session: the archive as it is.
+    bool Restore(const Bytes& archive, const std::function<void()>& beforeEnd = {})
+    {
+        if (Status(CardFrame(0x14, {1})) != std::pair<int, int>{0, 0} || !Ready())
+            return false;
+        return SendPackets(archive, beforeEnd);
+    }
+    // The listing text of a card folder, its parts put together.
+    std::optional<std::string> Listing(const std::string& cardFolder)
+    {
+        if (!m_socket.Send(CardFrame(0x10, WithPath({kSequence, 0x00}, cardFolder))))
+            return std::nullopt;
+        std::string text;
+        while (const std::optional<Bytes> part =
+                   m_socket.WaitFor([](const Bytes& m) { return IsCardReply(m, 'P') || IsCardReply(m, 'Q'); })) {
+            if ((*part)[5] == 'Q')
+                return text;
+            text.append(part->begin() + 8, part->end() - 2);
+        }
+        return std::nullopt;
+    }
+    // A card file read: the member the console sends, every packet acknowledged.
+    std::optional<Bytes> Download(const std::string& cardPath)
+    {
+        if (!m_socket.Send(CardFrame(0x11, WithPath({kSequence, 0x00}, cardPath))))
+            return std::nullopt;
+        Bytes member;
+        while (const std::optional<Bytes> reply =
+                   m_socket.WaitFor([](const Bytes& m) { return IsCardReply(m, 'T') || IsCardReply(m, 'U'); })) {
+            const std::uint8_t number = (*reply)[7];
+            if ((*reply)[5] == 'T') {
+                const int length = static_cast<int>(DecodeValue32(reply->data() + 8));
+                Bytes data(static_cast<std::size_t>(Unpacked7BitSize(length)));
+                data.resize(static_cast<std::size_t>(Unpack7Bit(reply->data() + 13, data.data(), length)));
+                Append(member, data);
+            }
+            if (!m_socket.Send(CardFrame(0x53, {kSequence, number, 0, 0})))
+                return std::nullopt;
+            if ((*reply)[5] == 'U')
+                return member;
+        }
+        return std::nullopt;
+    }
+
+private:
+    bool Ready()
+    {
+        return m_socket.Send(CardFrame(0x12, {kSequence, 0x00}))
+               && m_socket.WaitFor([](const Bytes& m) { return IsCardReply(m, 'R'); });
+    }
+
+    CHostSocket m_socket;
+};
+
 std::string EntryName(const Bytes& entry)
 {
     // The 32-bit value, six date and time bytes and the lock flag, then the name.
@@ -239,4 +368,119 @@ TEST(EmulatedConsoleServer, RenameAndFirmwareUpdateOfOneConnectionAreMetByTheNex
     ASSERT_EQ(server.LastCard().projects.size(), 1u);
     EXPECT_EQ(server.LastCard().projects[0].name, "SONG");
     EXPECT_EQ(server.Flashed().versionText, "1.51");
+}
+
+namespace {
+
+const std::string kMemoPath = "/ORVANT_VR-2200/bank001/SONG1/memo.txt";
+constexpr std::uint32_t kWriteTime = 1797000000; // 2026-12-11 14:40:00 UTC
+
+CEmulatedConsoleConfig SongCard()
+{
+    CEmulatedConsoleConfig config;
+    CEmulatedProject song{"SONG1"};
+    CEmulatedCardFile memo;
+    memo.path = "memo.txt";
+    memo.data = {'s', 'h', 'o', 'r', 't'};
+    song.files = {memo};
+    config.projects = {song};
+    config.cardClock = kWriteTime;
+    return config;
+}
+
+// The listing's line for a file, as the backup reads its size and date.
+std::string ListedFile(const std::string& name, const std::string& date, std::size_t size)
+{
+    return "<name>" + name + "</name><date>" + date + "</date><size>" + std::to_string(size) + "</size>";
+}
+
+// What a card read of the memo gives: its header's size and time, its data.
+void ExpectMemberOf(const Bytes& member, const Bytes& data)
+{
+    ASSERT_GE(member.size(), 512u);
+    const CTarHeader header(std::span<const char, 512>(reinterpret_cast<const char*>(member.data()), 512));
+    EXPECT_EQ(header.GetSize(), data.size());
+    EXPECT_EQ(header.GetMTime(), kWriteTime);
+    EXPECT_EQ(Bytes(member.begin() + 512, member.end()), data);
+}
+
+} // namespace
+
+// A memo written with another length is listed and read with its new size,
+// date and bytes on the same connection and on the next: a backup, which
+// reads as many bytes as the listing says, gets the whole file.
+TEST(EmulatedConsoleServer, UploadedFileIsListedAndSentAsWrittenOnEveryConnection)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    CEmulatedConsoleServer server(folder.filePath(QStringLiteral("VR-2200")).toStdString(), SongCard());
+    ASSERT_TRUE(server.IsListening());
+    server.Start();
+    const std::string projectFolder = "/ORVANT_VR-2200/bank001/SONG1";
+    const std::string memoText = "A memo that is longer than the one before.";
+    const Bytes memo(memoText.begin(), memoText.end());
+    const std::string newEntry = ListedFile("memo.txt", "2026/12/11 14:40:00", memo.size());
+    {
+        CCardHost first(server.Path());
+        ASSERT_TRUE(first.IsConnected());
+        const std::optional<std::string> before = first.Listing(projectFolder);
+        ASSERT_TRUE(before);
+        EXPECT_NE(before->find(ListedFile("memo.txt", "2026/01/01 00:00:00", 5)), std::string::npos) << *before;
+        ASSERT_TRUE(first.Upload(kMemoPath, memo));
+
+        const std::optional<std::string> listed = first.Listing(projectFolder);
+        ASSERT_TRUE(listed);
+        EXPECT_NE(listed->find(newEntry), std::string::npos) << *listed;
+        const std::optional<Bytes> read = first.Download(kMemoPath);
+        ASSERT_TRUE(read);
+        ExpectMemberOf(*read, memo);
+    } // the program ends
+
+    CCardHost second(server.Path());
+    ASSERT_TRUE(second.IsConnected());
+    const std::optional<std::string> listed = second.Listing(projectFolder);
+    ASSERT_TRUE(listed);
+    EXPECT_NE(listed->find(newEntry), std::string::npos) << *listed;
+    EXPECT_EQ(listed->find("<name>memo.txt</name>"), listed->rfind("<name>memo.txt</name>")) << "listed once";
+    const std::optional<Bytes> read = second.Download(kMemoPath);
+    ASSERT_TRUE(read);
+    ExpectMemberOf(*read, memo);
+    server.Stop();
+}
+
+// A large archive is restored with every packet answered while the console
+// holds about one copy of it: nothing it keeps grows in one step with the
+// stream, and at the end it holds the stream and the project's files.
+TEST(EmulatedConsoleServer, LargeRestoreIsHeldAboutOnce)
+{
+    constexpr std::size_t kStep = std::size_t{2} << 20;
+    // Just past a power of two, where a buffer grown by doubling is at its largest.
+    const Bytes archive = ProjectArchive("BIG", {{"take.wav", PatternBytes((std::size_t{8} << 20) + 4096)}});
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    CEmulatedConsoleServer server(folder.filePath(QStringLiteral("VR-2200")).toStdString(), {});
+    // The record's share is held apart from the archive's.
+    server.KeepRecordOf(std::size_t{256} << 10);
+    ASSERT_TRUE(server.IsListening());
+    server.Start();
+    CCardHost host(server.Path());
+    ASSERT_TRUE(host.IsConnected());
+
+    ResetAllocationPeaks();
+    const std::size_t before = HeldBytes();
+    std::size_t largestWhileReceiving = 0;
+    ASSERT_TRUE(host.Restore(archive, [&] { largestWhileReceiving = LargestAllocation(); }));
+    const std::size_t peak = PeakHeldBytes() - before;
+    EXPECT_LE(largestWhileReceiving, kStep) << "a buffer grew in one step with the stream";
+    EXPECT_LT(static_cast<double>(peak), 2.5 * static_cast<double>(archive.size()))
+        << peak << " bytes held at most for an archive of " << archive.size();
+
+    server.Stop();
+    const auto restored = server.RestoredArchives();
+    ASSERT_EQ(restored.count("BIG"), 1u);
+    EXPECT_TRUE(restored.at("BIG") == archive);
+    const CEmulatedConsoleConfig card = server.LastCard();
+    ASSERT_EQ(card.projects.size(), 1u);
+    ASSERT_EQ(card.projects[0].files.size(), 1u);
+    EXPECT_EQ(card.projects[0].files[0].data.size(), (std::size_t{8} << 20) + 4096);
 }

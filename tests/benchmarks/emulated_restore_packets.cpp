@@ -1,0 +1,117 @@
+// How soon the emulated console answers the host's data packets of a
+// restore: a packet early in the stream and one after 64 MiB have arrived
+// (the two figures should be close: nothing it keeps is copied or grown in
+// one step as the stream grows), and the end of data of a 1 MiB and a
+// 64 MiB archive, which unpacks the project. Each iteration is a frame's
+// arrival and the replies taken, as the console's server does with them.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "link/FrameCodec.h"
+#include "tests/support/EmulatedConsole.h"
+#include "tests/support/ProjectArchiveBytes.h"
+
+namespace {
+
+constexpr std::uint8_t kSequence = 1;
+constexpr std::size_t kPacketBytes = 256;
+constexpr std::size_t kMiB = std::size_t{1} << 20;
+
+Bytes CardFrame(std::uint8_t command, Bytes body)
+{
+    Bytes f{0xF0, 0x4E, 0x7F, 0x21, 0x00, command};
+    f.insert(f.end(), body.begin(), body.end());
+    f.push_back(0);
+    f.push_back(0xF7);
+    StoreFrameChecksum(f.data(), static_cast<int>(f.size()));
+    return f;
+}
+
+Bytes DataPacket(std::uint8_t number, const std::uint8_t* data, std::size_t count)
+{
+    Bytes body{kSequence, number, 0, 0, 0, 0, 0};
+    Bytes packed(static_cast<std::size_t>(Packed7BitSize(static_cast<int>(count))));
+    const int length = Pack7Bit(data, packed.data(), static_cast<int>(count));
+    EncodeValue32(static_cast<std::uint32_t>(length), body.data() + 2);
+    body.insert(body.end(), packed.begin(), packed.begin() + length);
+    return CardFrame(0x54, body);
+}
+
+// A console in a transfer session whose restore has begun.
+void BeginRestore(CEmulatedConsole& console)
+{
+    console.Receive(CardFrame(0x14, {1}), 0);
+    console.Receive(CardFrame(0x12, {kSequence, 0}), 0);
+    console.TakeReplies(0);
+}
+
+// Feeds `stream` as packets from packet `number` on; false when one was not acknowledged.
+bool Feed(CEmulatedConsole& console, const Bytes& stream, std::uint8_t& number)
+{
+    for (std::size_t at = 0; at < stream.size(); at += kPacketBytes, number = (number + 1) % 128) {
+        console.Receive(DataPacket(number, stream.data() + at, std::min(kPacketBytes, stream.size() - at)), 0);
+        if (console.TakeReplies(0).size() != 1)
+            return false;
+        console.ClearLog(); // the console's server lets the log go as it reads
+    }
+    return true;
+}
+
+void BM_DataPacket(benchmark::State& state)
+{
+    CEmulatedConsole console;
+    BeginRestore(console);
+    std::uint8_t number = 0;
+    if (!Feed(console, PatternBytes(static_cast<std::size_t>(state.range(0)) * kMiB), number)) {
+        state.SkipWithError("an early packet was not acknowledged");
+        return;
+    }
+    const Bytes data = PatternBytes(kPacketBytes, 7);
+    // The packets of the loop are made beforehand: 128 numbers, in turn.
+    std::vector<Bytes> packets;
+    for (int i = 0; i < 128; ++i)
+        packets.push_back(DataPacket(static_cast<std::uint8_t>((number + i) % 128), data.data(), data.size()));
+    std::size_t next = 0;
+    for (auto _ : state) {
+        console.Receive(packets[next], 0);
+        const std::vector<Bytes> replies = console.TakeReplies(0);
+        if (replies.size() != 1) {
+            state.SkipWithError("a packet was not acknowledged");
+            break;
+        }
+        benchmark::DoNotOptimize(replies.data());
+        console.ClearLog();
+        next = (next + 1) % packets.size();
+    }
+    state.SetLabel("after " + std::to_string(state.range(0)) + " MiB");
+}
+// A fixed count keeps the stream's growth in the loop the same for both.
+BENCHMARK(BM_DataPacket)->Arg(0)->Arg(64)->Iterations(200'000)->Unit(benchmark::kMicrosecond);
+
+void BM_EndOfData(benchmark::State& state)
+{
+    const Bytes archive = ProjectArchive("BIG", {{"take.wav", PatternBytes(static_cast<std::size_t>(state.range(0)) * kMiB)}});
+    for (auto _ : state) {
+        state.PauseTiming();
+        CEmulatedConsole console;
+        BeginRestore(console);
+        std::uint8_t number = 0;
+        const bool fed = Feed(console, archive, number);
+        const Bytes end = CardFrame(0x55, {kSequence, number});
+        state.ResumeTiming();
+        console.Receive(end, 0);
+        const std::vector<Bytes> replies = console.TakeReplies(0);
+        if (!fed || replies.empty() || console.RestoredArchives().count("BIG") != 1) {
+            state.SkipWithError("the archive was not taken");
+            break;
+        }
+        benchmark::DoNotOptimize(replies.data());
+    }
+    state.SetLabel(std::to_string(state.range(0)) + " MiB archive");
+}
+BENCHMARK(BM_EndOfData)->Arg(1)->Arg(64)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
