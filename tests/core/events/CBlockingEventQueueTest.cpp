@@ -4,6 +4,8 @@
 #include <chrono>
 #include <future>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <thread>
 #include <vector>
@@ -125,11 +127,17 @@ TEST_F(CBlockingEventQueueTest, EventsFromSeveralProducersArriveInOrderOnTheOneT
 {
     constexpr int kProducers = 4;
     constexpr int kPerProducer = 2000;
-    std::mutex threadsMutex;
-    std::set<std::thread::id> deliveringThreads;
-    receiver.SetAction([&](const CRefHandle<CEvent>&) {
-        std::lock_guard lock(threadsMutex);
-        deliveringThreads.insert(std::this_thread::get_id());
+    // The action's own: a delivery held past the wait's limit still finds it
+    // once the case has returned.
+    struct Delivering
+    {
+        std::mutex mutex;
+        std::set<std::thread::id> threads;
+    };
+    const auto delivering = std::make_shared<Delivering>();
+    receiver.SetAction([delivering](const CRefHandle<CEvent>&) {
+        std::lock_guard lock(delivering->mutex);
+        delivering->threads.insert(std::this_thread::get_id());
     });
     std::vector<std::thread> producers;
     for (int p = 0; p < kProducers; ++p)
@@ -148,14 +156,14 @@ TEST_F(CBlockingEventQueueTest, EventsFromSeveralProducersArriveInOrderOnTheOneT
         EXPECT_EQ(number % 1'000'000, nextOf[producer]) << "producer " << producer;
         nextOf[producer] = number % 1'000'000 + 1;
     }
-    std::lock_guard lock(threadsMutex);
-    ASSERT_EQ(deliveringThreads.size(), 1u);
-    EXPECT_NE(*deliveringThreads.begin(), std::this_thread::get_id());
+    std::lock_guard lock(delivering->mutex);
+    ASSERT_EQ(delivering->threads.size(), 1u);
+    EXPECT_NE(*delivering->threads.begin(), std::this_thread::get_id());
 }
 
 TEST_F(CBlockingEventQueueTest, ReceiversMayPostFromOnEventForALaterTurn)
 {
-    receiver.SetAction([&](const CRefHandle<CEvent>& event) {
+    receiver.SetAction([](const CRefHandle<CEvent>& event) {
         const int number = EventNumber(event);
         if (number < 5)
             GetEventQueueList().BroadcastEvent(MakeNumberedEvent(number + 1));
@@ -172,17 +180,18 @@ TEST_F(CBlockingEventQueueTest, ReceiversMayPostFromOnEventForALaterTurn)
 TEST_F(CBlockingEventQueueTest, PostsIntoABusyQueueWakeNoOne)
 {
     constexpr int kLater = 100;
-    std::promise<void> entered;
+    const auto entered = std::make_shared<std::promise<void>>();
+    std::future<void> hasEntered = entered->get_future();
+    // The case's own: a case that returns early lets the held action go.
     std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    receiver.SetAction([&](const CRefHandle<CEvent>& event) {
+    receiver.SetAction([entered, released = release.get_future().share()](const CRefHandle<CEvent>& event) {
         if (EventNumber(event) == 0) {
-            entered.set_value();
+            entered->set_value();
             released.wait();
         }
     });
     queue->PostEvent(MakeNumberedEvent(0));
-    entered.get_future().wait();
+    ASSERT_EQ(hasEntered.wait_for(RecordingReceiver::kSafetyLimit), std::future_status::ready);
     for (int i = 1; i <= kLater; ++i)
         queue->PostEvent(MakeNumberedEvent(i));
     // The first post woke the thread; the one after it took the queue empty.
@@ -199,68 +208,86 @@ TEST_F(CBlockingEventQueueTest, PostsIntoABusyQueueWakeNoOne)
 
 TEST_F(CBlockingEventQueueTest, UnregisteringFromAnotherThreadWaitsForTheDeliveryInProgress)
 {
-    std::promise<void> entered;
+    struct Delivery
+    {
+        std::promise<void> entered;
+        std::atomic<bool> finished{false};
+    };
+    const auto delivery = std::make_shared<Delivery>();
+    std::future<void> entered = delivery->entered.get_future();
     std::promise<void> unregistering;
-    std::atomic<bool> finished{false};
-    receiver.SetAction([&](const CRefHandle<CEvent>&) {
-        entered.set_value();
-        unregistering.get_future().wait();
-        finished.store(true);
+    receiver.SetAction([delivery, unregistered = unregistering.get_future().share()](const CRefHandle<CEvent>&) {
+        delivery->entered.set_value();
+        unregistered.wait();
+        delivery->finished.store(true);
     });
     queue->PostEvent(MakeNumberedEvent(1));
-    entered.get_future().wait();
+    ASSERT_EQ(entered.wait_for(RecordingReceiver::kSafetyLimit), std::future_status::ready);
     std::thread other([&] {
         unregistering.set_value();
         EXPECT_EQ(GetEventQueueList().UnregisterReceiver(kQueueId, &receiver, kEventClassAll), 0);
-        EXPECT_TRUE(finished.load());
+        EXPECT_TRUE(delivery->finished.load());
     });
     other.join();
     receiver.SetAction(nullptr);
 }
 
-// A case whose action uses its locals waits for the event and returns. The event
-// thread is held inside that action until the case has returned, as a preempted
-// thread may be: the action must still find the case's locals alive.
+// A case whose action uses its locals waits for its event and returns. The
+// event thread is held inside that action, as a preempted thread may be, and
+// let go only once the case has returned, if the case can return: the action
+// must still find the case's locals alive. The case waits once the action
+// holds the thread, so a count taken before the action is seen at once.
 TEST_F(CBlockingEventQueueTest, AnActionHeldUntilItsCaseReturnsNeverOutlivesTheCaseLocals)
 {
-    std::promise<void> entered;
+    struct Hold
+    {
+        std::promise<void> entered;
+        std::atomic<bool> caseGone{false};
+        std::atomic<bool> ranAfterTheCase{false};
+    };
+    const auto hold = std::make_shared<Hold>();
+    const std::shared_future<void> entered = hold->entered.get_future().share();
     std::promise<void> open;
-    std::shared_future<void> opened = open.get_future().share();
-    std::atomic<bool> caseGone{false};
-    std::atomic<bool> ranAfterTheCase{false};
+    const std::shared_future<void> opened = open.get_future().share();
     std::promise<void> caseReturned;
+    std::future<void> returned = caseReturned.get_future();
 
     std::thread caseBody([&] {
         {
             int deliveries = 0;
-            receiver.SetAction([&](const CRefHandle<CEvent>&) {
-                entered.set_value();
+            receiver.SetAction([hold, opened, &deliveries](const CRefHandle<CEvent>&) {
+                hold->entered.set_value();
                 opened.wait();
-                if (caseGone.load())
-                    ranAfterTheCase.store(true); // `deliveries` is gone: leave it
+                if (hold->caseGone.load())
+                    hold->ranAfterTheCase.store(true); // `deliveries` is gone: leave it
                 else
                     ++deliveries;
             });
             queue->PostEvent(MakeNumberedEvent(1));
-            EXPECT_TRUE(receiver.WaitForCount(1));
-            EXPECT_EQ(deliveries, 1) << "the wait returned before the action had run";
-            caseGone.store(true);
+            if (entered.wait_for(RecordingReceiver::kSafetyLimit) == std::future_status::ready) {
+                EXPECT_TRUE(receiver.WaitForCount(1));
+                EXPECT_EQ(deliveries, 1) << "the wait returned before the action had run";
+            }
+            hold->caseGone.store(true);
         }
         caseReturned.set_value();
     });
 
-    const bool held = entered.get_future().wait_for(RecordingReceiver::kSafetyLimit) == std::future_status::ready;
-    // The case can return only once its event counts; until then nothing is
-    // left to hold out for, and the action goes on with the case still there.
-    if (held && receiver.Count() > 0)
-        caseReturned.get_future().wait_for(RecordingReceiver::kSafetyLimit);
+    const bool held = entered.wait_for(RecordingReceiver::kSafetyLimit) == std::future_status::ready;
+    // An event that counts while its action holds the thread lets the case
+    // return: the action is held until it has.
+    const std::size_t countedWhileHeld = receiver.Count();
+    if (held && countedWhileHeld > 0)
+        returned.wait_for(RecordingReceiver::kSafetyLimit);
     open.set_value();
     caseBody.join();
+    // Waits for the delivery in progress.
     receiver.UnregisterAll();
     receiver.SetAction(nullptr);
 
-    EXPECT_TRUE(held) << "the event never reached its action";
-    EXPECT_FALSE(ranAfterTheCase.load()) << "the action ran after the case had returned";
+    ASSERT_TRUE(held) << "the event never reached its action";
+    EXPECT_EQ(countedWhileHeld, 0u) << "the event counted before its action was done";
+    EXPECT_FALSE(hold->ranAfterTheCase.load()) << "the action ran after the case had returned";
 }
 
 TEST(CBlockingEventQueue, TeardownWakesAWaitingThreadAndReleasesPendingEvents)
@@ -268,18 +295,18 @@ TEST(CBlockingEventQueue, TeardownWakesAWaitingThreadAndReleasesPendingEvents)
     // Real clock: the thread sleeps in its one-second idle wait until woken.
     auto queue = std::make_unique<CBlockingEventQueue>(0x51000010);
     RecordingReceiver receiver;
-    std::promise<void> entered;
+    const auto entered = std::make_shared<std::promise<void>>();
+    std::future<void> hasEntered = entered->get_future();
     std::promise<void> proceed;
-    auto proceedFuture = proceed.get_future().share();
-    receiver.SetAction([&](const CRefHandle<CEvent>& event) {
+    receiver.SetAction([entered, proceeding = proceed.get_future().share()](const CRefHandle<CEvent>& event) {
         if (EventNumber(event) == 1) {
-            entered.set_value();
-            proceedFuture.wait();
+            entered->set_value();
+            proceeding.wait();
         }
     });
     receiver.RegisterWith(0x51000010, kEventClassMidi);
     queue->PostEvent(MakeNumberedEvent(1));
-    entered.get_future().wait();
+    ASSERT_EQ(hasEntered.wait_for(RecordingReceiver::kSafetyLimit), std::future_status::ready);
     const CRefHandle<CEvent> pending = MakeNumberedEvent(2);
     queue->PostEvent(pending);
     EXPECT_EQ(pending->GetRefCount(), 2);

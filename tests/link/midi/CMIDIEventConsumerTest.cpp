@@ -135,14 +135,15 @@ TEST_F(MidiEvents, EveryKindReachesAClassThreeReceiverWithItsRecord)
 
 TEST_F(MidiEvents, EventsArriveOnTheEventQueueThread)
 {
-    std::thread::id deliveredOn;
-    receiver.SetAction([&](const CRefHandle<CEvent>&) { deliveredOn = std::this_thread::get_id(); });
+    // The action's own: a delivery later than the wait still finds it.
+    const auto deliveredOn = std::make_shared<std::thread::id>();
+    receiver.SetAction([deliveredOn](const CRefHandle<CEvent>&) { *deliveredOn = std::this_thread::get_id(); });
     ASSERT_EQ(manager->AddConsumerPort(0, new CMIDIEventConsumer), 0);
     ASSERT_EQ(manager->OpenInputPort(0), 0);
     SendToHost(0, {0xB0, 0x01, 0x02});
     ASSERT_TRUE(receiver.WaitForCount(1));
-    EXPECT_NE(deliveredOn, std::this_thread::get_id());
-    EXPECT_NE(deliveredOn, std::thread::id{});
+    EXPECT_NE(*deliveredOn, std::this_thread::get_id());
+    EXPECT_NE(*deliveredOn, std::thread::id{});
 }
 
 TEST_F(MidiEvents, OwnCloseThroughTheManagerGivesNoEvent)

@@ -268,12 +268,14 @@ TEST_F(ManualMidi, RemoveConsumerDeletesItAndNeverDuringItsDispatch)
 
 TEST(MidiManagerThreads, ConsumerRemovedWhileMidiFlowsIsNotDeletedUnderTheDispatch)
 {
-    auto driver = std::make_shared<CLoopbackMidiDriver>();  // threaded
-    auto pair = driver->AddDevicePair("Desk");
-    CMidiManager manager(driver);
+    // What the consumer and its action touch outlives the manager, which
+    // delivers until it goes and deletes the consumer then at the latest.
     std::atomic<bool> inCall{false};
     std::atomic<bool> deletedInCall{false};
     bool deleted = false;
+    auto driver = std::make_shared<CLoopbackMidiDriver>();  // threaded
+    auto pair = driver->AddDevicePair("Desk");
+    CMidiManager manager(driver);
     struct Consumer : RecordingMidiConsumer
     {
         using RecordingMidiConsumer::RecordingMidiConsumer;
@@ -295,14 +297,14 @@ TEST(MidiManagerThreads, ConsumerRemovedWhileMidiFlowsIsNotDeletedUnderTheDispat
     };
     ASSERT_EQ(manager.AddConsumerPort(0, consumer), 0);
     ASSERT_EQ(manager.OpenInputPort(0), 0);
-    std::atomic<bool> stop{false};
-    std::thread feeder([&] {
-        while (!stop)
+    // Stopped and joined however the case ends.
+    std::jthread feeder([&](std::stop_token stop) {
+        while (!stop.stop_requested())
             pair->SendToHost({0xB0, 0x01, 0x02, 0xF0, 0x01, 0xF7});
     });
     ASSERT_TRUE(consumer->WaitForCount(50));
     EXPECT_EQ(manager.RemoveConsumer(consumer), 0);
-    stop = true;
+    feeder.request_stop();
     feeder.join();
     EXPECT_TRUE(deleted);
     EXPECT_FALSE(deletedInCall);

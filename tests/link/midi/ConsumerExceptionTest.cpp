@@ -20,10 +20,11 @@ TEST(ConsumerExceptionTest, AThrowingConsumerStillReceivesTheNextMessagesOnTheSa
     const auto pair = driver->AddDevicePair("Desk A");
     CMidiManager manager(driver);
     auto* thrower = new RecordingMidiConsumer;
-    std::atomic<int> calls{0};
-    thrower->action = [&](RecordingMidiConsumer&) {
+    // The action's own: the manager delivers until it goes, after the case's locals.
+    const auto calls = std::make_shared<std::atomic<int>>(0);
+    thrower->action = [calls](RecordingMidiConsumer&) {
         // The first system-exclusive message and the first short message throw.
-        if (++calls <= 2)
+        if (++*calls <= 2)
             throw std::runtime_error("consumer failed");
     };
     auto* witness = new RecordingMidiConsumer;
