@@ -9,12 +9,17 @@
 #include <thread>
 
 // A FIFO for tests of code that must never open one. Opening a FIFO for
-// reading blocks until some program opens it for writing, so code that gets
-// this wrong would hold the test for ever: each time the bound passes while
-// the watch lives, it opens the FIFO for writing once (which succeeds only
-// while a reader holds it) and closes it again, so the reader goes on and
-// sees an empty file. Released() counts those rescues; a sound reader never
-// needs one. The watch ends, and removes nothing, when it goes.
+// reading blocks until some program opens it for writing, and the other way
+// round, so code that gets this wrong would hold the test for ever: each time
+// the bound passes while the watch lives, it opens the FIFO for writing once
+// (which succeeds only while a reader holds it) and closes it again, so the
+// reader goes on and sees an empty file; then it opens it for reading, which
+// lets a writer held in its open go on, and reads and drops what that writer
+// writes until it closes (or the watch goes). Released() counts those rescues;
+// a sound reader or writer never needs one. A held reader is always counted; a
+// held writer is counted when it still has the FIFO open as the watch looks,
+// which a writer that closes at once may not. Its thread is the watch's own;
+// the test owns it. The watch ends, and removes nothing, when it goes.
 class CFifoWatch
 {
 public:
@@ -29,6 +34,8 @@ public:
 
 private:
     void Watch(std::chrono::milliseconds bound);
+    void ReleaseReader(const char* native);
+    void ReleaseWriter(const char* native, std::unique_lock<std::mutex>& lock);
 
     QString m_path;
     bool m_made = false;

@@ -15,6 +15,7 @@
 #include "core/CWinStorage.h"
 #include "core/CWinStorageFile.h"
 #include "core/RegularFile.h"
+#include "tests/support/FifoWatch.h"
 
 namespace {
 
@@ -128,7 +129,8 @@ TEST_F(StorageTest, RefusedOpensLeaveFilesAlone)
 // one, for reading or writing, fails at once, as does the open of a link to it.
 TEST_F(StorageTest, OnlyRegularFilesAreOpened)
 {
-    ASSERT_EQ(::mkfifo(Native("pipe.ofi").c_str(), 0600), 0);
+    const CFifoWatch fifo(QString::fromStdString(Native("pipe.ofi").string()));
+    ASSERT_TRUE(fifo.Made());
     std::filesystem::create_symlink(Native("pipe.ofi"), Native("link.ofi"));
     for (const char* name : {"pipe.ofi", "link.ofi"}) {
         SCOPED_TRACE(name);
@@ -138,6 +140,7 @@ TEST_F(StorageTest, OnlyRegularFilesAreOpened)
         EXPECT_FALSE(OpenRegularFile(file, QString::fromStdU16String(Path(name))));
         EXPECT_FALSE(file.isOpen());
     }
+    EXPECT_EQ(fifo.Released(), 0) << "an open was held by the FIFO";
     EXPECT_EQ(OpenRegularFileDescriptor("/dev/null"), -1);
 
     WriteText("data", "content");
