@@ -27,6 +27,9 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -115,30 +118,76 @@ TEST_F(CApplicationFixture, ClosingTheRealWarningBoxBeforeTheMainWindowDoesNotQu
     EXPECT_TRUE(boxText.contains(QStringLiteral("Current version: 1.49")));
 }
 
-// A FIFO named like an image on the command line would hold the start-up
-// until some other program wrote to it: the program comes up and says, as
-// for any file it cannot read, "Invalid OFI file.".
-TEST_F(CApplicationFixture, AFifoOnTheCommandLineIsRefusedAtOnce)
+// A file named like an image on the command line that the program cannot
+// read, a text file or a FIFO (which would hold the start-up until some
+// other program wrote to it): the program comes up and says
+// "Invalid OFI file.". The warning is raised while the program starts,
+// before its main window is up: it waits for the main window and shows once
+// that is visible, never before, where the main window coming up would
+// cover it.
+struct CCommandLineFileCase
+{
+    const char* name;
+    bool fifo;
+};
+void PrintTo(const CCommandLineFileCase& c, std::ostream* out) { *out << c.name; }
+
+class CCommandLineFile : public CApplicationFixture, public testing::WithParamInterface<CCommandLineFileCase>
+{
+};
+
+TEST_P(CCommandLineFile, IsSaidToBeInvalidOnceTheMainWindowShows)
 {
     AddConsole("VR-2200 A");
     QTemporaryDir files;
     ASSERT_TRUE(files.isValid());
-    const QString path = files.filePath(QStringLiteral("pipe.ofi"));
-    CFifoWatch fifo(path);
-    ASSERT_TRUE(fifo.Made());
+    const QString path = files.filePath(QString::fromLatin1(GetParam().name) + QStringLiteral(".ofi"));
+    std::optional<CFifoWatch> fifo;
+    if (GetParam().fifo) {
+        fifo.emplace(path);
+        ASSERT_TRUE(fifo->Made());
+    } else {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not a firmware image\n");
+    }
     AddArgument(path.toStdString());
     CApplication& application = Application();
-    const auto warningShown = [] {
-        const QWidgetList windows = QApplication::topLevelWidgets();
-        return std::any_of(windows.begin(), windows.end(), [](QWidget* w) {
-            const auto* box = qobject_cast<QMessageBox*>(w);
-            return box && box->isVisible() && box->windowTitle() == QStringLiteral("Warning")
-                   && box->text() == QStringLiteral("Invalid OFI file.");
-        });
-    };
-    EXPECT_TRUE(Run([&] { return warningShown() && application.mainWindow()->isVisible(); }));
-    EXPECT_EQ(fifo.Released(), 0);
+
+    // Every show of the warning, with whether the main window was visible then.
+    class CWarningShows : public QObject
+    {
+    public:
+        explicit CWarningShows(CApplication& application) : m_application(application) {}
+        std::vector<bool> mainWindowVisible;
+
+    protected:
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            const auto* box = qobject_cast<QMessageBox*>(watched);
+            if (event->type() == QEvent::Show && box && box->windowTitle() == QStringLiteral("Warning")
+                && box->text() == QStringLiteral("Invalid OFI file."))
+                mainWindowVisible.push_back(m_application.mainWindow()->isVisible());
+            return false;
+        }
+
+    private:
+        CApplication& m_application;
+    } shows(application);
+    application.installEventFilter(&shows);
+    EXPECT_TRUE(Run([&] { return !shows.mainWindowVisible.empty() && application.mainWindow()->isVisible(); }));
+    application.removeEventFilter(&shows);
+    EXPECT_EQ(shows.mainWindowVisible, std::vector<bool>{true}) << "the warning showed before the main window";
+    if (fifo) {
+        EXPECT_EQ(fifo->Released(), 0) << "the start-up was held by the FIFO";
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, CCommandLineFile,
+                         testing::Values(CCommandLineFileCase{"notes", false}, CCommandLineFileCase{"pipe", true}),
+                         [](const testing::TestParamInfo<CCommandLineFileCase>& info) {
+                             return info.param.fifo ? std::string("Fifo") : std::string("TextFile");
+                         });
 
 TEST_F(CApplicationFixture, TheProgramsConsoleParametersAnnounceTheirChanges)
 {
