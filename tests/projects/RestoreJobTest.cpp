@@ -1,6 +1,4 @@
-// The restore job and its checks on the link harness: the real manager
-// against an emulated console that unpacks what it receives, on the fake
-// clock. Temporary copies go to a folder of the test's own (TMPDIR).
+// The restore job and its checks on the link harness (see RestoreFixture.h).
 
 #include <gtest/gtest.h>
 
@@ -14,120 +12,10 @@
 #include "link/CProjectEvent.h"
 #include "projects/CRestoreJob.h"
 #include "projects/RestoreConfirmation.h"
-#include "tests/projects/OneConsoleFixture.h"
+#include "tests/projects/RestoreFixture.h"
 #include "tests/support/FifoWatch.h"
 #include "tests/support/ProjectArchiveBytes.h"
 #include "tests/support/RecordingMainWidget.h"
-
-namespace {
-
-using EWindow = CProjectHost::EJobWindow;
-using EFault = CFileReceiveFault::EKind;
-constexpr std::size_t kBlock = CTarHeader::BlockSize;
-
-Bytes SmallArchive(const std::string& project, std::uint8_t seed = 1)
-{
-    return ProjectArchive(project, {{"song.dat", PatternBytes(1000, seed)}, {"memo.txt", {'o', 'k'}}});
-}
-
-CTarHeader HeaderAt(const Bytes& archive, std::size_t at)
-{
-    return CTarHeader(std::span<const char, kBlock>(reinterpret_cast<const char*>(archive.data() + at), kBlock));
-}
-
-class Restore : public OneConsoleFixture
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(temporaries.isValid() && folder.isValid());
-        m_oldTmp = qgetenv("TMPDIR");
-        qputenv("TMPDIR", temporaries.path().toLocal8Bit());
-        CEmulatedConsoleConfig config;
-        config.projects = {{"A"}, {"Current"}, {"Locked", 2026, 1, 1, 0, 0, 0, true}};
-        config.currentProject = "Current";
-        StartWith(config);
-        projects.ReadCard(0);
-        ASSERT_EQ(Manager().ProjectNames(Token()).size(), 3);
-        Console().ClearLog();
-    }
-    void TearDown() override
-    {
-        qputenv("TMPDIR", m_oldTmp);
-        OneConsoleFixture::TearDown();
-    }
-
-    QString Write(const QString& fileName, const Bytes& bytes)
-    {
-        const QString path = folder.filePath(fileName);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
-        return path;
-    }
-    // Confirms and runs the restore to its end (the console's notices included).
-    void RunRestore(const QStringList& paths)
-    {
-        projects.Host().prompt.AnswerAsk(CPrompt::EButton::kOk);
-        Manager().RestoreProjects(Token(), paths);
-        projects.Pump();
-        projects.AdvanceMilliseconds(2'000);
-    }
-    RecordingProgress& Window() { return projects.Host().Progress(EWindow::kRestore); }
-    std::vector<std::string> Labels()
-    {
-        std::vector<std::string> labels;
-        for (const auto& call : Window().CallsOf(RecordingProgress::ECall::SetLabel))
-            labels.push_back(call.text);
-        return labels;
-    }
-    // The card commands in order, data packets left out.
-    std::vector<std::string> Commands()
-    {
-        std::vector<std::string> out;
-        for (const CLoggedFrame& f : Console().Log()) {
-            if (f.bytes.size() < 9 || f.bytes[3] != 0x21 || f.bytes[4] != 0x00 || f.bytes[5] == 0x54)
-                continue;
-            switch (f.bytes[5]) {
-            case 0x12: out.push_back("restore"); break;
-            case 0x14: out.push_back("mode " + std::to_string(f.bytes[6])); break;
-            case 0x16: out.push_back("delete " + std::string(f.bytes.begin() + 8, f.bytes.end() - 3)); break;
-            case 0x53: out.push_back("status " + std::to_string(f.bytes[8])); break;
-            case 0x55: out.push_back("end " + std::to_string(f.bytes[7])); break;
-            default: out.push_back("card " + std::to_string(f.bytes[5])); break;
-            }
-        }
-        return out;
-    }
-    bool Contains(const std::vector<std::string>& commands, const std::string& command)
-    {
-        return std::find(commands.begin(), commands.end(), command) != commands.end();
-    }
-    bool HasProject(const std::string& name)
-    {
-        const auto& list = Console().Config().projects;
-        return std::any_of(list.begin(), list.end(), [&](const CEmulatedProject& p) { return p.name == name; });
-    }
-    QStringList Temporaries() const { return QDir(temporaries.path()).entryList(QDir::Files | QDir::Hidden); }
-    std::vector<QString> TimeCodeEvents() const { return mainWidget.TextsOf(CProjectEvent::kMtcInput); }
-    // The message box texts the prompt was asked to show.
-    QStringList Told()
-    {
-        QStringList texts;
-        for (const auto& request : projects.Host().prompt.RequestsOf(RecordingPrompt::EKind::kAsk))
-            texts << request.message.text;
-        return texts;
-    }
-
-    QTemporaryDir folder;
-    QTemporaryDir temporaries;
-    RecordingMainWidget mainWidget;
-
-private:
-    QByteArray m_oldTmp;
-};
-
-} // namespace
 
 TEST_F(Restore, OverwritingAAndAddingB)
 {
@@ -315,51 +203,6 @@ TEST_P(RestoreFault, EndsWithItsText)
 
 INSTANTIATE_TEST_SUITE_P(Steps, RestoreFault, testing::ValuesIn(kRestoreFaults),
                          [](const testing::TestParamInfo<CRestoreFaultCase>& info) { return info.param.name; });
-
-// The archive is cut short while it is sent: the console says busy at the
-// fourth packet, the file is cut meanwhile (past what a read may have taken
-// ahead, where a packet begins or inside one), and the acknowledgement
-// follows 50 ms later. The restore fails as soon as a read comes short, the
-// half-restored project is deleted and the console told as for any failure;
-// nothing of the cut packet is sent, and the archive is never ended as if it
-// were whole.
-class RestoreOfACutArchive : public Restore, public testing::WithParamInterface<qint64>
-{
-protected:
-    static constexpr qint64 kSentWhole = 160; // packets before the cut
-};
-
-TEST_P(RestoreOfACutArchive, FailsAtOnce)
-{
-    Console().FileReceiver().SetFaults({{EFault::kStatusInstead, 4, 2, 50'000}});
-    const QString path = Write("B.opi", ProjectArchive("B", {{"song.dat", PatternBytes(64 * 1024)}}));
-    projects.Host().prompt.AnswerAsk(CPrompt::EButton::kOk);
-    Manager().RestoreProjects(Token(), {path});
-    projects.Pump();
-    ASSERT_EQ(Sent(0x54).size(), 4u);
-    ASSERT_TRUE(QFile::resize(path, kSentWhole * CRestoreJob::kPacketBytes + GetParam()));
-    projects.AdvanceMilliseconds(60);
-
-    EXPECT_EQ(Window().Label(), "Can not read data from file! The archive is shorter than when it was checked.");
-    EXPECT_TRUE(Window().IsAcknowledgeMode());
-    EXPECT_EQ(Sent(0x54).size(), static_cast<std::size_t>(kSentWhole));
-    const std::vector<std::string> commands = Commands();
-    // The card is read again afterwards, as after any restore.
-    const std::vector<std::string> restore(commands.begin(),
-                                           commands.begin() + std::min<std::ptrdiff_t>(5, std::ssize(commands)));
-    EXPECT_EQ(restore, (std::vector<std::string>{"mode 1", "restore", "delete B", "mode 0", "status 11"}));
-    const auto isEnd = [](const std::string& command) { return command.starts_with("end"); };
-    EXPECT_TRUE(std::none_of(commands.begin(), commands.end(), isEnd)) << "a cut archive is never ended";
-    EXPECT_FALSE(HasProject("B"));
-    EXPECT_EQ(projects.Host().MeterStreamCalls().back(), true);
-    EXPECT_EQ(Data().State(), 0) << "no deadline is waited out";
-    EXPECT_FALSE(Data().IsBusy());
-}
-
-INSTANTIATE_TEST_SUITE_P(Cuts, RestoreOfACutArchive, testing::Values(0, 100),
-                         [](const testing::TestParamInfo<qint64>& info) {
-                             return info.param ? std::string("InsideAPacket") : std::string("WhereAPacketBegins");
-                         });
 
 TEST_F(Restore, NoticeBeforeTheLastStatusCompletesOnce)
 {
