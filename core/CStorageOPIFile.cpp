@@ -1,6 +1,7 @@
 #include "core/CStorageOPIFile.h"
 
 #include "core/CTarHeader.h"
+#include "core/CTarMemberHead.h"
 #include "core/PortingTime.h"
 #include "core/RegularFile.h"
 
@@ -77,8 +78,8 @@ bool IsRegularFile(const CTarHeader& header)
 
 struct Member
 {
-    qint64 headerOffset;
-    CTarHeader header;
+    qint64 dataOffset;
+    CTarMemberHead head;
     std::uint64_t size;
 };
 
@@ -104,9 +105,9 @@ public:
             Write(zeros, std::min(size, BlockSize));
     }
 
-    void WriteMember(const CTarHeader& header, const QByteArray& data)
+    void WriteMember(const CTarMemberHead& head, const QByteArray& data)
     {
-        Write(header.GetBlock().data(), BlockSize);
+        Write(head.bytes.data(), static_cast<qint64>(head.bytes.size()));
         Write(data.constData(), data.size());
         WriteZeros(static_cast<qint64>(PaddedSize(static_cast<std::uint64_t>(data.size()))) - data.size());
     }
@@ -144,31 +145,27 @@ void CStorageOPIFile::SeekTo(qint64 position)
         throw CStorageOPIFileException("cannot seek in the archive");
 }
 
-void CStorageOPIFile::ReadBlock(char* block)
-{
-    const qint64 got = read(block, BlockSize);
-    if (got < 0)
-        throw CStorageOPIFileException("cannot read the archive");
-    if (got != BlockSize)
-        throw CStorageOPIFileException("the archive ends inside a block");
-}
-
-// Reads the header at the current position, leaving the file at its data.
-// False at the end of the members: the end of the file or a zero block.
-bool CStorageOPIFile::ReadMemberHeader(CTarHeader& header, std::uint64_t& size)
+// Reads the head (a long name and the header) at the current position,
+// leaving the file at the member's data. False at the end of the members:
+// the end of the file or a zero block.
+bool CStorageOPIFile::ReadMemberHead(CTarMemberHead& head, std::uint64_t& size)
 {
     if (!isReadable())
         throw CStorageOPIFileException("cannot read the archive");
     if (pos() == this->size())
         return false;
-    CTarHeader::Block block;
-    ReadBlock(block.data());
-    header = CTarHeader(block);
-    if (header.IsZeroBlock())
+    head = CTarMemberHead::Read(*this);
+    switch (head.kind) {
+    case CTarMemberHead::EKind::kEnd:
         return false;
-    if (!header.IsValid())
+    case CTarMemberHead::EKind::kNeedMore:
+        throw CStorageOPIFileException("the archive ends inside a block");
+    case CTarMemberHead::EKind::kDamaged:
         throw CStorageOPIFileException("damaged member header");
-    const std::optional<std::uint64_t> parsed = header.GetSize();
+    case CTarMemberHead::EKind::kMember:
+        break;
+    }
+    const std::optional<std::uint64_t> parsed = head.header.GetSize();
     if (!parsed)
         throw CStorageOPIFileException("member size is not an octal number");
     const auto remaining = static_cast<std::uint64_t>(std::max<qint64>(this->size() - pos(), 0));
@@ -181,12 +178,12 @@ bool CStorageOPIFile::ReadMemberHeader(CTarHeader& header, std::uint64_t& size)
 QString CStorageOPIFile::ReadFirstHeader()
 {
     SeekTo(0);
-    CTarHeader::Block block;
-    ReadBlock(block.data());
-    const CTarHeader header(block);
-    if (!header.IsValid())
+    const CTarMemberHead head = CTarMemberHead::Read(*this);
+    if (head.kind == CTarMemberHead::EKind::kNeedMore)
+        throw CStorageOPIFileException("the archive ends inside a block");
+    if (head.kind != CTarMemberHead::EKind::kMember)
         throw CStorageOPIFileException("damaged member header");
-    return QString::fromLatin1(header.GetPath());
+    return QString::fromLatin1(head.path);
 }
 
 bool CStorageOPIFile::FindMember(const QString& name, std::uint64_t* size)
@@ -195,10 +192,10 @@ bool CStorageOPIFile::FindMember(const QString& name, std::uint64_t* size)
     if (!latin1)
         return false;
     const std::string wanted = NormalizedPath(*latin1);
-    CTarHeader header;
+    CTarMemberHead head;
     std::uint64_t memberSize = 0;
-    while (ReadMemberHeader(header, memberSize)) {
-        if (memberSize > 0 && NamesMember(wanted, header.GetPath())) {
+    while (ReadMemberHead(head, memberSize)) {
+        if (memberSize > 0 && NamesMember(wanted, head.path)) {
             if (size)
                 *size = memberSize;
             return true;
@@ -224,10 +221,10 @@ void CStorageOPIFile::ReplaceMember(const QString& name, const QByteArray& data)
     // Read every header first: a damaged archive is refused before anything is written.
     std::vector<Member> members;
     SeekTo(0);
-    CTarHeader header;
+    CTarMemberHead head;
     std::uint64_t size = 0;
-    while (ReadMemberHeader(header, size)) {
-        members.push_back({pos() - BlockSize, header, size});
+    while (ReadMemberHead(head, size)) {
+        members.push_back({pos(), head, size});
         SeekTo(pos() + static_cast<qint64>(PaddedSize(size)));
     }
     // Whatever follows the end must be zeros, or the rewrite would lose it.
@@ -237,34 +234,34 @@ void CStorageOPIFile::ReplaceMember(const QString& name, const QByteArray& data)
     }
 
     auto target = std::find_if(members.begin(), members.end(), [&](const Member& m) {
-        return m.size > 0 && NamesMember(wanted, m.header.GetPath());
+        return m.size > 0 && NamesMember(wanted, m.head.path);
     });
     if (target == members.end()) {
         target = std::find_if(members.begin(), members.end(), [&](const Member& m) {
-            return m.size == 0 && IsRegularFile(m.header) && NamesMember(wanted, m.header.GetPath());
+            return m.size == 0 && IsRegularFile(m.head.header) && NamesMember(wanted, m.head.path);
         });
     }
 
-    // A replaced member keeps its header (path, mode, owner); a new one gets the template.
-    CTarHeader newHeader = target != members.end() ? target->header : CTarHeader();
+    // A replaced member keeps its head (path, mode, owner); a new one gets the template.
+    CTarMemberHead newHead = target != members.end() ? target->head : CTarMemberHead();
     if (target == members.end() && !data.isEmpty()) {
-        if (!newHeader.SetPath(WithoutRepeatedSlashes(*latin1)))
+        newHead.header.SetMode(NewMemberModeFlags);
+        if (!newHead.SetPath(WithoutRepeatedSlashes(*latin1)))
             throw CStorageOPIFileException("member path is too long for a tar header");
-        newHeader.SetMode(NewMemberModeFlags);
     }
-    newHeader.SetSize(static_cast<std::uint64_t>(data.size()));
-    newHeader.SetMTime(static_cast<std::uint64_t>(std::max<std::int64_t>(GetTimeSeconds(), 0)));
-    newHeader.UpdateChecksum();
+    newHead.header.SetSize(static_cast<std::uint64_t>(data.size()));
+    newHead.header.SetMTime(static_cast<std::uint64_t>(std::max<std::int64_t>(GetTimeSeconds(), 0)));
+    newHead.UpdateHeader();
 
     CArchiveWriter writer(ArchivePath());
     for (auto member = members.begin(); member != members.end(); ++member) {
         if (member == target) {
             if (!data.isEmpty())
-                writer.WriteMember(newHeader, data);
+                writer.WriteMember(newHead, data);
             continue;
         }
-        writer.Write(member->header.GetBlock().data(), BlockSize);
-        SeekTo(member->headerOffset + BlockSize);
+        writer.Write(member->head.bytes.data(), static_cast<qint64>(member->head.bytes.size()));
+        SeekTo(member->dataOffset);
         for (auto left = static_cast<qint64>(PaddedSize(member->size)); left > 0;) {
             const QByteArray chunk = read(std::min(left, CopyChunk));
             if (chunk.size() != std::min(left, CopyChunk))
@@ -274,7 +271,7 @@ void CStorageOPIFile::ReplaceMember(const QString& name, const QByteArray& data)
         }
     }
     if (target == members.end() && !data.isEmpty())
-        writer.WriteMember(newHeader, data);
+        writer.WriteMember(newHead, data);
     writer.WriteZeros(2 * BlockSize);
     writer.Commit();
     // The open handle still shows the old archive.

@@ -21,10 +21,12 @@ private:
     const char* m_reason; // always a string literal
 };
 
-class CTarHeader;
+struct CTarMemberHead;
 
 // An OPI project archive: a ustar tar file of 512-byte blocks. Member paths
-// are Latin-1 text.
+// are Latin-1 text; a path too long for a header comes in a long-name member
+// before it (CTarMemberHead), which every operation here reads as part of
+// the member it names.
 //
 // A member path "names" a member when, ignoring empty and "." components
 // (so "/a//b/" reads as "a/b"), the member's path equals it or ends with
@@ -80,8 +82,7 @@ private:
     // The archive's path. While the file is open on its descriptor it has no
     // name of its own, so the name it was opened under is kept meanwhile.
     QString ArchivePath() const { return fileName().isEmpty() ? m_openedPath : fileName(); }
-    bool ReadMemberHeader(CTarHeader& header, std::uint64_t& size);
-    void ReadBlock(char* block);
+    bool ReadMemberHead(CTarMemberHead& head, std::uint64_t& size);
     void SeekTo(qint64 position);
 
     QString m_openedPath;

@@ -260,3 +260,8 @@ char CTarHeader::GetTypeFlag() const
 {
     return m_block[TypeFlagOffset];
 }
+
+void CTarHeader::SetTypeFlag(char type)
+{
+    m_block[TypeFlagOffset] = type;
+}

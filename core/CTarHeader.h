@@ -61,6 +61,7 @@ public:
     // Prefix, "/" when the prefix is not empty, then the name.
     std::string GetPath() const;
     char GetTypeFlag() const;
+    void SetTypeFlag(char type);
     const Block& GetBlock() const { return m_block; }
 
     // Writes value in octal into the field at offset: right-aligned digits,

@@ -11,6 +11,7 @@
 
 #include "core/CStorageOPIFile.h"
 #include "core/CTarHeader.h"
+#include "core/CTarMemberHead.h"
 #include "core/PortingTime.h"
 #include "tests/core/opi/OpiTestArchive.h"
 #include "tests/support/FifoWatch.h"
@@ -344,7 +345,7 @@ TEST_F(CStorageOPIFileTest, ArchivesWithAWholeZeroBlockAfterALastFullBlockMemoAr
     EXPECT_EQ(rewritten.size(), 512 + (512 + 1024) + (512 + 1024) + 2 * 512);
 }
 
-TEST_F(CStorageOPIFileTest, LongPathsUseThePrefixOrAreRefused)
+TEST_F(CStorageOPIFileTest, LongPathsUseThePrefixOrALongNameMember)
 {
     const std::string folder = "ORVANT_VR-2200/bank001/" + std::string(90, 'S');
     const std::string longPath = folder + "/" + std::string(60, 'F') + ".WAV"; // 178 bytes
@@ -361,8 +362,7 @@ TEST_F(CStorageOPIFileTest, LongPathsUseThePrefixOrAreRefused)
         const char* reason;
     };
     const Refusal refusals[] = {
-        {QString(300, 'x'), "member path is too long for a tar header"},
-        {QString(101, 'x'), "member path is too long for a tar header"},
+        {QString(4096, 'x'), "member path is too long for a tar header"},
         {QString::fromUtf8("P/mémo€.txt"), "member path is not Latin-1 text"},
         {"", "member path is empty"},
         {"//./", "member path is empty"},
@@ -379,6 +379,65 @@ TEST_F(CStorageOPIFileTest, LongPathsUseThePrefixOrAreRefused)
         }
         EXPECT_EQ(Archive(), before);
         EXPECT_EQ(FolderEntries(m_dir.path()), QStringList{"MYSONG.opi"});
+    }
+}
+
+// A path that neither the name field nor a split into prefix and name holds
+// goes behind a GNU long-name member, and is found, replaced and removed
+// under its whole path like any other; the members around it keep their bytes.
+TEST_F(CStorageOPIFileTest, PathsNoHeaderHoldsGoBehindALongNameMember)
+{
+    const std::string longPath = "MYSONG/" + std::string(200, 'L') + "/memo.txt";
+    for (const std::string& path : {std::string(101, 'x'), longPath}) {
+        SCOPED_TRACE(path.size());
+        WriteArchive(BackupArchive());
+        const QByteArray before = Archive();
+        const std::vector<ListedMember> members = ListMembers(Replace(QString::fromStdString(path), "first"));
+        ASSERT_EQ(members.size(), 6u);
+        const ListedMember& longName = members[4];
+        EXPECT_EQ(longName.path, "././@LongLink");
+        EXPECT_EQ(longName.header.GetTypeFlag(), 'L');
+        EXPECT_EQ(longName.data, QByteArray::fromStdString(path) + '\0');
+        EXPECT_EQ(members[5].path, path.substr(0, 100));
+        EXPECT_EQ(members[5].data, "first");
+        EXPECT_EQ(Archive().left(before.size() - 1024), before.left(before.size() - 1024));
+        EXPECT_EQ(Find(QString::fromStdString(path)), QByteArray("first"));
+
+        ListMembers(Replace(QString::fromStdString(path), "second, longer"));
+        EXPECT_EQ(Find(QString::fromStdString(path)), QByteArray("second, longer"));
+        EXPECT_EQ(ListMembers(Archive()).size(), 6u);
+        EXPECT_EQ(Replace(QString::fromStdString(path), {}), before);
+    }
+}
+
+// An archive whose first member has a long path names its project by it.
+TEST_F(CStorageOPIFileTest, TheFirstHeaderOfALongPathIsItsLongName)
+{
+    const std::string folder = "/ORVANT_VR-2200/bank001/" + std::string(200, 'P') + "/";
+    CTarMemberHead head;
+    head.header = MakeHeader("x", 0, '5');
+    ASSERT_TRUE(head.SetPath(folder));
+    CTarMemberHead memo;
+    memo.header = MakeHeader("x", 4);
+    ASSERT_TRUE(memo.SetPath(folder + "memo.txt"));
+    WriteArchive(QByteArray::fromStdString(head.bytes + memo.bytes) + Pattern(4, 'm') + QByteArray(508, '\0')
+                 + ZeroBlocks(2));
+    CStorageOPIFile file(ArchivePath());
+    ASSERT_TRUE(file.OpenReadOnly());
+    EXPECT_EQ(file.ReadFirstHeader().toStdString(), folder);
+    std::uint64_t size = 0;
+    EXPECT_TRUE(file.FindMember("memo.txt", &size));
+    EXPECT_EQ(size, 4u);
+
+    // A long name cut short, or one no header follows, is damage.
+    for (const QByteArray& damaged : {QByteArray::fromStdString(head.bytes).left(1024),
+                                      QByteArray::fromStdString(head.bytes).left(1024) + ZeroBlocks(3)}) {
+        WriteArchive(damaged);
+        CStorageOPIFile broken(ArchivePath());
+        ASSERT_TRUE(broken.OpenReadOnly());
+        EXPECT_THROW(broken.ReadFirstHeader(), CStorageOPIFileException);
+        ASSERT_TRUE(broken.seek(0));
+        EXPECT_THROW(broken.FindMember("memo.txt"), CStorageOPIFileException);
     }
 }
 

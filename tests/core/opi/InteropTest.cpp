@@ -257,3 +257,53 @@ with tarfile.open(sys.argv[1], encoding="latin-1") as archive:
     EXPECT_EQ(QString::fromUtf8(read.out),
               QString::fromUtf8("MYSONG,MYSONG/café.txt,MYSONG/") + QString(120, 'L') + "/deep.dat,MYSONG/memo.txt\nedited");
 }
+
+// Paths no ustar header holds, both ways round: GNU tar's long names are
+// read and edited here, and a memo added here under such a path is read by
+// GNU tar and Python's tarfile.
+TEST_F(InteropTest, LongNamesBothWays)
+{
+    ASSERT_TRUE(ToolInstalled("tar", "tar"));
+    ASSERT_TRUE(ToolInstalled("python3", "python3"));
+    const std::string folder = "ORVANT_VR-2200/bank001/" + std::string(200, 'P');
+    QDir dir(m_dir.path());
+    ASSERT_TRUE(dir.mkpath(Latin1(folder + "/Audio")));
+    WriteAll(Path(Latin1(folder + "/Audio/T01.wav")), Pattern(1500, 'w'));
+    const QString archive = Path("LONG.opi");
+    const ToolResult create =
+        RunTool("tar", {"--format=gnu", "-cf", archive, Latin1(folder), Latin1(folder + "/Audio")}, m_dir.path());
+    ASSERT_EQ(create.exitCode, 0) << create.err.toStdString();
+
+    CStorageOPIFile first(archive);
+    ASSERT_TRUE(first.OpenReadOnly());
+    const QString project = first.ReadFirstHeader();
+    EXPECT_EQ(project.toStdString(), folder + "/");
+    first.Close();
+    EXPECT_EQ(Find(archive, Latin1(folder + "/Audio/T01.wav")), Pattern(1500, 'w'));
+    EXPECT_EQ(Find(archive, "memo.txt"), std::nullopt);
+
+    // As the archive list writes a first memo: the first member's path plus "memo.txt".
+    CStorageOPIFile edit(archive);
+    ASSERT_TRUE(edit.OpenReadOnly());
+    edit.ReplaceMember(project + "memo.txt", "Memo of a long name");
+    EXPECT_EQ(Find(archive, "memo.txt"), QByteArray("Memo of a long name"));
+
+    const ToolResult listing = RunTool("tar", {"-tf", archive}, m_dir.path());
+    ASSERT_EQ(listing.exitCode, 0) << listing.err.toStdString();
+    EXPECT_TRUE(listing.err.isEmpty()) << listing.err.toStdString();
+    EXPECT_TRUE(listing.out.contains(QByteArray::fromStdString(folder + "/memo.txt\n"))) << listing.out.toStdString();
+    ASSERT_TRUE(dir.mkdir("out"));
+    const ToolResult extract = RunTool("tar", {"--no-same-owner", "-xf", archive, "-C", "out"}, m_dir.path());
+    ASSERT_EQ(extract.exitCode, 0) << extract.err.toStdString();
+    EXPECT_EQ(ReadAll(Path("out/" + Latin1(folder + "/memo.txt"))), "Memo of a long name");
+    EXPECT_EQ(ReadAll(Path("out/" + Latin1(folder + "/Audio/T01.wav"))), Pattern(1500, 'w'));
+
+    const char* reader = R"(
+import sys, tarfile
+with tarfile.open(sys.argv[1], encoding="latin-1") as archive:
+    sys.stdout.write(archive.extractfile(sys.argv[2]).read().decode())
+)";
+    const ToolResult read = RunTool("python3", {"-c", reader, archive, Latin1(folder + "/memo.txt")}, m_dir.path());
+    ASSERT_EQ(read.exitCode, 0) << read.err.toStdString();
+    EXPECT_EQ(read.out, "Memo of a long name");
+}
