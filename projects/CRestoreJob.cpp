@@ -252,10 +252,11 @@ bool CRestoreJob::PrepareArchive(const QString& path, const QString& name)
     const bool written = WriteRewrittenArchive(path, name, *m_copy) && m_copy->flush();
     // The copy is read through as the archive was, and must now name the project.
     const CRestoreArchiveCheck copied = written ? CheckRestoreArchive(m_copy->fileName(), name) : CRestoreArchiveCheck{};
-    if (!copied.sound || copied.needsCopy || m_copy->size() != m_archiveSize || !m_copy->seek(0)) {
+    if (!copied.sound || copied.needsCopy || m_copy->size() != check.copySize || !m_copy->seek(0)) {
         Fail("illegal OPI header");
         return false;
     }
+    m_archiveSize = m_copy->size();
     m_archive.close();
     m_source = m_copy.get();
     return true;

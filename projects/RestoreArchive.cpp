@@ -7,6 +7,7 @@
 #include <QFile>
 
 #include "core/CTarHeader.h"
+#include "core/CTarMemberHead.h"
 #include "core/RegularFile.h"
 
 namespace {
@@ -37,52 +38,49 @@ bool Pass(QIODevice& in, qint64 count, QIODevice* out)
     return true;
 }
 
-// Walks the archive member by member (a header, then its data padded to
-// whole blocks) up to the two zero blocks that end it. Each header goes
-// through onHeader, which may change it (false stops the walk); with `out`
-// the headers as changed and every other byte are written there. False for
-// anything that is no sound archive.
-bool WalkArchive(QFile& in, const std::function<bool(CTarHeader&, int)>& onHeader, QIODevice* out)
+// Walks the archive member by member (a head, then its data padded to
+// whole blocks) up to the two zero blocks that end it. Each member's head
+// goes through onMember, which may change it (false stops the walk); with
+// `out` the heads as changed and every other byte are written there. False
+// for anything that is no sound archive.
+bool WalkArchive(QFile& in, const std::function<bool(CTarMemberHead&, int)>& onMember, QIODevice* out)
 {
     const qint64 fileSize = in.size();
-    CTarHeader::Block block;
     for (int index = 0;; ++index) {
         const qint64 at = in.pos();
-        if (at + 2 * kBlock > fileSize || !ReadExactly(in, block.data(), kBlock))
+        if (at + 2 * kBlock > fileSize)
             return false;
-        CTarHeader header(block);
-        if (header.IsZeroBlock()) {
+        CTarMemberHead head = CTarMemberHead::Read(in);
+        if (head.kind == CTarMemberHead::EKind::kEnd) {
             CTarHeader::Block second;
             if (!ReadExactly(in, second.data(), kBlock) || !CTarHeader(second).IsZeroBlock())
                 return false;
-            return WriteAll(out, block.data(), kBlock) && WriteAll(out, second.data(), kBlock)
+            return WriteAll(out, head.bytes.data(), kBlock) && WriteAll(out, second.data(), kBlock)
                 && Pass(in, fileSize - in.pos(), out);
         }
-        const std::optional<std::uint64_t> size = header.GetSize();
-        if (!header.IsValid() || !size || *size > static_cast<std::uint64_t>(fileSize))
+        if (head.kind != CTarMemberHead::EKind::kMember)
+            return false;
+        const std::optional<std::uint64_t> size = head.header.GetSize();
+        if (!size || *size > static_cast<std::uint64_t>(fileSize))
             return false;
         const qint64 dataBytes = (static_cast<qint64>(*size) + kBlock - 1) / kBlock * kBlock;
-        if (at + kBlock + dataBytes + 2 * kBlock > fileSize || !onHeader(header, index))
+        if (in.pos() + dataBytes + 2 * kBlock > fileSize || !onMember(head, index))
             return false;
-        if (!WriteAll(out, header.GetBlock().data(), kBlock) || !Pass(in, dataBytes, out))
+        if (!WriteAll(out, head.bytes.data(), static_cast<qint64>(head.bytes.size())) || !Pass(in, dataBytes, out))
             return false;
     }
 }
 
-// The header with its path rewritten for the name; false when the new path
+// The head with its path rewritten for the name; false when the new path
 // does not fit or the header then fails its own check.
-bool RewriteHeader(CTarHeader& header, const std::string& name, bool* changed = nullptr)
+bool RewriteHead(CTarMemberHead& head, const std::string& name, bool* changed = nullptr)
 {
-    const std::string path = header.GetPath();
-    const std::string rewritten = RewrittenMemberPath(path, name);
+    const std::string rewritten = RewrittenMemberPath(head.path, name);
     if (changed)
-        *changed = rewritten != path;
-    if (rewritten == path)
+        *changed = rewritten != head.path;
+    if (rewritten == head.path)
         return true;
-    if (!header.SetPath(rewritten))
-        return false;
-    header.UpdateChecksum();
-    return header.IsValid();
+    return head.SetPath(rewritten) && head.header.IsValid();
 }
 
 // A member the card may take: a regular file or a folder, never a link or
@@ -195,24 +193,28 @@ CRestoreArchiveCheck CheckRestoreArchive(const QString& archivePath, const QStri
     check.readable = true;
     const std::string latin1Name = name.toLatin1().toStdString();
     std::string projectFolder; // of the first member; every other lies in it too
-    const auto onHeader = [&](CTarHeader& header, int index) {
-        const std::string path = StripMasterSlavePrefix(header.GetPath());
+    const auto onMember = [&](CTarMemberHead& head, int index) {
+        const std::string path = StripMasterSlavePrefix(head.path);
         if (index == 0 && (!ContainsModelFolder(path) || ProjectNameFromPath(path).empty()))
             return false;
         bool changed = false;
-        if (!RewriteHeader(header, latin1Name, &changed))
+        const auto headBytes = static_cast<qint64>(head.bytes.size());
+        if (!RewriteHead(head, latin1Name, &changed))
             return false;
         check.needsCopy = check.needsCopy || changed;
+        check.copySize += static_cast<qint64>(head.bytes.size()) - headBytes;
         // What the card unpacks stays inside the project's own folder.
-        const std::string sent = StripMasterSlavePrefix(header.GetPath());
+        const std::string sent = StripMasterSlavePrefix(head.path);
         const std::optional<std::string> folder = ProjectFolderOf(sent, latin1Name);
-        if (!folder || HasParentComponent(sent) || HasControlCharacter(sent) || !IsFileOrFolder(header.GetTypeFlag()))
+        if (!folder || HasParentComponent(sent) || HasControlCharacter(sent)
+            || !IsFileOrFolder(head.header.GetTypeFlag()))
             return false;
         if (index == 0)
             projectFolder = *folder;
         return *folder == projectFolder;
     };
-    check.sound = WalkArchive(file, onHeader, nullptr);
+    check.copySize = file.size();
+    check.sound = WalkArchive(file, onMember, nullptr);
     return check;
 }
 
@@ -227,5 +229,5 @@ bool WriteRewrittenArchive(const QString& archivePath, const QString& name, QIOD
     if (!OpenRegularFile(file, archivePath))
         return false;
     const std::string latin1Name = name.toLatin1().toStdString();
-    return WalkArchive(file, [&](CTarHeader& header, int) { return RewriteHeader(header, latin1Name); }, &out);
+    return WalkArchive(file, [&](CTarMemberHead& head, int) { return RewriteHead(head, latin1Name); }, &out);
 }

@@ -35,7 +35,8 @@ std::string RewrittenMemberPath(const std::string& path, const std::string& name
 // The verdict on an archive read through to its end blocks: every header's
 // checksum and size, every member within the file, two zero blocks at the
 // end, a first member that names a model folder and a bank, and every member
-// path, once rewritten for `name`, short enough for a header and inside one
+// path (a long one read from its long-name member), once rewritten for
+// `name`, short enough for a header or a long-name member and inside one
 // "/<model>/bankNNN/<name>" folder: no ".." component, no control
 // character, and only regular files and folders (no links).
 struct CRestoreArchiveCheck
@@ -47,13 +48,17 @@ struct CRestoreArchiveCheck
     bool sound = false;
     // Some member path changes in the rewrite: the archive goes as a copy.
     bool needsCopy = false;
+    // The copy's size: the archive's, with each head as rewritten (a path
+    // that moves into or out of a long-name member changes it).
+    qint64 copySize = 0;
 };
 CRestoreArchiveCheck CheckRestoreArchive(const QString& archivePath, const QString& name);
 
 // What a restore says of an archive that is not readable.
 QString UnreadableArchiveText(const QString& name);
 
-// Writes the archive to `out` with every member header's path rewritten for
-// `name` (checksum recomputed and checked) and every other byte unchanged.
+// Writes the archive to `out` with every member's path rewritten for `name`
+// (in its header, or behind a long-name member when the new path needs one;
+// checksum recomputed and checked) and every other byte unchanged.
 // False when the archive cannot be read, a header fails or a write fails.
 bool WriteRewrittenArchive(const QString& archivePath, const QString& name, QIODevice& out);

@@ -107,6 +107,44 @@ TEST_F(Restore, ArchiveOfAnotherNameGoesAsACopyNamingTheFile)
     }
 }
 
+// Restored under another name, an archive's member paths are rewritten
+// whatever their lengths: a name too long for the header's fields goes into
+// a long-name member, and a short one comes back out of it. The card holds
+// the files under the file's name, their bytes unchanged.
+TEST_F(Restore, ArchiveOfAnotherNameGoesAsACopyWhateverTheNamesLengths)
+{
+    const std::string shortName = "MYSONG";
+    const std::string longName(200, 'L');
+    const std::string otherLongName(150, 'M');
+    struct CCase
+    {
+        std::string inArchive;
+        std::string fileName;
+    };
+    for (const CCase& c : {CCase{shortName, longName}, CCase{longName, shortName}, CCase{longName, otherLongName},
+                           CCase{otherLongName, longName}}) {
+        SCOPED_TRACE(c.inArchive.size());
+        SCOPED_TRACE(c.fileName.size());
+        const std::vector<CArchiveMember> members{{"song.dat", PatternBytes(700)},
+                                                  {std::string(90, 's') + "/x.dat", PatternBytes(3, 7)}};
+        RunRestore({Write(QString::fromStdString(c.fileName) + ".opi", ProjectArchive(c.inArchive, members))});
+        EXPECT_EQ(Window().Label(), "Restore Project completed.");
+        EXPECT_EQ(Console().RejectedArchives(), 0);
+        ASSERT_EQ(Console().RestoredArchives().count(c.fileName), 1u);
+        const auto& onCard = Console().Config().projects;
+        const auto project =
+            std::find_if(onCard.begin(), onCard.end(), [&](const CEmulatedProject& p) { return p.name == c.fileName; });
+        ASSERT_NE(project, onCard.end());
+        ASSERT_EQ(project->files.size(), members.size());
+        for (std::size_t i = 0; i < members.size(); ++i) {
+            EXPECT_EQ(project->files[i].path, members[i].path);
+            EXPECT_EQ(project->files[i].data, members[i].data);
+        }
+        EXPECT_TRUE(Temporaries().isEmpty());
+        EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files).filter("_t_e_m_p_").isEmpty());
+    }
+}
+
 TEST_F(Restore, DamagedOrVanishedArchiveSendsNoDeleteAndTheCardKeepsTheOldProject)
 {
     Bytes truncated = SmallArchive("A");

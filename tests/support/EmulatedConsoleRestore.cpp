@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/CTarHeader.h"
+#include "core/CTarMemberHead.h"
 #include "tests/support/EmulatedConsole.h"
 #include "tests/support/EmulatedFrameText.h"
 
@@ -30,14 +31,30 @@ std::string ProjectOfPath(const std::string& path)
     return path.substr(start, path.find('/', start) - start);
 }
 
-// The one project a tar stream holds, with its files: every header
-// checksummed, every size within the stream, two zero blocks at the end;
-// no name when it is no sound archive or names more than one project.
+// The one project a tar stream holds, with its files (a long path read from
+// its long-name member): every header checksummed, every size within the
+// stream, two zero blocks at the end; no name when it is no sound archive or
+// names more than one project.
 struct CUnpackedProject
 {
     std::string name;
     std::vector<CEmulatedCardFile> files;
 };
+
+// A member's head at `at`: a block, then as much as the block shows it
+// needs (a long name), within the stream.
+CTarMemberHead HeadAt(const CEmulatedReceivedBytes& stream, std::size_t at)
+{
+    std::string bytes(kBlock, '\0');
+    stream.CopyOut(at, kBlock, reinterpret_cast<std::uint8_t*>(bytes.data()));
+    CTarMemberHead head = CTarMemberHead::Read(bytes);
+    if (head.kind == CTarMemberHead::EKind::kNeedMore && at + head.size <= stream.Size()) {
+        bytes.resize(head.size);
+        stream.CopyOut(at, head.size, reinterpret_cast<std::uint8_t*>(bytes.data()));
+        head = CTarMemberHead::Read(bytes);
+    }
+    return head;
+}
 
 // The files are copied straight out of the received blocks, once: the
 // stream itself is kept as it came.
@@ -46,25 +63,25 @@ CUnpackedProject UnpackArchive(const CEmulatedReceivedBytes& stream)
     CUnpackedProject project;
     const std::size_t size = stream.Size();
     std::size_t at = 0;
-    char block[kBlock];
     while (at + kBlock <= size) {
-        stream.CopyOut(at, kBlock, reinterpret_cast<std::uint8_t*>(block));
-        const CTarHeader header{std::span<const char, kBlock>(block, kBlock)};
-        if (header.IsZeroBlock()) {
+        const CTarMemberHead head = HeadAt(stream, at);
+        if (head.kind == CTarMemberHead::EKind::kEnd) {
             if (at + 2 * kBlock > size)
                 return {};
             return project; // moved, not copied
         }
+        const CTarHeader& header = head.header;
         const std::optional<std::uint64_t> dataSize = header.GetSize();
-        if (!header.IsValid() || !dataSize || *dataSize > size)
+        if (head.kind != CTarMemberHead::EKind::kMember || !dataSize || *dataSize > size)
             return {};
-        const std::string path = header.GetPath();
+        const std::string& path = head.path;
         const std::string name = ProjectOfPath(path);
         if (name.empty() || (!project.name.empty() && name != project.name))
             return {};
         project.name = name;
         const std::uint64_t blocks = (*dataSize + kBlock - 1) / kBlock;
-        if (at + kBlock + blocks * kBlock > size)
+        const std::size_t dataAt = at + head.bytes.size();
+        if (dataAt + blocks * kBlock > size)
             return {};
         // The member's path inside the project's folder; none for the folder itself.
         const std::size_t inside = path.find('/', path.find("bank") + 8);
@@ -75,10 +92,10 @@ CUnpackedProject UnpackArchive(const CEmulatedReceivedBytes& stream)
             if (file.path.back() == '/')
                 file.path.pop_back();
             file.data.resize(static_cast<std::size_t>(*dataSize));
-            stream.CopyOut(at + kBlock, file.data.size(), file.data.data());
+            stream.CopyOut(dataAt, file.data.size(), file.data.data());
             project.files.push_back(std::move(file));
         }
-        at += kBlock + blocks * kBlock;
+        at = dataAt + blocks * kBlock;
     }
     return {};
 }

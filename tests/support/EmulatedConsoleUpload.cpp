@@ -5,7 +5,7 @@
 // into its project's files with the card's time, so that every later
 // listing and read, over any connection, meets it.
 
-#include "core/CTarHeader.h"
+#include "core/CTarMemberHead.h"
 #include "tests/support/EmulatedConsole.h"
 #include "tests/support/EmulatedFrameText.h"
 
@@ -14,18 +14,17 @@ namespace {
 // 00 13 seq 'A' b1 b2 path 00
 constexpr std::size_t kSequenceOffset = 6;
 constexpr std::size_t kPathOffset = 10;
-constexpr std::size_t kBlock = CTarHeader::BlockSize;
 
 // The data of the one member the bytes hold; none when they are no member.
 std::optional<Bytes> MemberData(const Bytes& bytes)
 {
-    if (bytes.size() < kBlock)
+    const CTarMemberHead head =
+        CTarMemberHead::Read(std::span<const char>(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    const std::optional<std::uint64_t> size = head.header.GetSize();
+    if (head.kind != CTarMemberHead::EKind::kMember || !size || *size > bytes.size() - head.bytes.size())
         return std::nullopt;
-    const CTarHeader header(std::span<const char, kBlock>(reinterpret_cast<const char*>(bytes.data()), kBlock));
-    const std::optional<std::uint64_t> size = header.GetSize();
-    if (!header.IsValid() || !size || *size > bytes.size() - kBlock)
-        return std::nullopt;
-    return Bytes(bytes.begin() + kBlock, bytes.begin() + static_cast<std::ptrdiff_t>(kBlock + *size));
+    const auto data = bytes.begin() + static_cast<std::ptrdiff_t>(head.bytes.size());
+    return Bytes(data, data + static_cast<std::ptrdiff_t>(*size));
 }
 
 } // namespace

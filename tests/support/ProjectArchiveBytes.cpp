@@ -1,6 +1,7 @@
 #include "tests/support/ProjectArchiveBytes.h"
 
 #include "core/CTarHeader.h"
+#include "core/CTarMemberHead.h"
 
 std::string ProjectFolderPath(const std::string& project, const std::string& prefix)
 {
@@ -12,13 +13,11 @@ Bytes ProjectArchive(const std::string& project, const std::vector<CArchiveMembe
 {
     Bytes archive;
     for (const CArchiveMember& member : members) {
-        CTarHeader header;
-        header.SetPath(ProjectFolderPath(project, prefix) + "/" + member.path);
-        header.SetSize(member.data.size());
-        header.SetMTime(1767225600);
-        header.UpdateChecksum();
-        const auto& block = header.GetBlock();
-        archive.insert(archive.end(), block.begin(), block.end());
+        CTarMemberHead head;
+        head.header.SetSize(member.data.size());
+        head.header.SetMTime(1767225600);
+        head.SetPath(ProjectFolderPath(project, prefix) + "/" + member.path);
+        archive.insert(archive.end(), head.bytes.begin(), head.bytes.end());
         archive.insert(archive.end(), member.data.begin(), member.data.end());
         archive.resize((archive.size() + CTarHeader::BlockSize - 1) / CTarHeader::BlockSize * CTarHeader::BlockSize, 0);
     }

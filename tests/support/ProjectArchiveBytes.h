@@ -1,8 +1,8 @@
 #pragma once
 
 // Project archives as the console writes them, for tests: a ustar member per
-// file under the project's folder, the data padded to whole blocks, and two
-// zero blocks at the end.
+// file under the project's folder (behind a long-name member where the path
+// needs one), the data padded to whole blocks, and two zero blocks at the end.
 
 #include <cstdint>
 #include <string>
