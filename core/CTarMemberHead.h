@@ -36,7 +36,7 @@ struct CTarMemberHead
     static CTarMemberHead Read(std::span<const char> bytes);
     // How many bytes of a member, received from its start (`received`), its
     // head takes: a block until one has come, then what Read needs; never
-    // more than kMaxLongName and three blocks.
+    // more than kMaxLongName and two blocks.
     static std::size_t HeadSize(std::span<const char> received);
     // The head at the device's position, read block by block; kNeedMore when
     // the device ends (or fails) inside it. The device is left after what was read.

@@ -8,6 +8,7 @@
 #include "core/CFolderSaveFile.h"
 #include "core/CJobProgress.h"
 #include "core/CTarHeader.h"
+#include "core/CTarMemberHead.h"
 #include "core/SafeFileName.h"
 #include "link/CMixerRegistry.h"
 #include "link/CProjectEvent.h"
@@ -27,6 +28,9 @@ constexpr std::uint8_t kTransferModeStart = 1;
 constexpr std::uint8_t kTransferModeEnd = 0;
 
 constexpr std::uint64_t kBlock = 512;
+// A long-name member's type, at this offset of its header.
+constexpr std::size_t kTypeFlagOffset = 156;
+constexpr std::uint8_t kLongNameType = 'L';
 constexpr float kFirstProjectPercent = 10;
 constexpr float kDonePercent = 100;
 // Shown again in full after the window was cancelled.
@@ -178,7 +182,6 @@ void CBackupJob::OnFileData(const CCardReply& reply)
     // message stays, and nothing is ended twice.
     if (m_state == kIdle)
         return;
-    m_retryCount = 0;
     CJobProgress* progress = Progress();
     if (PollCancel(progress))
         return;
@@ -221,11 +224,10 @@ void CBackupJob::OnFileData(const CCardReply& reply)
         m_data.ArmDeadline(kDataDeadlineMilliseconds);
         return;
     }
+    // Only a packet that carries the file on counts as its progress.
+    m_retryCount = 0;
     m_bytesOfFile += static_cast<std::uint64_t>(count);
-    const std::size_t headerPart = std::min<std::size_t>(kBlock - m_memberHeader.size(), static_cast<std::size_t>(count));
-    if (headerPart > 0)
-        m_memberHeader.insert(m_memberHeader.end(), m_unpacked.begin(),
-                              m_unpacked.begin() + static_cast<std::ptrdiff_t>(headerPart));
+    KeepMemberHead(count);
 
     if (m_openArchiveAtFirstData && !OpenArchive()) {
         Fail("Invalid file");
@@ -301,6 +303,10 @@ bool CBackupJob::IsNextPacketOfFile(std::uint8_t packet, const std::vector<std::
 
 bool CBackupJob::OpensThisFilesMember(const std::vector<std::uint8_t>& bytes, int count) const
 {
+    // A path too long for the header comes first in a long-name member: the
+    // path is checked with the member whole, at its end.
+    if (static_cast<std::size_t>(count) > kTypeFlagOffset && bytes[kTypeFlagOffset] == kLongNameType)
+        return true;
     // The member's name field opens its first packet: the tail of the card
     // path asked for ("/" after a folder).
     const std::size_t fieldEnd = std::min<std::size_t>(CTarHeader::NameWidth, static_cast<std::size_t>(count));
@@ -308,21 +314,39 @@ bool CBackupJob::OpensThisFilesMember(const std::vector<std::uint8_t>& bytes, in
     if (nul == bytes.begin() + static_cast<std::ptrdiff_t>(fieldEnd) && fieldEnd < CTarHeader::NameWidth)
         return true; // too short to tell; the member is checked whole at its end
     std::string name(bytes.begin(), nul);
-    if (!name.empty() && name.back() == '/')
+    // An empty name field leaves the whole path to the prefix field, which
+    // comes later in the header.
+    if (name.empty())
+        return true;
+    if (name.back() == '/')
         name.pop_back();
     return !name.empty() && m_cardFilePath.size() >= name.size()
            && m_cardFilePath.compare(m_cardFilePath.size() - name.size(), name.size(), name) == 0;
 }
 
+void CBackupJob::KeepMemberHead(int count)
+{
+    std::size_t taken = 0;
+    // A block, then as much as the head shows it needs.
+    for (std::size_t wanted; (wanted = CTarMemberHead::HeadSize(m_memberHeader)) > m_memberHeader.size()
+                             && taken < static_cast<std::size_t>(count);) {
+        const std::size_t part = std::min(wanted - m_memberHeader.size(), static_cast<std::size_t>(count) - taken);
+        const auto from = m_unpacked.begin() + static_cast<std::ptrdiff_t>(taken);
+        m_memberHeader.insert(m_memberHeader.end(), from, from + static_cast<std::ptrdiff_t>(part));
+        taken += part;
+    }
+}
+
 bool CBackupJob::IsMemberWhole() const
 {
-    if (m_memberHeader.size() != kBlock)
+    const CTarMemberHead head = CTarMemberHead::Read(m_memberHeader);
+    if (head.kind != CTarMemberHead::EKind::kMember)
         return false;
-    const CTarHeader header(std::span<const char, kBlock>(m_memberHeader.data(), kBlock));
+    const CTarHeader& header = head.header;
     const std::optional<std::uint64_t> size = header.GetSize();
     // The member names the card path asked for, whatever the console puts
     // before it (no "/", a "Master/").
-    std::string path = header.GetPath();
+    std::string path = head.path;
     if (!path.empty() && path.back() == '/')
         path.pop_back();
     const std::string_view asked = std::string_view(m_cardFilePath).substr(m_cardFilePath.starts_with('/') ? 1 : 0);
@@ -331,7 +355,7 @@ bool CBackupJob::IsMemberWhole() const
         return false;
     const CProjectDirEntry& entry = m_entries[m_fileIndex];
     const std::uint64_t listed = entry.directory ? 0 : EntrySize(m_fileIndex) - kBlock;
-    return *size == listed && m_bytesOfFile == kBlock + listed;
+    return *size == listed && m_bytesOfFile == head.bytes.size() + listed;
 }
 
 void CBackupJob::FinishProject()

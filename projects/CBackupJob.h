@@ -116,8 +116,11 @@ private:
     // The packet just unpacked (count bytes) has the number of the one
     // written last but other bytes, and is not plainly another member's first.
     bool IsConflictingRepeat(std::uint8_t packet, int count) const;
-    // The member received for the current entry is whole: its header names
-    // the entry, and header plus data are exactly the listed size.
+    // Keeps the bytes of the current member's head (its header, behind a
+    // long-name member for a long path) from the packet just unpacked.
+    void KeepMemberHead(int count);
+    // The member received for the current entry is whole: its head names
+    // the entry, and head plus data are exactly the listed size.
     bool IsMemberWhole() const;
     void FinishFile();
     void FinishProject();
@@ -169,6 +172,6 @@ private:
     std::uint8_t m_lastPacket = 0;
     std::optional<std::uint8_t> m_lastWrittenPacket; // of the current file
     std::vector<std::uint8_t> m_lastWrittenBytes;      // that packet's data
-    std::vector<char> m_memberHeader;                  // its first 512 bytes, as received
+    std::vector<char> m_memberHeader;                  // its head, as received
     int m_retryCount = 0;
 };

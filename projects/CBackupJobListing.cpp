@@ -6,7 +6,6 @@
 #include <charconv>
 #include <string_view>
 
-#include "core/CTarHeader.h"
 #include "link/CVRCommunicator.h"
 #include "projects/CCardReply.h"
 #include "projects/CProjectManager.h"
@@ -26,13 +25,10 @@ constexpr std::uint64_t kMemberHeaderBytes = 512;
 // The longest card path. A path goes to the console in a directory or file
 // request (command, sequence, 'A', the path, its NUL, checksum and F7 besides
 // the 4-byte header: path + 11 bytes of the 512-byte frame buffer, so at most
-// 501 bytes) and comes back as the name of its tar member, which the ustar
-// header holds in its prefix (155 bytes), a "/" and its name field (100
-// bytes): 256 bytes, to which the console may add the card path's leading
-// "/". The member header is the tighter bound.
+// 501 bytes); the member that comes back names it in its header, or behind a
+// long-name member when it is longer than the header holds.
 constexpr std::size_t kPathRequestOverhead = 11;
-constexpr std::size_t kMaxCardPath = 1 + CTarHeader::MaxPathLength;
-static_assert(kMaxCardPath + kPathRequestOverhead <= CVRCommunicator::kFrameBufferSize);
+constexpr std::size_t kMaxCardPath = CVRCommunicator::kFrameBufferSize - kPathRequestOverhead;
 
 // Every entry takes at least the listing's "<size></size>" and its path is at
 // most kMaxCardPath bytes; its size text is its own, and a date as the

@@ -160,16 +160,16 @@ TEST_F(Listing, OverLongPathsAndRepeatedValuesStoreNothing)
         CBackupJob::EListing result;
     } cases[] = {
         // Every name before the first size deepens the folder.
-        {"DeepFolder", GrowingListing(30, 100), CBackupJob::EListing::kPathTooLong},
-        {"LongDir", "<dir>/" + std::string(300, 'd') + "</dir><name>P</name><size>0</size>",
+        {"DeepFolder", GrowingListing(60, 100), CBackupJob::EListing::kPathTooLong},
+        {"LongDir", "<dir>/" + std::string(600, 'd') + "</dir><name>P</name><size>0</size>",
          CBackupJob::EListing::kPathTooLong},
-        {"LongFileName", GrowingListing(1, 3) + "<name>" + std::string(300, 'n') + "</name><size>1</size>",
+        {"LongFileName", GrowingListing(1, 3) + "<name>" + std::string(600, 'n') + "</name><size>1</size>",
          CBackupJob::EListing::kPathTooLong},
         {"RepeatedDate", GrowingListing(1, 1) + "<date>" + std::string(10'000, '1') + "</date>"
                              + [] { std::string s; for (int i = 0; i < 1000; ++i) s += "<size></size>"; return s; }(),
          CBackupJob::EListing::kTooLarge},
-        // The longest path a card can have is still read.
-        {"LongestPath", "<dir>/" + std::string(250, 'd') + "</dir><name>P</name><size>0</size><name>X</name><size>1</size>",
+        // The longest path a card can have (what a request carries) is still read.
+        {"LongestPath", "<dir>/" + std::string(496, 'd') + "</dir><name>P</name><size>0</size><name>X</name><size>1</size>",
          CBackupJob::EListing::kRead},
     };
     for (const auto& c : cases) {

@@ -5,12 +5,16 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <optional>
 
+#include "core/CTarMemberHead.h"
 #include "link/FrameCodec.h"
 
 namespace {
 
 constexpr std::size_t kBlock = 512;
+constexpr std::size_t kNameBytes = 100;
+constexpr std::size_t kPrefixBytes = 155;
 constexpr std::uint8_t kStatusAck = 0;
 constexpr std::uint8_t kStatusResend = 1;
 
@@ -38,31 +42,36 @@ std::string MemberPath(const std::string& memberPath, const CEmulatedCardFile& f
     return path;
 }
 
-Bytes UstarHeader(const std::string& path, const CEmulatedCardFile& file, std::size_t dataSize)
+// Where a path splits into the prefix and name fields: the last "/" that
+// leaves at most 155 bytes before it and a name of 1 to 100 bytes after it
+// (a folder's own "/" stays in its name); none when no "/" does.
+std::optional<std::size_t> PrefixSplit(const std::string& path)
+{
+    for (std::size_t cut = std::min(path.size(), kPrefixBytes + 1); cut-- > 0;) {
+        const std::size_t nameBytes = path.size() - cut - 1;
+        if (path[cut] == '/' && nameBytes >= 1 && nameBytes <= kNameBytes)
+            return cut;
+    }
+    return std::nullopt;
+}
+
+Bytes UstarBlock(const std::string& name, const std::string& prefix, const CEmulatedCardFile& file,
+                 std::size_t dataSize, char type)
 {
     Bytes h(kBlock, 0);
-    std::string name = path;
-    std::string prefix;
-    if (name.size() > 100) {
-        const std::size_t cut = name.rfind('/', 155);
-        if (cut != std::string::npos) {
-            prefix = name.substr(0, cut);
-            name = name.substr(cut + 1);
-        }
-    }
-    PutText(&h[0], 100, name);
+    PutText(&h[0], kNameBytes, name);
     PutOctal(&h[100], 8, file.directory ? 0755 : 0644);
     PutOctal(&h[108], 8, 0);
     PutOctal(&h[116], 8, 0);
     PutOctal(&h[124], 12, file.directory ? 0 : dataSize);
     PutOctal(&h[136], 12, file.mtime);
     std::memset(&h[148], ' ', 8);
-    h[156] = file.directory ? '5' : '0';
+    h[156] = static_cast<std::uint8_t>(type);
     PutText(&h[257], 6, std::string("ustar\0", 6));
     PutText(&h[263], 2, "00");
     PutText(&h[265], 32, "vr");
     PutText(&h[297], 32, "orvant");
-    PutText(&h[345], 155, prefix);
+    PutText(&h[345], kPrefixBytes, prefix);
     unsigned sum = 0;
     for (std::uint8_t b : h)
         sum += b;
@@ -72,6 +81,45 @@ Bytes UstarHeader(const std::string& path, const CEmulatedCardFile& file, std::s
     h[154] = 0;
     h[155] = ' ';
     return h;
+}
+
+// The member's head: one ustar header when the path fits its name field or
+// splits into prefix and name; else a GNU long-name member ('L', its data
+// the path and a NUL) and a header holding the path's first 100 bytes.
+Bytes UstarHeader(const std::string& path, const CEmulatedCardFile& file, std::size_t dataSize)
+{
+    const char type = file.directory ? '5' : '0';
+    if (path.size() <= kNameBytes)
+        return UstarBlock(path, {}, file, dataSize, type);
+    if (const std::optional<std::size_t> cut = PrefixSplit(path))
+        return UstarBlock(path.substr(*cut + 1), path.substr(0, *cut), file, dataSize, type);
+    CEmulatedCardFile longName;
+    longName.mtime = 0;
+    Bytes head = UstarBlock("././@LongLink", {}, longName, path.size() + 1, 'L');
+    head.insert(head.end(), path.begin(), path.end());
+    head.resize(head.size() + kBlock - path.size() % kBlock, 0);
+    const Bytes header = UstarBlock(path.substr(0, kNameBytes), {}, file, dataSize, type);
+    head.insert(head.end(), header.begin(), header.end());
+    return head;
+}
+
+// A folder's head with its whole path in the prefix field and an empty
+// name field, where the prefix holds it; any other head as it is.
+Bytes WithFolderPathInPrefix(const Bytes& bytes)
+{
+    const CTarMemberHead head =
+        CTarMemberHead::Read(std::span<const char>(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    if (head.kind != CTarMemberHead::EKind::kMember || head.header.GetTypeFlag() != '5')
+        return bytes;
+    std::string path = head.path;
+    if (!path.empty() && path.back() == '/')
+        path.pop_back();
+    if (path.size() + 1 <= kNameBytes || path.size() > kPrefixBytes)
+        return bytes;
+    CEmulatedCardFile folder;
+    folder.directory = true;
+    folder.mtime = static_cast<std::uint32_t>(head.header.GetMTime().value_or(0));
+    return UstarBlock({}, path, folder, 0, '5');
 }
 
 } // namespace
@@ -115,6 +163,8 @@ CEmulatedCardFileSender::CMember CEmulatedCardFileSender::InMemory(Bytes member)
 CEmulatedCardFileSender::CReply CEmulatedCardFileSender::Start(std::uint8_t sequence, CMember member)
 {
     m_member = std::move(member);
+    if (m_folderPathInPrefix)
+        m_member.header = WithFolderPathInPrefix(m_member.header);
     m_sequence = sequence;
     m_current = 0;
     m_active = true;
@@ -176,6 +226,10 @@ CEmulatedCardFileSender::CReply CEmulatedCardFileSender::Packet(int index)
     const int count = static_cast<int>(std::min<std::size_t>(kPacketBytes, MemberSize() - from));
     std::uint8_t plain[kPacketBytes];
     ReadMember(from, static_cast<std::size_t>(count), plain);
+    for (const CFileSendFault& fault : m_faults)
+        if (fault.kind == CFileSendFault::EKind::kForeignName && (fault.nth == 0 || fault.nth == m_packetsSent)
+            && index == 0)
+            plain[0] = plain[0] == 'X' ? 'Y' : 'X';
     Bytes packed(static_cast<std::size_t>(Packed7BitSize(count)));
     const int packedLength = Pack7Bit(plain, packed.data(), count);
     packed.resize(static_cast<std::size_t>(packedLength));
@@ -184,7 +238,7 @@ CEmulatedCardFileSender::CReply CEmulatedCardFileSender::Packet(int index)
     std::uint8_t sequence = m_sequence;
     std::uint32_t declared = static_cast<std::uint32_t>(packedLength);
     for (const CFileSendFault& fault : m_faults) {
-        if (fault.nth != m_packetsSent)
+        if (fault.nth != 0 && fault.nth != m_packetsSent)
             continue;
         switch (fault.kind) {
         case CFileSendFault::EKind::kStatusInstead:
@@ -210,6 +264,8 @@ CEmulatedCardFileSender::CReply CEmulatedCardFileSender::Packet(int index)
             }
             break;
         }
+        case CFileSendFault::EKind::kForeignName:
+            break; // made before packing, above
         }
     }
     // Sequence, packet number, the 5-byte length, then the packed data.

@@ -1,7 +1,8 @@
 #pragma once
 
 // The console's side of a card file read (host command 0x11): the file goes
-// out as one tar member (a ustar header block and the data, unpadded) cut
+// out as one tar member (a ustar header block, behind a GNU long-name member
+// for a path the header cannot hold, and the data, unpadded) cut
 // into 'T' packets of 224 bytes (256 bytes packed), numbered from 0 and
 // wrapping from 127 to 0. Each packet waits for the host's status 0 with its
 // number; the last is followed by 'U', which waits likewise. Host status 1
@@ -35,7 +36,7 @@ struct CEmulatedCardFile
 std::string CardDateText(std::uint32_t secondsSince1970);
 
 // A fault of the file transfer, at the n-th packet of the session (from 1,
-// counting every 'T' sent, resends included).
+// counting every 'T' sent, resends included; 0: at every packet).
 struct CFileSendFault
 {
     enum class EKind {
@@ -44,6 +45,7 @@ struct CFileSendFault
         kWrongLength,   // its length field says one byte more than it carries
         kWrongSequence, // its sequence byte is off by one
         kCutShort,      // it is the member's last: 'U' follows, the header's size untold
+        kForeignName,   // a member's first packet: its name field names another file
     };
     EKind kind = EKind::kStatusInstead;
     int nth = 1;
@@ -57,8 +59,8 @@ public:
 
     // The member the console sends for a file: header, then the data.
     static Bytes TarMember(const std::string& memberPath, const CEmulatedCardFile& file);
-    // Its header block alone, for data of that size (the file's data are
-    // not looked at).
+    // Its head alone (the header block, after a long-name member when the
+    // path needs one), for data of that size (the file's data are not looked at).
     static Bytes TarHeader(const std::string& memberPath, const CEmulatedCardFile& file, std::size_t dataSize);
 
     // Copies `count` bytes of the file's data from `offset` into `out`.
@@ -82,6 +84,10 @@ public:
     };
 
     void SetFaults(std::vector<CFileSendFault> faults) { m_faults = std::move(faults); }
+    // The other ustar form of a folder's path too long for the name field:
+    // all of it in the prefix field (without its last "/"), the name field
+    // empty. Tar programs read it as the same path.
+    void SetFolderPathInPrefix(bool inPrefix) { m_folderPathInPrefix = inPrefix; }
     // Starts sending a member; returns its first packet.
     CReply Start(std::uint8_t sequence, CMember member);
     CReply Start(std::uint8_t sequence, Bytes member) { return Start(sequence, InMemory(std::move(member))); }
@@ -106,4 +112,5 @@ private:
     bool m_active = false;
     int m_packetsSent = 0;
     std::vector<CFileSendFault> m_faults;
+    bool m_folderPathInPrefix = false;
 };
