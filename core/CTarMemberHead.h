@@ -1,9 +1,11 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/CTarHeader.h"
 
@@ -38,6 +40,10 @@ struct CTarMemberHead
     // head takes: a block until one has come, then what Read needs; never
     // more than kMaxLongName and two blocks.
     static std::size_t HeadSize(std::span<const char> received);
+    // Appends to `head` (the member's bytes kept so far, from its start) as
+    // much of `next` (the bytes that follow them) as the head takes.
+    template <typename Byte>
+    static void KeepHead(std::vector<Byte>& head, std::span<const Byte> next);
     // The head at the device's position, read block by block; kNeedMore when
     // the device ends (or fails) inside it. The device is left after what was read.
     static CTarMemberHead Read(QIODevice& in);
@@ -60,3 +66,17 @@ struct CTarMemberHead
     CTarHeader header;
     std::string path;
 };
+
+template <typename Byte>
+void CTarMemberHead::KeepHead(std::vector<Byte>& head, std::span<const Byte> next)
+{
+    static_assert(sizeof(Byte) == 1);
+    for (std::size_t wanted;
+         !next.empty()
+         && (wanted = HeadSize(std::span<const char>(reinterpret_cast<const char*>(head.data()), head.size())))
+                > head.size();) {
+        const std::size_t part = std::min(wanted - head.size(), next.size());
+        head.insert(head.end(), next.begin(), next.begin() + static_cast<std::ptrdiff_t>(part));
+        next = next.subspan(part);
+    }
+}

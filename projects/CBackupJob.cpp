@@ -227,7 +227,8 @@ void CBackupJob::OnFileData(const CCardReply& reply)
     // Only a packet that carries the file on counts as its progress.
     m_retryCount = 0;
     m_bytesOfFile += static_cast<std::uint64_t>(count);
-    KeepMemberHead(count);
+    CTarMemberHead::KeepHead(m_memberHeader, std::span<const char>(reinterpret_cast<const char*>(m_unpacked.data()),
+                                                              static_cast<std::size_t>(count)));
 
     if (m_openArchiveAtFirstData && !OpenArchive()) {
         Fail("Invalid file");
@@ -322,19 +323,6 @@ bool CBackupJob::OpensThisFilesMember(const std::vector<std::uint8_t>& bytes, in
         name.pop_back();
     return !name.empty() && m_cardFilePath.size() >= name.size()
            && m_cardFilePath.compare(m_cardFilePath.size() - name.size(), name.size(), name) == 0;
-}
-
-void CBackupJob::KeepMemberHead(int count)
-{
-    std::size_t taken = 0;
-    // A block, then as much as the head shows it needs.
-    for (std::size_t wanted; (wanted = CTarMemberHead::HeadSize(m_memberHeader)) > m_memberHeader.size()
-                             && taken < static_cast<std::size_t>(count);) {
-        const std::size_t part = std::min(wanted - m_memberHeader.size(), static_cast<std::size_t>(count) - taken);
-        const auto from = m_unpacked.begin() + static_cast<std::ptrdiff_t>(taken);
-        m_memberHeader.insert(m_memberHeader.end(), from, from + static_cast<std::ptrdiff_t>(part));
-        taken += part;
-    }
 }
 
 bool CBackupJob::IsMemberWhole() const

@@ -116,9 +116,6 @@ private:
     // The packet just unpacked (count bytes) has the number of the one
     // written last but other bytes, and is not plainly another member's first.
     bool IsConflictingRepeat(std::uint8_t packet, int count) const;
-    // Keeps the bytes of the current member's head (its header, behind a
-    // long-name member for a long path) from the packet just unpacked.
-    void KeepMemberHead(int count);
     // The member received for the current entry is whole: its head names
     // the entry, and head plus data are exactly the listed size.
     bool IsMemberWhole() const;

@@ -12,7 +12,7 @@
 #include <QMetaObject>
 
 #include "core/CPortingLock.h"
-#include "core/CTarHeader.h"
+#include "core/CTarMemberHead.h"
 #include "link/CVRCommunicator.h"
 #include "link/FrameCodec.h"
 #include "projects/CCardReply.h"
@@ -59,27 +59,29 @@ std::uint8_t LastDownloadPacket(const CProjectManagerData& data)
     return DownloadHasPackets(data) ? PreviousPacket(data.uploadPacketNumber) : 0;
 }
 
-constexpr std::size_t kMemberHeaderBytes = CTarHeader::BlockSize;
-
 // The card sends a file as one tar member, unpadded: a download is whole when
-// it holds the header and exactly the data size the header gives. Bytes
-// behind that are a late packet of another file.
+// it holds the member's head (its header, behind a long-name member for a
+// long path) and exactly the data size the header gives. Bytes behind that
+// are a late packet of another file.
+std::span<const char> DownloadedHead(const CProjectManagerData& data)
+{
+    return {reinterpret_cast<const char*>(data.downloadHeader.data()), data.downloadHeader.size()};
+}
+
 // The data size the download's member header lists; none before the whole
-// header has come, or when it lists none.
+// head has come, or when it lists none.
 std::optional<std::uint64_t> ListedSize(const CProjectManagerData& data)
 {
-    if (data.downloadHeader.size() != kMemberHeaderBytes)
+    const CTarMemberHead head = CTarMemberHead::Read(DownloadedHead(data));
+    if (head.kind != CTarMemberHead::EKind::kMember)
         return std::nullopt;
-    const CTarHeader header(
-        std::span<const char, kMemberHeaderBytes>(reinterpret_cast<const char*>(data.downloadHeader.data()),
-                                                  kMemberHeaderBytes));
-    return header.GetSize();
+    return head.header.GetSize();
 }
 
 bool IsWholeMember(const CProjectManagerData& data)
 {
     const std::optional<std::uint64_t> size = ListedSize(data);
-    return size && static_cast<std::uint64_t>(data.transferFile.pos()) == kMemberHeaderBytes + *size;
+    return size && static_cast<std::uint64_t>(data.transferFile.pos()) == data.downloadHeader.size() + *size;
 }
 
 // Whether a download that would hold `written` bytes has more data than it
@@ -87,7 +89,8 @@ bool IsWholeMember(const CProjectManagerData& data)
 // header says.
 bool ExceedsLimit(const CProjectManagerData& data, std::uint64_t written)
 {
-    if (written > kMemberHeaderBytes && written - kMemberHeaderBytes > data.downloadLimit)
+    const std::uint64_t headBytes = CTarMemberHead::HeadSize(DownloadedHead(data));
+    if (written > headBytes && written - headBytes > data.downloadLimit)
         return true;
     const std::optional<std::uint64_t> size = ListedSize(data);
     return size && *size > data.downloadLimit;
@@ -351,9 +354,7 @@ void CProjectManager::OnDownloadData(CProjectManagerData& data, const CCardReply
         m_communicator.SendStatusReply(token, packet, CardStatus::kNoError, HostStatusText::kNoError);
         return;
     }
-    const std::size_t headerPart = std::min(kMemberHeaderBytes - data.downloadHeader.size(), bytes.size());
-    data.downloadHeader.insert(data.downloadHeader.end(), bytes.begin(),
-                               bytes.begin() + static_cast<std::ptrdiff_t>(headerPart));
+    CTarMemberHead::KeepHead(data.downloadHeader, std::span<const std::uint8_t>(bytes));
     const auto unpacked = static_cast<qint64>(bytes.size());
     if (ExceedsLimit(data, static_cast<std::uint64_t>(data.transferFile.pos() + unpacked))) {
         m_communicator.SendStatusReply(token, packet, CardStatus::kCancelled, HostStatusText::kAbort);

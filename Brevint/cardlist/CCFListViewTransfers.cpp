@@ -8,6 +8,7 @@
 #include "Brevint/mainwindow/CMainWindow.h"
 #include "core/CPrompt.h"
 #include "core/CTarHeader.h"
+#include "core/CTarMemberHead.h"
 #include "link/CMixerRegistry.h"
 #include "projects/CProjectManager.h"
 
@@ -151,16 +152,16 @@ QString CCFListView::MemoCardPath(int mixerModel, const QString& projectName)
 QByteArray CCFListView::MemoArchiveMember(const QString& cardPath, const QString& text, qint64 secondsSince1970)
 {
     const QByteArray bytes = text.toLatin1();
-    CTarHeader header;
-    // A long project name makes the path spill into the prefix field.
-    if (!header.SetPath(cardPath.mid(cardPath.startsWith(QLatin1Char('/')) ? 1 : 0).toLatin1().toStdString()))
+    CTarMemberHead head;
+    head.header.SetSize(static_cast<std::uint64_t>(bytes.size()));
+    head.header.SetMode(kMemoModeFlags);
+    head.header.SetMTime(static_cast<std::uint64_t>(secondsSince1970));
+    // A long project name makes the path spill into the prefix field, or
+    // past it into a long-name member.
+    if (!head.SetPath(cardPath.mid(cardPath.startsWith(QLatin1Char('/')) ? 1 : 0).toLatin1().toStdString()))
         return {};
-    header.SetSize(static_cast<std::uint64_t>(bytes.size()));
-    header.SetMode(kMemoModeFlags);
-    header.SetMTime(static_cast<std::uint64_t>(secondsSince1970));
-    header.UpdateChecksum();
 
-    QByteArray member(header.GetBlock().data(), static_cast<qsizetype>(CTarHeader::BlockSize));
+    QByteArray member = QByteArray::fromStdString(head.bytes);
     member += bytes;
     // The console's own form: a whole zero block even after a full last block.
     const qsizetype block = static_cast<qsizetype>(CTarHeader::BlockSize);
@@ -230,7 +231,9 @@ void CCFListView::readDownloadedMemo()
         endMemo();
         return;
     }
-    file.seek(kMemoHeaderBytes);
+    // The memo's data follow its member's head.
+    const QByteArray start = file.read(static_cast<qint64>(CTarMemberHead::kMaxLongName) + 2 * kMemoHeaderBytes);
+    file.seek(static_cast<qint64>(CTarMemberHead::HeadSize(std::span<const char>(start.constData(), start.size()))));
     QByteArray bytes = file.read(CEditMemoDialog::kMaxMemoBytes);
     file.close();
     m_memoFile.reset();

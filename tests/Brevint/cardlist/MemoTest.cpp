@@ -266,3 +266,40 @@ TEST_F(Memo, ACardMemoPastTheLimitIsRefusedWithoutBeingTakenIn)
         EXPECT_EQ(m_consoles->Data(0).State(), CProjectManagerData::kIdle);
     }
 }
+
+// The memo of a project whose name the card list takes whole: shown as the
+// card holds it and stored as typed, its path in the prefix field or behind
+// a long-name member where the header cannot hold it.
+class MemoOfALongName : public CardListFixture, public testing::WithParamInterface<std::size_t>
+{
+protected:
+    std::string Name() const { return std::string(GetParam(), 'L'); }
+    void SetUp() override
+    {
+        CEmulatedConsoleConfig config;
+        config.projects = {Project(Name().c_str(), 2007, 5, 3, 9, 5)};
+        CEmulatedCardFile memo;
+        memo.path = "memo.txt";
+        memo.data = {'o', 'l', 'd'};
+        config.projects[0].files = {memo};
+        Start({config});
+        Select({Name().c_str()});
+    }
+};
+
+TEST_P(MemoOfALongName, IsShownAndStoredWhateverTheNamesLength)
+{
+    CMemoAnswer answer(QStringLiteral("new memo"));
+    List().fetchProjectMemo();
+    for (int step = 0; step < 100 && List().isMemoBusy(); ++step)
+        m_consoles->AdvanceMilliseconds(100);
+    EXPECT_TRUE(answer.Shown());
+    EXPECT_EQ(answer.seen, QStringLiteral("old"));
+    EXPECT_TRUE(Prompt().Requests().empty());
+    const std::string memoPath = "/ORVANT_VR-2200/bank001/" + Name() + "/memo.txt";
+    ASSERT_EQ(Console().UploadedFiles().count(memoPath), 1u);
+    EXPECT_EQ(Console().UploadedFiles().at(memoPath), (Bytes{'n', 'e', 'w', ' ', 'm', 'e', 'm', 'o'}));
+    EXPECT_TRUE(MemoFilesLeft().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, MemoOfALongName, testing::Values(77u, 132u, 255u));
