@@ -917,22 +917,38 @@ TEST_F(Backup, AFileWhoseMemberNeverComesRightIsAskedForAsOftenAsALostOne)
 }
 
 // A name whose project file's card path is longer than a file request can
-// carry ends the backup with its text, before any archive is made.
-TEST_F(Backup, ANameTooLongForTheRequestOfItsProjectFileEndsTheBackup)
+// carry ends the backup with its text before any archive is made; one whose
+// archive "NAME.opi" is longer than a file name may be (255 bytes) ends when
+// the archive cannot take its name. Either way nothing is asked for again
+// and nothing is left behind. A project with files of short names backs up up to
+// the longest name a file name holds.
+TEST_F(Backup, NamesTooLongForTheRequestOrForAFileNameEndTheBackup)
 {
     CEmulatedConsoleConfig config = SongCard();
-    const std::vector<std::string> names{std::string(237, 'N'), std::string(255, 'N')};
-    for (const std::string& name : names)
+    const std::vector<std::pair<std::string, std::string>> names{
+        {std::string(237, 'N'), "Backup error: card path too long"},
+        {std::string(255, 'N'), "Backup error: card path too long"},
+        {std::string(251, 'M'), "Backup Project completed."},
+        {std::string(252, 'M'), "Can not write data into file!"}};
+    for (const auto& [name, text] : names) {
         config.projects.push_back(Song(name));
+        if (name[0] == 'M')
+            config.projects.back().files = {File("memo.txt", 5, 'a')};
+    }
     Start(config);
-    for (const std::string& name : names) {
+    for (const auto& [name, text] : names) {
         SCOPED_TRACE(name.size());
         Console().ClearLog();
         Run({QString::fromStdString(name)});
-        EXPECT_EQ(Progress().Label(), "Backup error: card path too long");
-        EXPECT_TRUE(Sent(0x11).empty());
+        EXPECT_EQ(Progress().Label(), text);
         EXPECT_EQ(ModesSent(), (std::vector<int>{1, 0}));
         EXPECT_EQ(Data().State(), CProjectManagerData::kIdle);
-        EXPECT_TRUE(FolderFiles().isEmpty());
+        if (text == "Backup Project completed.") {
+            EXPECT_EQ(FolderFiles(), QStringList{QString::fromStdString(name) + ".opi"});
+            QFile::remove(Archive(QString::fromStdString(name)));
+        } else {
+            EXPECT_LE(Sent(0x11).size(), 2u) << "the folder and the memo, each once at most";
+            EXPECT_TRUE(FolderFiles().isEmpty());
+        }
     }
 }
