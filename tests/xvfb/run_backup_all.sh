@@ -2,10 +2,11 @@
 # Backup All of the unmodified program on its own Xvfb display, against an
 # emulated console behind a loopback socket, started with a real click:
 #   run_backup_all.sh BREVINT EMULATED_CONSOLE HOSTLIST_GEOMETRY PROGRESS_CHECK all|silent|large
-# all: the console holds three projects; the browser's folder then holds one
-#   archive per project and nothing else, each listed by GNU tar with the
-#   project's files at their sizes, and the progress window says the backup
-#   completed.
+# all: the console holds four projects, one with a name of 200 characters
+#   (its paths longer than a tar header holds); the browser's folder then
+#   holds one archive per project and nothing else, each listed by GNU tar
+#   with the project's files at their sizes under the project's name, and
+#   the progress window says the backup completed.
 # silent: the console falls silent in the middle of the second project's
 #   data. The job ends on its data time-out with the communications error
 #   in the progress window, telling the console so; the folder holds the
@@ -30,11 +31,13 @@ export BREVINT_MIDI_LOOPBACK="$work/midi"
 # its last text is the point here.
 printf '[window]\nbrconf=true\nhideprog=false\nsplash=false\n[hbrowser]\nlast=%s/backups/\n' "$work" >"$settings"
 
+long_name=$(printf 'Long%.0s' $(seq 50))
 case "$mode" in
 all)
   projects=(--project Alpha --project-file song.prj=1000 --project-file take.wav=3000
     --project "Beta Mix" --project-file song.prj=700
-    --project Gamma --project-file song.prj=1500 --memo "Gamma memo")
+    --project Gamma --project-file song.prj=1500 --memo "Gamma memo"
+    --project "$long_name" --project-file song.prj=800 --memo "Long memo")
   ;;
 silent)
   # Alpha takes some ten data packets of 224 bytes, Beta's folder three
@@ -130,9 +133,10 @@ listing() { tar -tvf "$work/backups/$1" 2>&1 || true; }
 folder=$(LC_ALL=C ls -A "$work/backups" | tr '\n' '|')
 case "$mode" in
 all)
-  [ "$folder" = "Alpha.opi|Beta Mix.opi|Gamma.opi|" ] || fail "the backup folder holds: $folder"
+  [ "$folder" = "Alpha.opi|Beta Mix.opi|Gamma.opi|$long_name.opi|" ] || fail "the backup folder holds: $folder"
   for member in "Alpha.opi 1000 Alpha/song.prj" "Alpha.opi 3000 Alpha/take.wav" \
-    "Beta Mix.opi 700 Beta Mix/song.prj" "Gamma.opi 1500 Gamma/song.prj" "Gamma.opi 10 Gamma/memo.txt"; do
+    "Beta Mix.opi 700 Beta Mix/song.prj" "Gamma.opi 1500 Gamma/song.prj" "Gamma.opi 10 Gamma/memo.txt" \
+    "$long_name.opi 800 bank001/$long_name/song.prj" "$long_name.opi 9 bank001/$long_name/memo.txt"; do
     archive=${member%% [0-9]*}
     rest=${member#"$archive" }
     lists "$archive" "${rest%% *}" "${rest#* }" || fail "no ${rest#* } of ${rest%% *} bytes in $archive: $(listing "$archive")"
