@@ -83,7 +83,7 @@ public:
     // becomes {-1, 0, null, false} and the result is -1.
     virtual int GetParameter(CEventParameter& request) const;
     // The record at `index`: 0; past the end {-1, 0, null, false} and -1.
-    // Inline: the communicator walks every MIDI event's parameters with it.
+    // Inline: the MIDI event reader (link/SysExEvent) walks every MIDI event's parameters with it.
     int GetParameterAt(int index, CEventParameter& out) const
     {
         if (index < 0 || index >= m_count) {

@@ -37,7 +37,7 @@ void CDiagnosticsReceiver::OnEvent(const CRefHandle<CEvent>& event)
 void CDiagnosticsReceiver::OnSysEx(const std::uint8_t* message, int length)
 {
     // A piece of a longer message neither starts with F0 nor ends with F7.
-    if (!message || length < 2 || message[0] != FrameByte::kSysExStart || message[length - 1] != FrameByte::kSysExEnd)
+    if (!IsWholeSysEx(message, length))
         return;
     if (IsConsoleMessage(FrameByte::kAnyDevice, length, message, ClockCommand::kDiagnostics, kMinDiagnosticsLength,
                          INT_MAX)) {

@@ -4,7 +4,6 @@
 #include "link/CFirmwareReceiver.h"
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
 #include <new>
 
@@ -18,12 +17,12 @@
 #include "link/CFirmwareUpdater.h"
 #include "link/CMidiAccess.h"
 #include "link/CMixerRegistry.h"
+#include "link/SysExEvent.h"
 
 namespace {
 
 constexpr std::size_t kMaxProtocolText = 126;
 constexpr std::size_t kCutProtocolText = 125;
-constexpr int kMidiRecordSize = 24;
 
 // The table of Part texts, by code.
 const char* const kErrorTexts[] = {
@@ -353,23 +352,8 @@ void CFirmwareReceiver::OnEvent(const CRefHandle<CEvent>& event)
             OnTick(time);
         return;
     }
-    if (event->GetClass() != kEventClassMidi)
-        return;
-    int kind = -1;
-    if (GetIntParameter(kEventParmMidiKind, *event, kind) != kStatusOk || kind != kMidiSystemExclusive)
-        return;
-    std::uint8_t record[kMidiRecordSize] = {};
-    if (GetRecordParameter(kEventParmMidiRecord, *event, record) != kStatusOk)
-        return;
-    std::int32_t device = 0;
-    std::int32_t length = 0;
-    std::memcpy(&device, record, sizeof device);
-    std::memcpy(&length, record + 16, sizeof length);
-    CEventParameter bytes(kEventParmMidiBytes, 0, nullptr);
-    if (event->GetParameter(bytes) != kStatusOk || length < 0)
-        return;
-    // Never read past the bytes the event holds, whatever the record says.
-    OnSysEx(device, static_cast<const std::uint8_t*>(bytes.data), std::min(length, bytes.size));
+    if (const std::optional<CSysExEvent> sysEx = ReadSysExEvent(*event))
+        OnSysEx(sysEx->inputDevice, sysEx->bytes, sysEx->length);
 }
 
 void CFirmwareReceiver::CheckCancel()

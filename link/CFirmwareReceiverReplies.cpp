@@ -14,6 +14,7 @@
 #include "link/CMixerRegistry.h"
 #include "link/CProjectEvent.h"
 #include "link/FrameCodec.h"
+#include "link/SysExEvent.h"
 #include "link/VersionMessages.h"
 
 namespace {
@@ -70,7 +71,7 @@ bool CFirmwareReceiver::IsHandledInState(std::uint8_t command) const
 void CFirmwareReceiver::OnSysEx(int inputDevice, const std::uint8_t* message, int length)
 {
     using namespace FirmwareCommand;
-    if (!message || length < 6 || message[0] != FrameByte::kSysExStart || message[length - 1] != FrameByte::kSysExEnd)
+    if (length < 6 || !IsWholeSysEx(message, length))
         return;
     // Another console's replies are not the target's.
     if (m_target == kNoToken || inputDevice != m_registry.InputDeviceOf(m_target))

@@ -3,8 +3,7 @@
 #include "OWidgets/TimeUnit/CMTCTimeUnit.h"
 #include "core/CEvent.h"
 #include "core/CEventQueueList.h"
-#include "link/CMidiMessageRecord.h"
-#include "link/FrameCodec.h"
+#include "link/SysExEvent.h"
 
 namespace {
 
@@ -13,12 +12,12 @@ constexpr int kFullFrameLength = 10;
 // Universal real-time, all devices, MIDI time code, full message.
 constexpr std::uint8_t kFullFrameHead[] = {0x7F, 0x7F, 0x01, 0x01};
 
-bool IsFullFrame(const std::uint8_t* bytes, int length)
+bool IsFullFrame(const CSysExEvent& message)
 {
-    if (length != kFullFrameLength || bytes[0] != FrameByte::kSysExStart || bytes[length - 1] != FrameByte::kSysExEnd)
+    if (message.length != kFullFrameLength || !message.IsWhole())
         return false;
     for (int i = 0; i < 4; ++i)
-        if (bytes[1 + i] != kFullFrameHead[i])
+        if (message.bytes[1 + i] != kFullFrameHead[i])
             return false;
     return true;
 }
@@ -39,21 +38,16 @@ CMTCReceiver::~CMTCReceiver()
 
 void CMTCReceiver::OnEvent(const CRefHandle<CEvent>& event)
 {
-    int kind = -1;
-    if (!m_enabled.load() || !event || event->GetClass() != kEventClassMidi
-        || GetIntParameter(kEventParmMidiKind, *event, kind) != kStatusOk)
+    if (!m_enabled.load() || !event)
         return;
-    if (kind == kMidiSystemCommon) {
-        CMidiMessageRecord record;
-        if (GetRecordParameter(kEventParmMidiRecord, *event, record) == kStatusOk
-            && record.GetStatus() == kQuarterFrameStatus)
-            m_timeCode.DecodeQuarterFrame(record.GetData1());
-    } else if (kind == kMidiSystemExclusive) {
-        CEventParameter bytes(kEventParmMidiBytes, 0, nullptr);
-        if (event->GetParameter(bytes) != kStatusOk)
-            return;
-        const auto* message = static_cast<const std::uint8_t*>(bytes.data);
-        if (IsFullFrame(message, bytes.size))
-            m_timeCode.DecodeFullFrame(message, static_cast<std::size_t>(bytes.size));
+    const std::optional<CMidiEventFields> fields = ReadMidiEvent(*event);
+    if (!fields)
+        return;
+    if (fields->kind == kMidiSystemCommon) {
+        if (fields->record.GetStatus() == kQuarterFrameStatus)
+            m_timeCode.DecodeQuarterFrame(fields->record.GetData1());
+    } else if (const std::optional<CSysExEvent> sysEx = ReadSysExEvent(*fields)) {
+        if (IsFullFrame(*sysEx))
+            m_timeCode.DecodeFullFrame(sysEx->bytes, static_cast<std::size_t>(sysEx->length));
     }
 }

@@ -10,9 +10,9 @@
 #include "core/CParmRegistry.h"
 #include "core/PortingTime.h"
 #include "link/CMidiAccess.h"
-#include "link/CMidiMessageRecord.h"
 #include "link/CMixerRegistry.h"
 #include "link/FrameCodec.h"
+#include "link/SysExEvent.h"
 
 namespace {
 
@@ -237,17 +237,11 @@ void CMeterReceiver::OnEvent(const CRefHandle<CEvent>& event)
 
 void CMeterReceiver::OnMidiEvent(const CEvent& event)
 {
-    int kind = -1;
-    if (GetIntParameter(kEventParmMidiKind, event, kind) != kStatusOk || kind != kMidiSystemExclusive)
+    const std::optional<CSysExEvent> sysEx = ReadSysExEvent(event);
+    if (!sysEx || !sysEx->IsWhole())
         return;
-    CEventParameter bytes(kEventParmMidiBytes, 0, nullptr);
-    CMidiMessageRecord record;
-    if (event.GetParameter(bytes) != kStatusOk || GetRecordParameter(kEventParmMidiRecord, event, record) != kStatusOk)
-        return;
-    const auto* message = static_cast<const std::uint8_t*>(bytes.data);
-    const int length = bytes.size;
-    if (length < 2 || message[0] != FrameByte::kSysExStart || message[length - 1] != FrameByte::kSysExEnd)
-        return;
+    const std::uint8_t* message = sysEx->bytes;
+    const int length = sysEx->length;
     int meters = 0;
     if (IsMeterFrame(length, message, kSmallFrameCommand, kSmallFrameLength, kSmallFrameLength))
         meters = kSmallFrameMeters;
@@ -261,7 +255,7 @@ void CMeterReceiver::OnMidiEvent(const CEvent& event)
     m_lastFrameTime = now;
     m_silent = false;
     for (int slot = 0; slot < m_slotCount; ++slot) {
-        if ((*m_slots)[static_cast<std::size_t>(slot)].inputDevice != record.deviceIndex)
+        if ((*m_slots)[static_cast<std::size_t>(slot)].inputDevice != sysEx->inputDevice)
             continue;
         m_currentSlot = slot;
         ProcessFrame(message, length, meters, now);

@@ -1,7 +1,6 @@
 #include "link/CVRCommunicator.h"
 
 #include <algorithm>
-#include <cstring>
 #include <mutex>
 #include <random>
 
@@ -12,13 +11,13 @@
 #include "link/CMidiManager.h"
 #include "link/CMixerRegistry.h"
 #include "link/FrameCodec.h"
+#include "link/SysExEvent.h"
 #include "link/VersionMessages.h"
 
 namespace {
 
 constexpr std::uint8_t kAnswerTag = 'A';
 constexpr std::uint8_t kRebootCommand = 0x0B;
-constexpr std::size_t kMidiRecordSize = 24;
 
 } // namespace
 
@@ -57,73 +56,15 @@ void CVRCommunicator::OnEvent(const CRefHandle<CEvent>& event)
     }
 }
 
-namespace {
-
-// The parameters a MIDI event is read by, the first of each id, found in one
-// walk over the event (every packet of a card transfer comes this way).
-struct CMidiEventParameters
-{
-    CEventParameter kind;
-    CEventParameter record;
-    CEventParameter bytes;
-};
-
-CMidiEventParameters FindMidiEventParameters(const CEvent& event)
-{
-    CMidiEventParameters found;
-    const int count = event.GetParameterCount();
-    // A system-exclusive event as the MIDI consumer makes it holds the three
-    // in this order: taken as they stand.
-    if (count == 3) {
-        event.GetParameterAt(0, found.kind);
-        event.GetParameterAt(1, found.record);
-        event.GetParameterAt(2, found.bytes);
-        if (found.kind.id == kEventParmMidiKind && found.record.id == kEventParmMidiRecord
-            && found.bytes.id == kEventParmMidiBytes)
-            return found;
-        found = CMidiEventParameters();
-    }
-    for (int i = 0; i < count; ++i) {
-        CEventParameter parameter;
-        event.GetParameterAt(i, parameter);
-        CEventParameter* slot = parameter.id == kEventParmMidiKind     ? &found.kind
-                                : parameter.id == kEventParmMidiRecord ? &found.record
-                                : parameter.id == kEventParmMidiBytes  ? &found.bytes
-                                                                       : nullptr;
-        // Copied from the event itself, not through the local copy.
-        if (slot && slot->id < 0)
-            event.GetParameterAt(i, *slot);
-    }
-    return found;
-}
-
-} // namespace
-
 void CVRCommunicator::OnMidiEvent(const CEvent& event)
 {
-    const CMidiEventParameters parameters = FindMidiEventParameters(event);
-    int kind = -1;
-    if (parameters.kind.id < 0 || parameters.kind.size < static_cast<int>(sizeof kind))
+    const std::optional<CMidiEventFields> fields = ReadMidiEvent(event);
+    if (!fields)
         return;
-    std::memcpy(&kind, parameters.kind.data, sizeof kind);
-    // The 24-byte MIDI message record: device index at 0, and at 16 the
-    // message length (system exclusive) or the direction (port closed).
-    if (parameters.record.id < 0 || parameters.record.size < static_cast<int>(kMidiRecordSize))
-        return;
-    const auto* record = static_cast<const std::uint8_t*>(parameters.record.data);
-    std::int32_t device = 0;
-    std::int32_t value = 0;
-    std::memcpy(&device, record, sizeof device);
-    std::memcpy(&value, record + 16, sizeof value);
-    if (kind == kMidiPortClosed) {
-        OnPortClosed(value, device);
-    } else if (kind == kMidiSystemExclusive) {
-        const CEventParameter& bytes = parameters.bytes;
-        if (bytes.id < 0 || value < 0)
-            return;
-        // Never read past the bytes the event holds, whatever the record says.
-        const int length = std::min(value, bytes.size);
-        OnSysEx(device, static_cast<const std::uint8_t*>(bytes.data), length);
+    if (fields->kind == kMidiPortClosed) {
+        OnPortClosed(fields->record.GetDirection(), fields->record.deviceIndex);
+    } else if (const std::optional<CSysExEvent> sysEx = ReadSysExEvent(*fields)) {
+        OnSysEx(sysEx->inputDevice, sysEx->bytes, sysEx->length);
     }
 }
 
