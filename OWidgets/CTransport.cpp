@@ -10,14 +10,6 @@
 
 namespace NOrvant
 {
-namespace
-{
-const char* const kButtonNames[CTransport::kButtonCount] = {"RTZ", "Rewind", "FF", "Stop", "Play", "Record"};
-
-// Record lights with bit 0, Play with bit 1, ... Rewind with bit 4.
-int StatusBitOf(int id) { return CTransport::kRecord - id; }
-} // namespace
-
 CTransport::CTransport(QWidget* parent, int parmId, const CIndex& index, std::uint32_t queueId)
     : QWidget(parent), m_queueId(queueId)
 {
@@ -50,11 +42,11 @@ void CTransport::CreateButtons()
     auto* layout = new QHBoxLayout(this);
     layout->setSpacing(0);
     layout->setContentsMargins(0, 0, 0, 0);
-    for (int id = 0; id < kButtonCount; ++id) {
-        auto* button = new CTransportButton(this, QString::fromLatin1(kButtonNames[id]), id != kRTZ);
+    for (const CTransportButtonRow& row : kTransportButtons) {
+        auto* button = new CTransportButton(this, QString::fromLatin1(row.name), row.IsCheckable());
         layout->addWidget(button);
-        m_group->addButton(button, id);
-        m_buttons[std::size_t(id)] = button;
+        m_group->addButton(button, row.id);
+        m_buttons[std::size_t(row.id)] = button;
     }
     setMinimumSize(sizeHint());
     setFixedSize(sizeHint());
@@ -63,8 +55,9 @@ void CTransport::CreateButtons()
 
 void CTransport::SetLamps(int status)
 {
-    for (int id = kRewind; id <= kRecord; ++id)
-        m_buttons[std::size_t(id)]->setChecked((status >> StatusBitOf(id)) & 1);
+    for (const CTransportButtonRow& row : kTransportButtons)
+        if (row.statusBit != kNoStatusBit)
+            m_buttons[std::size_t(row.id)]->setChecked((status >> row.statusBit) & 1);
 }
 
 void CTransport::TransportButtonReleased(int inButtonId)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/CIndex.h"
+#include "link/TransportCommand.h"
 
 #include <QWidget>
 
@@ -40,8 +41,8 @@ public:
     CTransportStatusBinding* Binding() const { return m_binding; }
     std::uint8_t LastStatus() const { return m_lastStatus; }
 
-    // Lights Rewind, FF, Stop, Play and Record exactly as status bits 4 to 0
-    // say; RTZ is left alone, higher bits are ignored.
+    // Lights every button that has a status bit exactly as its bit says
+    // (kTransportButtons); RTZ is left alone, higher bits are ignored.
     void SetLamps(int status);
 
 public slots:
@@ -60,4 +61,40 @@ private:
     std::uint8_t m_lastStatus = 0;
     std::uint32_t m_queueId = 0;
 };
+
+// The status bit of a button that the console's status never lights.
+inline constexpr int kNoStatusBit = -1;
+
+// One button of the bar: its id, its name (which also names its images,
+// name + ".png" and name + "Active.png"), the transport command its owner
+// sends when it is released, and the bit of the console's transport status
+// that lights it. A button that the status lights is checkable.
+struct CTransportButtonRow
+{
+    CTransport::EButton id;
+    const char* name;
+    std::uint8_t command;
+    int statusBit;
+
+    constexpr bool IsCheckable() const { return statusBit != kNoStatusBit; }
+};
+
+// The bar's buttons in the order of the row and of their ids.
+inline constexpr std::array<CTransportButtonRow, CTransport::kButtonCount> kTransportButtons = {{
+    {CTransport::kRTZ, "RTZ", TransportCode::kReturnToZero, kNoStatusBit},
+    {CTransport::kRewind, "Rewind", TransportCode::kRewind, 4},
+    {CTransport::kFF, "FF", TransportCode::kFastForward, 3},
+    {CTransport::kStop, "Stop", TransportCode::kStop, 2},
+    {CTransport::kPlay, "Play", TransportCode::kPlay, 1},
+    {CTransport::kRecord, "Record", TransportCode::kRecord, 0},
+}};
+
+constexpr bool TransportButtonsAreInIdOrder()
+{
+    for (std::size_t i = 0; i < kTransportButtons.size(); ++i)
+        if (kTransportButtons[i].id != static_cast<int>(i))
+            return false;
+    return true;
+}
+static_assert(TransportButtonsAreInIdOrder(), "a button's row is found by its id");
 } // namespace NOrvant

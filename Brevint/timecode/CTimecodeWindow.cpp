@@ -24,12 +24,6 @@ constexpr int kDisplayPixelSize = 22;
 constexpr int kBigMinimumHeight = 100;
 constexpr int kMaximumExtent = 16777215;
 
-// The command of each transport bar button, by the button's id.
-constexpr std::uint8_t kButtonCommands[NOrvant::CTransport::kButtonCount] = {
-    TransportCode::kReturnToZero, TransportCode::kRewind, TransportCode::kFastForward,
-    TransportCode::kStop,         TransportCode::kPlay,   TransportCode::kRecord,
-};
-
 // The bar's element of parameter 20: the console's slot, or one that no
 // console has when the token is not registered.
 CIndex SlotIndexOf(CMixerRegistry& registry, tToken token)
@@ -128,7 +122,7 @@ void CTimecodeWindow::SetTargetMixer(tToken token)
 void CTimecodeWindow::TransportButtonReleased(int buttonId)
 {
     if (buttonId >= 0 && buttonId < NOrvant::CTransport::kButtonCount)
-        SendTransportCommand(kButtonCommands[buttonId]);
+        SendTransportCommand(NOrvant::kTransportButtons[std::size_t(buttonId)].command);
 }
 
 void CTimecodeWindow::SendTransportCommand(std::uint8_t code)

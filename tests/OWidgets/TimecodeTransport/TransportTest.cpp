@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QSignalSpy>
+#include <QStringList>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -25,7 +26,6 @@ namespace
 {
 constexpr int kParmTransport = 20;
 constexpr std::uint32_t kTestQueueId = 0x7E570020;
-const char* const kNames[] = {"RTZ", "Rewind", "FF", "Stop", "Play", "Record"};
 const int kCellLeft[] = {0, 49, 92, 135, 178, 221};
 const int kCellWidth[] = {49, 43, 43, 43, 43, 49};
 
@@ -55,9 +55,10 @@ protected:
     void ExpectCell(const QImage& grab, int id, bool lit) const
     {
         const QColor background = m_bar->palette().color(QPalette::Window);
-        const QString name = QString::fromLatin1(kNames[id]) + (lit ? "Active.png" : ".png");
+        const char* const button = NOrvant::kTransportButtons[std::size_t(id)].name;
+        const QString name = QString::fromLatin1(button) + (lit ? "Active.png" : ".png");
         const QImage cell = Comparable(grab.copy(kCellLeft[id], 0, kCellWidth[id], 31));
-        EXPECT_EQ(cell, ImageOver(name, background)) << kNames[id] << (lit ? " lit" : " dark");
+        EXPECT_EQ(cell, ImageOver(name, background)) << button << (lit ? " lit" : " dark");
     }
 
     void Click(int id) { QTest::mouseClick(m_bar->Button(id), Qt::LeftButton); }
@@ -71,8 +72,13 @@ TEST_F(TransportTest, BarIsSixButtonsInOneRow)
     EXPECT_EQ(m_bar->size(), QSize(270, 31));
     EXPECT_EQ(m_bar->grab().size(), QSize(270, 31));
     EXPECT_FALSE(m_bar->ButtonGroup()->exclusive());
-    for (int id = 0; id < CTransport::kButtonCount; ++id)
+    QStringList names;
+    for (int id = 0; id < CTransport::kButtonCount; ++id) {
         EXPECT_EQ(m_bar->ButtonGroup()->id(m_bar->Button(id)), id);
+        names << QString::fromLatin1(NOrvant::kTransportButtons[std::size_t(id)].name);
+    }
+    // The names also name the images the cells below are compared with.
+    EXPECT_EQ(names.join(' '), "RTZ Rewind FF Stop Play Record");
 }
 
 TEST_F(TransportTest, LampsShowTheStatusBits)
