@@ -40,6 +40,32 @@ QList<QTreeWidgetItem*> RowsOf(const QTreeWidget& list, QTreeWidgetItemIterator:
     return rows;
 }
 
+// Each column with its header text and the text a project row shows in it,
+// which is also the value the list sorts the column by.
+struct CColumn
+{
+    CCFListView::EColumn column;
+    const char* header;
+    QString (*rowText)(const CCFProjectEntry& entry);
+};
+
+const CColumn kColumns[] = {
+    {CCFListView::kNameColumn, "Project Name ",
+     [](const CCFProjectEntry& entry) { return QString::fromLatin1(entry.name); }},
+    {CCFListView::kDateColumn, "Date Modified",
+     [](const CCFProjectEntry& entry) {
+         return CCFListView::DateText(entry.yearMinus2000, entry.month, entry.day, entry.hour, entry.minute);
+     }},
+};
+static_assert(std::size(kColumns) == CCFListView::kColumnCount);
+
+QStringList HeaderTexts()
+{
+    QStringList texts;
+    for (const CColumn& column : kColumns)
+        texts.append(QString::fromLatin1(column.header));
+    return texts;
+}
 
 enum EPopupEntry { kPopupRename = 0, kPopupDelete = 1, kPopupMemo = 2 };
 } // namespace
@@ -50,11 +76,11 @@ CCFListView::CCFListView(QWidget* parent, CMainWindow* mainWindow)
     , m_renameDelegate(new CRenameDelegate(this))
 {
     setObjectName(QStringLiteral("CFListView"));
-    setHeaderLabels({QStringLiteral("Project Name "), QStringLiteral("Date Modified")});
+    setHeaderLabels(HeaderTexts());
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setAllColumnsShowFocus(true);
     setSortingEnabled(true);
-    sortByColumn(0, Qt::AscendingOrder);
+    sortByColumn(kNameColumn, Qt::AscendingOrder);
     header()->setSortIndicatorShown(true);
     // Edits start only from the clicks, keys and popup entry below.
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -95,18 +121,18 @@ void CCFListView::fillProjectList()
 
     const CCFInfo info = projects.GetCFInfo(m_token);
     auto* root = new CCFListViewItem(this);
-    root->setText(0, QString::fromStdU16String(registry.ModelNameOf(m_token)) + QStringLiteral(" [") +
+    root->setText(kNameColumn, QString::fromStdU16String(registry.ModelNameOf(m_token)) + QStringLiteral(" [") +
                          QString::fromLatin1(info.volumeLabel) + QLatin1Char(']'));
-    root->setIcon(0, Icon("folder16.png"));
+    root->setIcon(kNameColumn, Icon("folder16.png"));
     root->setFlags(Qt::ItemIsEnabled);
 
     const std::string current = projects.GetCurrentProjectName(m_token);
     for (std::uint32_t index = 0; index < info.projectCount; ++index) {
         const CCFProjectEntry entry = projects.GetProjectEntry(m_token, static_cast<int>(index));
         auto* row = new CCFListViewItem(root);
-        row->setText(0, QString::fromLatin1(entry.name));
-        row->setIcon(0, Icon(ProjectIconName(entry.name == current, entry.locked)));
-        row->setText(1, DateText(entry.yearMinus2000, entry.month, entry.day, entry.hour, entry.minute));
+        for (const CColumn& column : kColumns)
+            row->setText(column.column, column.rowText(entry));
+        row->setIcon(kNameColumn, Icon(ProjectIconName(entry.name == current, entry.locked)));
         row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled);
     }
     root->setExpanded(true);
@@ -124,7 +150,8 @@ bool CCFListView::isProtected(const QTreeWidgetItem* row) const
 {
     if (!row)
         return false;
-    return GetProjectManager().ProtectedProjectNames({row->text(0)}, m_token).contains(row->text(0));
+    const QString name = row->text(kNameColumn);
+    return GetProjectManager().ProtectedProjectNames({name}, m_token).contains(name);
 }
 
 bool CCFListView::isAnySelectedProtected(const QList<QTreeWidgetItem*>& rows) const
@@ -139,7 +166,7 @@ bool CCFListView::isRoot(const QTreeWidgetItem* row) const
 
 bool CCFListView::isCurrentProject(const QTreeWidgetItem* row) const
 {
-    return row && row->text(0) == QString::fromLatin1(GetProjectManager().GetCurrentProjectName(m_token));
+    return row && row->text(kNameColumn) == QString::fromLatin1(GetProjectManager().GetCurrentProjectName(m_token));
 }
 
 bool CCFListView::isConsoleReady() const
@@ -168,9 +195,9 @@ void CCFListView::startEdit(QTreeWidgetItem* row)
     auto* item = dynamic_cast<CCFListViewItem*>(row);
     if (!item || isRoot(item))
         return;
-    m_rememberedName = item->text(0);
+    m_rememberedName = item->text(kNameColumn);
     item->setRenameEnabled(true);
-    item->startRename(0);
+    item->startRename(kNameColumn);
 }
 
 void CCFListView::itemSelected(int button, QTreeWidgetItem* row, const QPoint& globalPosition, int column)
@@ -189,12 +216,13 @@ void CCFListView::itemSelected(int button, QTreeWidgetItem* row, const QPoint& g
             return;
         }
         // A second click on the one selected row renames it.
-        if (row->text(0) == m_rememberedName && row->text(0) != topLevelItem(0)->text(0) &&
-            !isCurrentProject(row) && !isProtected(row) && selectedItems().size() == 1)
+        const QString name = row->text(kNameColumn);
+        if (name == m_rememberedName && name != topLevelItem(0)->text(kNameColumn) && !isCurrentProject(row) &&
+            !isProtected(row) && selectedItems().size() == 1)
             startEdit(row);
-        m_rememberedName = row->text(0);
+        m_rememberedName = name;
     } else if (button == Qt::RightButton) {
-        m_rememberedName = row->text(0);
+        m_rememberedName = row->text(kNameColumn);
         if (!isProtected(row))
             showPopup(globalPosition);
     }
@@ -265,7 +293,7 @@ void CCFListView::listItemRenamed(QTreeWidgetItem* row, int column, const QStrin
     }
     const QList<QTreeWidgetItem*> rows = selectedProjectItems(true);
     const auto sameName = std::count_if(rows.begin(), rows.end(),
-                                        [&](const QTreeWidgetItem* r) { return r->text(0) == newName; });
+                                        [&](const QTreeWidgetItem* r) { return r->text(kNameColumn) == newName; });
     if (sameName > 1 || !CProjectManager::IsValidProjectName(newName) ||
         newName.size() > CProjectListStore::kProjectNameLength) {
         revert();
@@ -299,8 +327,8 @@ void CCFListView::deleteSelectedProject()
             prompt().Ask(warning);
             return;
         }
-        question += row->text(0) + QLatin1Char('\n');
-        names.append(row->text(0));
+        question += row->text(kNameColumn) + QLatin1Char('\n');
+        names.append(row->text(kNameColumn));
     }
     if (names.size() == 1) {
         CPrompt::CMessage ask;
@@ -330,7 +358,7 @@ void CCFListView::slotItemDoubleClicked(QTreeWidgetItem* row)
 {
     if (!row || isRoot(row) || !isConsoleIdle() || !m_mainWindow)
         return;
-    GetProjectManager().BackupProjects(m_token, {row->text(0)}, m_mainWindow->hostFolder());
+    GetProjectManager().BackupProjects(m_token, {row->text(kNameColumn)}, m_mainWindow->hostFolder());
 }
 
 void CCFListView::handleSelectionChange()
@@ -360,7 +388,7 @@ void CCFListView::mousePressEvent(QMouseEvent* event)
 
 bool CCFListView::pressArmsDrag(const QTreeWidgetItem* row, const QPoint& position) const
 {
-    if (!row || !topLevelItem(0) || row->text(0) == topLevelItem(0)->text(0))
+    if (!row || !topLevelItem(0) || row->text(kNameColumn) == topLevelItem(0)->text(kNameColumn))
         return false;
     return PressArmsDrag(*this, *row, position);
 }

@@ -36,6 +36,11 @@ class CCFListView : public QTreeWidget
 
 public:
     static constexpr const char* kProjectNamesMimeType = "application/x-orvant-card-project-names";
+    // The columns, left to right: a project's name (the root row shows the
+    // card there) and its date. Their header texts and what a project row
+    // shows in each are listed once, in the source; a column sorts by the
+    // texts its rows show.
+    enum EColumn { kNameColumn = 0, kDateColumn = 1, kColumnCount = 2 };
 
     CCFListView(QWidget* parent, CMainWindow* mainWindow);
     ~CCFListView() override;

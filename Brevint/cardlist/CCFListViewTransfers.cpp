@@ -55,7 +55,7 @@ QMimeData* CCFListView::dragPayload() const
 {
     QStringList names;
     for (const QTreeWidgetItem* row : selectedProjectItems())
-        names.append(row->text(0));
+        names.append(row->text(kNameColumn));
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
     out << names;
@@ -179,7 +179,8 @@ void CCFListView::fetchProjectMemo()
     const QList<QTreeWidgetItem*> selected = selectedProjectItems();
     if (selected.isEmpty() || !isConsoleIdle())
         return;
-    const QString cardPath = MemoCardPath(GetMixerRegistry().MixerModelOf(m_token), selected.front()->text(0));
+    const QString name = selected.front()->text(kNameColumn);
+    const QString cardPath = MemoCardPath(GetMixerRegistry().MixerModelOf(m_token), name);
     if (cardPath.isEmpty())
         return;
     endMemo();
