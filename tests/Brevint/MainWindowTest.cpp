@@ -114,12 +114,8 @@ TEST_F(MainWindowTest, InformationBoxAndCardList)
     EXPECT_TRUE(font.bold());
 
     CCFListView* list = window.cardList();
-    EXPECT_EQ(list->objectName(), QStringLiteral("CFListView"));
     EXPECT_EQ(list->minimumSize(), QSize(270, 100));
     EXPECT_EQ(list->maximumSize(), QSize(320, 1100));
-    ASSERT_EQ(list->columnCount(), 2);
-    EXPECT_EQ(list->headerItem()->text(0), QStringLiteral("Project Name "));
-    EXPECT_EQ(list->headerItem()->text(1), QStringLiteral("Date Modified"));
 }
 
 TEST_F(MainWindowTest, ButtonColumnIsPlacedAbsolutely)

@@ -76,6 +76,16 @@ protected:
 };
 } // namespace
 
+TEST(CardListColumns, ObjectNameAndTheHeaderOfItsTwoColumns)
+{
+    CMainWindow window;
+    CCFListView* list = window.cardList();
+    EXPECT_EQ(list->objectName(), QStringLiteral("CFListView"));
+    ASSERT_EQ(list->columnCount(), 2);
+    EXPECT_EQ(list->headerItem()->text(CCFListView::kNameColumn), QStringLiteral("Project Name "));
+    EXPECT_EQ(list->headerItem()->text(CCFListView::kDateColumn), QStringLiteral("Date Modified"));
+}
+
 TEST_F(CardList, RootIconsDatesAndTheSortByText)
 {
     StartStudio();
