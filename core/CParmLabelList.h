@@ -15,7 +15,7 @@ public:
     static constexpr int kKindEmpty = 0;
     static constexpr int kKindLabels = 2;
 
-    // The empty list (kind 0).
+    // The empty list (kKindEmpty).
     CParmLabelList() = default;
     explicit CParmLabelList(const std::u16string& label);
     CParmLabelList(const std::u16string& first, const std::u16string& second);

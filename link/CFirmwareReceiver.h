@@ -101,16 +101,16 @@ public:
     static constexpr std::uint32_t kMaxBlockSize = 65'536;
 
     // Registers on the queue for MIDI input (class 3) and ticks (class 2).
-    // clearBusy is called whenever the transfer ends (states 5, 6 and 7).
+    // clearBusy is called whenever the transfer ends (FirmwareState::kSucceeded, kClosed and kFailed).
     CFirmwareReceiver(CMixerRegistry& registry, std::uint32_t queueId, CProgress* progress,
                       std::uint8_t acceptedDevice, std::function<void()> clearBusy = {});
     ~CFirmwareReceiver() override;
 
     // The console to talk to from now on.
     void AttachToMixer(tToken token);
-    // Starts an update from the file, in states 0, 5, 6 and 7 only; false
-    // when busy or the file cannot be used (then state 7, nothing sent). An
-    // empty path resets and gives true.
+    // Starts an update from the file, in FirmwareState::kIdle, kSucceeded,
+    // kClosed and kFailed only; false when busy or the file cannot be used
+    // (then kFailed, nothing sent). An empty path resets and gives true.
     bool Begin(const std::u16string& path, bool bootLoader, std::uint8_t device);
     // The same with an image read and checked before: a copy of it is sent,
     // whatever the file it came from holds by now.
@@ -142,10 +142,11 @@ public:
 private:
     // Everything below runs under m_mutex.
     // The start of Begin: false unless idle or ended; else the progress
-    // display reset and shown, no image, state 0.
+    // display reset and shown, no image, FirmwareState::kIdle.
     bool StartOver(bool bootLoader, std::uint8_t device);
     // The end of Begin: the image as fill makes it (0, or the code of its
-    // failure), checked; then the version request, or state 7 with nothing sent.
+    // failure), checked; then the version request, or FirmwareState::kFailed
+    // with nothing sent.
     bool BeginWithImage(const std::function<int(COFIData&)>& fill);
     void Reset();
     void FreeImage();

@@ -68,7 +68,7 @@ public:
     void OnTimeout();
     // The progress window's Cancel, polled: aborts a running job (true).
     bool PollCancel();
-    // The console ended the operation (notice 'A' kind 4).
+    // The console ended the operation (notice 'A' kNoticeOperationEnded).
     void OnOperationEnded(int subCode);
     void Abort(const std::string& message);
     void Fail(const std::string& message);

@@ -70,7 +70,7 @@ inline constexpr int kDataPacketOverhead = 15;
 } // namespace CardReplyField
 
 // Fields and codes of the notices 'A': byte 6 the kind, byte 7 the sub-code
-// of kind 4.
+// of kNoticeOperationEnded.
 namespace CardNotice {
 inline constexpr int kNoticeKindOffset = 6;
 inline constexpr int kNoticeSubCodeOffset = 7;

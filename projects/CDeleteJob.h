@@ -10,7 +10,7 @@ class CProjectManagerData;
 
 // Removes projects from a console's card. Two ways: a deletion of several
 // projects (confirmed with the list dialog, its own progress window, one
-// request after the other while the console is in state 6), and a single
+// request after the other while the console's record is in kDelete), and a single
 // request (DeleteOne) for the card list's one-project delete and for the
 // restore's delete before an overwrite.
 //
@@ -31,11 +31,11 @@ public:
 
     // Confirms and starts a deletion of several projects; false when there is
     // nothing to delete or the user declined (nothing sent, state as it was).
-    // Sets busy and state 6 before the first frame.
+    // Sets busy and the record's state kDelete before the first frame.
     bool Start(CProjectManager& manager, CProjectManagerData& data, const QStringList& names);
     // One delete request; the caller holds the record's lock.
     void DeleteOne(CProjectManager& manager, CProjectManagerData& data, const QString& name);
-    // A status reply in state 6 while the job runs (record locked).
+    // A status reply in the record's state kDelete while the job runs (record locked).
     void OnReply(CProjectManager& manager, CProjectManagerData& data, int code);
     void Finish(CProjectManager& manager, CProjectManagerData& data, const std::string& text);
     void Abort(CProjectManager& manager, CProjectManagerData& data, const std::string& text);

@@ -41,8 +41,8 @@ public:
 
     explicit CProjectListStore(CVRCommunicator& communicator);
 
-    // Reply handlers; the dispatcher calls them in states 1 and 2 only ('O'
-    // in any state).
+    // Reply handlers; the dispatcher calls them in the record's states
+    // kCardInfo and kProjectList only ('O' in any state).
     void OnCardInfo(CProjectManagerData& data, const CCardReply& reply);
     void OnCardSizes(CProjectManagerData& data, const CCardReply& reply);
     void OnProjectCount(CProjectManagerData& data, const CCardReply& reply);

@@ -30,8 +30,8 @@ class CVRCommunicator;
 // card-protocol reply and every tick. One record (CProjectManagerData) per
 // console holds the job state; replies are routed to the job that waits for
 // them, deadlines end a silent exchange, results reach the user interface as
-// posted CProjectEvents (kinds 11 and 12 to the application object, 18 to
-// the manager itself) and the commandFinished signal.
+// posted CProjectEvents (kCardInfoDone and kProjectUpdateRequest to the
+// application object, kPollingChange to the manager itself) and the commandFinished signal.
 //
 // Threads: construct it, and call the operations, on the user-interface
 // thread (the records and their timers belong to it). DispatchReply and
@@ -59,16 +59,16 @@ public:
     CProjectListStore& ListStore() { return *m_store; }
 
     // The console's record; null when the token is not a console of the
-    // registry. Created (state 0) on first use on the manager's thread; on
+    // registry. Created (kIdle) on first use on the manager's thread; on
     // any other thread only an existing record is found.
     CProjectManagerData* DataForMixer(tToken token);
 
-    // Forgets the card data and reads the card from part 0: busy, state 1,
+    // Forgets the card data and reads the card from part 0: busy, kCardInfo,
     // list refresh pending, one more retry.
     void ReloadCardInfo(tToken token);
-    // Busy, state 1, and asks for that part of the card information.
+    // Busy, kCardInfo, and asks for that part of the card information.
     void RequestCardInfoPart(tToken token, std::uint8_t part);
-    // Only in state 0 or 1: busy, state 2, the entries cleared, the count asked for.
+    // Only in kIdle or kCardInfo: busy, kProjectList, the entries cleared, the count asked for.
     void ReloadProjectList(tToken token);
 
     CCFInfo GetCFInfo(tToken token) const;
@@ -82,14 +82,14 @@ public:
     // bytes ended by a zero, so only 7-bit characters other than that zero.
     static bool IsValidProjectName(const QString& name);
 
-    // Renames a project on the card: state 5, a 5 s deadline, request 0x15.
+    // Renames a project on the card: kRename, a 5 s deadline, request 0x15.
     // Whatever the console answers, or its silence, reloads the card
     // information. False, with nothing sent and the state kept, when the
     // names do not fit in one frame or the token is no console.
     bool RenameProject(tToken token, const std::string& oldName, const std::string& newName);
 
-    // Reads one card file into a local file (state 7), or writes a local file
-    // onto the card (states 8 to 10). Each returns the command id that the
+    // Reads one card file into a local file (kDownload), or writes a local file
+    // onto the card (kUploadRequested to kUploadEnd). Each returns the command id that the
     // one commandFinished ending it carries. A transfer starts only from an
     // idle console and a local file that opens (a download truncates it);
     // otherwise nothing is sent and commandFinished(id, true) comes after the
@@ -125,24 +125,24 @@ public:
     // One delete request (the card list sends the transfer modes around it);
     // also the restore's delete before an overwrite. Ignored for an empty name.
     void DeleteProject(tToken token, const QString& name);
-    // The multi-delete: confirmed, then busy, state 6 and the requests one
+    // The multi-delete: confirmed, then busy, kDelete and the requests one
     // after the other. False when nothing started.
     bool DeleteProjects(tToken token, const QStringList& names);
     // Backs the named projects up into folder + name + ".opi" once the user
-    // confirms: busy, state 3, the backup job started.
+    // confirms: busy, kBackup, the backup job started.
     void BackupProjects(tToken token, const QStringList& names, const QString& folder);
     // Asks the user (through the host's prompt); true when declined.
     bool ConfirmBackup(tToken token, const QStringList& names, const QString& folder);
 
     // Sends archives to the card once the checks pass and the user confirms:
-    // busy, state 4, the restore job started. Each refusal is told in a box.
+    // busy, kRestore, the restore job started. Each refusal is told in a box.
     void RestoreProjects(tToken token, const QStringList& paths);
     // Asks the user (through the host's prompt); true when declined.
     bool ConfirmRestore(const QStringList& paths, const QStringList& namesToOverwrite);
 
     // Used by the jobs.
     void ArmDeadline(tToken token, std::uint64_t milliseconds);
-    // The console's operation is over: state 0.
+    // The console's operation is over: kIdle.
     void EndOperation(tToken token);
 
     // CCardReplyHandler, on the event-queue thread.
@@ -193,13 +193,13 @@ private:
     void OnJobTimeout(CProjectManagerData& data);
     // CProjectManagerRestore.cpp. The console's restore job, made on first use.
     CRestoreJob& RestoreJob(CProjectManagerData& data);
-    // The restore's replies ('R', 'S', 'T' and notices of state 4); false
+    // The restore's replies ('R', 'S', 'T' and notices of kRestore); false
     // when the reply is not the restore's. `state` is the record's, read under its lock.
     bool RouteRestoreReply(CProjectManagerData& data, int state, int letter, const CCardReply& reply);
     void OnRestoreTimeout(CProjectManagerData& data);
     // Cancel polling: only a running job's window is asked.
     void PollCancel(CProjectManagerData& data);
-    // The backup's replies ('P', 'Q', 'S', 'T', 'U' of state 3), false when
+    // The backup's replies ('P', 'Q', 'S', 'T', 'U' of kBackup), false when
     // the letter is not one of them. `state` is the record's, read under its lock.
     bool RouteBackupReply(CProjectManagerData& data, int state, int letter, const CCardReply& reply);
 

@@ -19,8 +19,8 @@ class CBackupJob;
 class CRestoreJob;
 class QTimer;
 
-// The card operations' state for one console: which job runs (states 0 to
-// 10), whether it is guarded by a deadline (busy), the deadline itself, the
+// The card operations' state for one console: which job runs (EState, kIdle
+// to kUploadEnd), whether it is guarded by a deadline (busy), the deadline itself, the
 // card-information retries and the pending list refresh, and two timers:
 // the polling timer (Cancel polling, always running: 1000 ms idle, 200 ms
 // while a job runs) and the request timer of the deferred list refresh.
@@ -73,7 +73,7 @@ public:
 
     bool IsBusy() const;
     void SetBusy(bool busy);
-    // State 0 and not busy: a new job may start.
+    // kIdle and not busy: a new job may start.
     bool IsIdle() const;
 
     // The awaited reply is overdue `milliseconds` from now (the porting clock).
@@ -87,7 +87,7 @@ public:
     int RetryCount() const;
     void SetRetryCount(int count);
 
-    // A download or upload is over: no refresh pending, not busy, state 0.
+    // A download or upload is over: no refresh pending, not busy, kIdle.
     void FinishSingleTransfer();
 
     // The single-file transfers' and the multi-delete's own data, under the lock.
@@ -124,7 +124,7 @@ public slots:
     void pollingTimeout();
     // The deferred list refresh: while a refresh is pending it tries again
     // every 2 s; otherwise, for an idle console, it asks the application for
-    // a project-list reload (kind 12). Any thread.
+    // a project-list reload (CProjectEvent::kProjectUpdateRequest). Any thread.
     void requestProjectList();
 
 private:

@@ -137,7 +137,7 @@ bool CProjectManager::RouteRestoreReply(CProjectManagerData& data, int state, in
         return true;
     case 'S':
     case 'T':
-        // A delete answered while the restore runs outside state 4 still belongs to it.
+        // A delete answered while the restore runs outside kRestore still belongs to it.
         if (state == CProjectManagerData::kRestore
             || (letter == 'S' && state == CProjectManagerData::kDelete && job->State() >= CRestoreJob::kAwaitingMode
                 && job->State() <= CRestoreJob::kRequested)) {

@@ -1,5 +1,5 @@
 // The project manager's single operations: rename, and the single-file
-// download (state 7) and upload (states 8 to 10).
+// download (kDownload) and upload (kUploadRequested to kUploadEnd).
 
 #include "projects/CProjectManager.h"
 
@@ -96,7 +96,7 @@ bool ExceedsLimit(const CProjectManagerData& data, std::uint64_t written)
     return size && *size > data.downloadLimit;
 }
 
-// State 9 opens with the restore request: until the console's 'R' has come,
+// kUploadSending opens with the restore request: until the console's 'R' has come,
 // nothing of the file was read and no packet went out.
 bool AwaitsUploadReady(const CProjectManagerData& data)
 {
@@ -132,7 +132,7 @@ bool CProjectManager::RenameProject(tToken token, const std::string& oldName, co
 void CProjectManager::OnRenameEnd(CProjectManagerData& data)
 {
     data.SetRetryCount(0);
-    // Idle first, so that the reload runs in state 1 and its replies count.
+    // Idle first, so that the reload runs in kCardInfo and its replies count.
     data.ChangeState(CProjectManagerData::kIdle);
     Reload(data);
 }

@@ -19,7 +19,7 @@ class CProjectManagerData;
 // other in one transfer session: transfer mode 1; per archive a restore
 // request (0x12), the console's 'R', the archive in 'T' packets of up to 256
 // bytes each acknowledged by number, and 'U'; the console then unpacks it and
-// says so with notice 'A' kind 1; transfer mode 2 at the end.
+// says so with notice 'A' kNoticeRestoreStepDone; transfer mode 2 at the end.
 //
 // Before anything of an archive is sent, and before the card project it
 // replaces is deleted, the archive is read through to its end blocks; when
@@ -43,7 +43,7 @@ public:
         kRequested = 5,      // restore request sent, 'R' awaited
         kLastSent = 6,       // the last archive's 'U' sent
         kDeleting = 7,       // a card project deleted before it is overwritten
-        kAwaitingConsole = 8 // an archive sent; the console's 'A' kind 1 starts the next
+        kAwaitingConsole = 8 // an archive sent; the console's 'A' kNoticeRestoreStepDone starts the next
     };
 
     static constexpr std::uint64_t kReplyDeadlineMilliseconds = 500;
@@ -65,11 +65,11 @@ public:
 
     void Start(const QStringList& paths, const QStringList& namesToOverwrite);
     // A status reply (or a 'T', which the console's status layout shares) in
-    // console state 4.
+    // the record's state kRestore.
     void OnReply(const CCardReply& reply);
-    // 'R' in console state 4.
+    // 'R' in the record's state kRestore.
     void OnReady(const CCardReply& reply);
-    // Notice 'A' kind 1 in console state 4.
+    // Notice 'A' kNoticeRestoreStepDone in the record's state kRestore.
     void OnStepDone();
     // Cancel, a time-out or the console's cancel: Fail, and status 11.
     void Abort(const std::string& message);

@@ -4,7 +4,7 @@
 #include <string>
 
 // One record of a card listing's tag text: a tag with the value it enclosed
-// (kind 0), or a tag that opened or closed a section (kind 1, no value).
+// (kValue), or a tag that opened or closed a section (kTag, no value).
 class CTagRecord
 {
 public:

@@ -16,10 +16,10 @@ class QAction;
 // folder exists), "Volumes(n)" with the root folder and the mounted volumes,
 // the favourites whose folders exist, "Add Current folder" and "Remove All
 // Favorites". Choosing a folder entry asks the owner panel to show it
-// (CHostListItemSelectEvent 9). The favourites are read from the settings
-// "/hbrowser/fav/0" to "/hbrowser/fav/4" when the menu is made, each as the
-// folder it names, ending with "/" (a slot naming no folder is skipped), and
-// written back by saveFavorites; five are kept at most.
+// (CHostListItemSelectEvent::kShowFolder). The favourites are read from the
+// settings "/hbrowser/fav/0" to "/hbrowser/fav/4" when the menu is made, each
+// as the folder it names, ending with "/" (a slot naming no folder is
+// skipped), and written back by saveFavorites; five are kept at most.
 class CHostBrowserMenu : public QMenu
 {
     Q_OBJECT

@@ -29,7 +29,8 @@ class QTimer;
 // drop). The panel decides which folder is shown; the list asks it to show
 // another or to add a favourite by posting a CHostListItemSelectEvent to its
 // parent widget. After a rename, a delete question or "Refresh" it posts the
-// CProjectEvent 13 "Item renamed" to the main widget, which refreshes the panel.
+// CProjectEvent::kArchiveListChanged "Item renamed" to the main widget,
+// which refreshes the panel.
 class CHostListView : public QTreeWidget
 {
     Q_OBJECT

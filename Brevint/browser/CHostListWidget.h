@@ -17,7 +17,8 @@ class QVBoxLayout;
 // Browse above the archive list. It decides which folder the list shows,
 // keeps a history of shown folders (at most 31) for Back, Forward and their
 // held-down menus, and carries out the list's and the browser menu's
-// requests (CHostListItemSelectEvent 8: add a favourite, 9: show a folder).
+// requests (CHostListItemSelectEvent::kAddFavorite: add a favourite;
+// kShowFolder: show a folder).
 class CHostListWidget : public QWidget
 {
     Q_OBJECT

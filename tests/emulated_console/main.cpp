@@ -27,8 +27,8 @@
 // restore). --fault applies a fault to the N-th reply of that letter (0:
 // every one): drop, delay (by MS), repeat, corrupt (its checksum), nak
 // (status 1 instead), busy (status 2 instead), silent (from then on), vanish
-// (gone from then on), ended (the notice "operation ended", 'A' kind 4
-// sub-code 0, instead) or late-copy (sent, and once more MS later). Replies
+// (gone from then on), ended (the notice "operation ended", 'A'
+// CardNotice::kNoticeOperationEnded sub-code 0, instead) or late-copy (sent, and once more MS later). Replies
 // are counted over all the connections, and a console fallen silent or gone
 // stays so until the process ends.
 //

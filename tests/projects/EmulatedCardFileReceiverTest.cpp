@@ -1,6 +1,7 @@
 // The emulated console's side of the host's data packets, fed frames by hand:
 // 'R' with the sequence, each 'T' and the 'U' acknowledged by number, the
-// stream unpacked into the project its paths name, 'A' kind 1 afterwards.
+// stream unpacked into the project its paths name, 'A'
+// CardNotice::kNoticeRestoreStepDone afterwards.
 
 #include <gtest/gtest.h>
 

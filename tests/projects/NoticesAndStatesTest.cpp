@@ -14,7 +14,7 @@
 
 namespace {
 
-// Records the kind-18 events that reach the manager.
+// Records the CProjectEvent::kPollingChange events that reach the manager.
 class PollingChanges : public QObject
 {
 public:
@@ -264,7 +264,7 @@ TEST_F(Notices, StatusWithNoDeleteRunningEndsTheDeleteAndTheCardIsReadAgain)
 {
     Data().ChangeState(CProjectManagerData::kDelete);
     Feed(Console().StatusReply(0, 0, 0));
-    // Transfer mode 2; the console's status answering it comes in state 0
+    // Transfer mode 2; the console's status answering it comes in kIdle
     // after a delete, which reads the card again.
     const auto modes = Console().FramesOf(0x00, 0x14);
     ASSERT_EQ(modes.size(), 1u);

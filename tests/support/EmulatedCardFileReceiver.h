@@ -122,9 +122,9 @@ private:
     std::vector<CFileReceiveFault> m_faults;
 };
 
-// How the console ends a restored archive: its notice 'A' kind 1 ("restore
-// step done") follows the 'U''s status after a delay, or comes first, or not
-// at all.
+// How the console ends a restored archive: its notice 'A'
+// CardNotice::kNoticeRestoreStepDone follows the 'U''s status after a delay,
+// or comes first, or not at all.
 struct CEmulatedRestoreSettings
 {
     std::uint64_t noticeDelayMicroseconds = 200'000;

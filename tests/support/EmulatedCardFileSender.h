@@ -41,7 +41,7 @@ struct CFileSendFault
 {
     enum class EKind {
         kStatusInstead, // status `code` ('S') in place of the packet; the transfer ends
-        kNoticeInstead, // notice 'A' kind 4 with sub-code `code` in place of it; the transfer ends
+        kNoticeInstead, // notice 'A' kNoticeOperationEnded with sub-code `code` in its place; the transfer ends
         kWrongLength,   // its length field says one byte more than it carries
         kWrongSequence, // its sequence byte is off by one
         kCutShort,      // it is the member's last: 'U' follows, the header's size untold

@@ -64,10 +64,12 @@ struct CEmulatedConsoleConfig
     // The count 'C' announces; -1 announces the number of projects.
     std::int64_t announcedProjectCount = -1;
     // After its first current-project reply the console announces, once, that
-    // its project list changed (notice 'A' kind 2), 100 ms later.
+    // its project list changed (notice 'A' CardNotice::kNoticeListChanged),
+    // 100 ms later.
     bool announceListChangeOnce = false;
     // Transfer mode 0 (the end of a transfer session) is answered by the
-    // "operation ended" notice ('A' kind 4, sub-code 0) instead of status 0.
+    // "operation ended" notice ('A' CardNotice::kNoticeOperationEnded,
+    // sub-code 0) instead of status 0.
     bool noticeOnTransferEnd = false;
     // Directory listings (0x10) go out in 'P' parts of this many text bytes;
     // the n-th part (from 1, 0 for none) carries a wrong part counter.
@@ -109,7 +111,7 @@ struct CFaultRule
         kBusy,            // answered with status 2 (busy) instead
         kSilent,          // from this reply on nothing is answered
         kVanish,          // from this reply on the console is gone (close notice)
-        kOperationEnded,  // answered with the notice "operation ended" ('A' kind 4, sub-code 0) instead
+        kOperationEnded,  // answered with the notice "operation ended" ('A' kNoticeOperationEnded, sub-code 0) instead
         kLateCopy,        // sent, and sent once more delayMicroseconds later (into a later file or project)
     };
     EKind kind = EKind::kDrop;

@@ -33,7 +33,7 @@ public:
     // cleared afterwards, so a test sees only what follows.
     void RunSearch();
     // The application's end of the search for one console: record, busy,
-    // state 1, card information part 0.
+    // kCardInfo, card information part 0.
     void ReadCard(int device);
 
     // The link's pump, then the Qt events posted on this thread.

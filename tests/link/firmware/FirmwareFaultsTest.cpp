@@ -55,7 +55,7 @@ protected:
 
 // Silence at a step: one ping, one restart from the version request, then
 // "Protocol timed out." in the state of that step, told to the console only
-// from states 2 to 4.
+// from FirmwareState::kWaitingReady to kBurning.
 TEST_F(FirmwareFaults, SilenceAtEachStepPingsRestartsThenTimesOut)
 {
     for (const StepCase& c : kSteps) {
@@ -251,9 +251,10 @@ TEST_F(FirmwareFaults, ConsoleErrorCodes)
     }
 }
 
-// Cancel in each state: states 1 to 3 end in "Firmware update cancelled."
-// (told to the console from state 2); during the burn nothing happens, and the
-// cancel closes the display once the update has ended.
+// Cancel in each state: FirmwareState::kVersionAsked to kDownloading end in
+// "Firmware update cancelled." (told to the console from kWaitingReady);
+// during the burn nothing happens, and the cancel closes the display once
+// the update has ended.
 TEST_F(FirmwareFaults, CancelInEachState)
 {
     for (const StepCase& c : kSteps) {
