@@ -19,6 +19,7 @@
 #include "projects/CProjectManager.h"
 #include "projects/CProjectManagerData.h"
 #include "projects/CardStatus.h"
+#include "projects/CardTiming.h"
 
 namespace {
 
@@ -105,7 +106,7 @@ void CBackupJob::Start(const QStringList& names, const QString& folder)
         progress->Show(true);
     }
     m_manager.Communicator().SendTransferMode(Token(), kTransferModeStart);
-    m_data.ArmDeadline(kListingDeadlineMilliseconds);
+    m_data.ArmDeadline(CardTiming::kReplyDeadlineMilliseconds);
 }
 
 void CBackupJob::OnStatus(const CCardReply& reply)
@@ -173,7 +174,7 @@ void CBackupJob::RequestFile()
     }
     // The file's packets carry the request's sequence; nothing advances it meanwhile.
     m_fileSequence = m_manager.Communicator().CurrentSequence(Token());
-    m_data.ArmDeadline(kDataDeadlineMilliseconds);
+    m_data.ArmDeadline(CardTiming::kPacketDeadlineMilliseconds);
 }
 
 void CBackupJob::OnFileData(const CCardReply& reply)
@@ -197,7 +198,7 @@ void CBackupJob::OnFileData(const CCardReply& reply)
     if (static_cast<std::uint64_t>(reply.Length()) != packedLength + std::uint64_t{kDataPacketOverhead}) {
         SendStatus(packet, CardStatus::kResend, HostStatusText::kShortPacket);
         m_lastPacket = packet;
-        m_data.ArmDeadline(kDataDeadlineMilliseconds);
+        m_data.ArmDeadline(CardTiming::kPacketDeadlineMilliseconds);
         return;
     }
     const std::uint8_t* packed = reply.Data(kPackedDataOffset, static_cast<int>(packedLength));
@@ -221,7 +222,7 @@ void CBackupJob::OnFileData(const CCardReply& reply)
     // written.
     if (!IsNextPacketOfFile(packet, m_unpacked, count)) {
         SendStatus(packet, CardStatus::kNoError, HostStatusText::kNoError);
-        m_data.ArmDeadline(kDataDeadlineMilliseconds);
+        m_data.ArmDeadline(CardTiming::kPacketDeadlineMilliseconds);
         return;
     }
     // Only a packet that carries the file on counts as its progress.
@@ -248,7 +249,7 @@ void CBackupJob::OnFileData(const CCardReply& reply)
         ShowProgress(*progress, m_projectBase + static_cast<float>(m_projectStep * share), m_copyingLabel);
     SendStatus(packet, CardStatus::kNoError, HostStatusText::kNoError);
     m_lastPacket = packet;
-    m_data.ArmDeadline(kDataDeadlineMilliseconds);
+    m_data.ArmDeadline(CardTiming::kPacketDeadlineMilliseconds);
 }
 
 void CBackupJob::OnFileEnd(const CCardReply& reply)
@@ -437,7 +438,7 @@ void CBackupJob::Fail(const std::string& message)
     PostBackupDone();
     // The console ends the operation with its notice; until then the last
     // frame is sent again on each time-out.
-    m_data.ArmDeadline(kListingDeadlineMilliseconds);
+    m_data.ArmDeadline(CardTiming::kReplyDeadlineMilliseconds);
 }
 
 bool CBackupJob::PollCancel() { return PollCancel(Progress()); }
@@ -486,7 +487,7 @@ void CBackupJob::OnTimeout()
                 SendStatus(m_lastPacket, CardStatus::kResend, HostStatusText::kNoError);
             else
                 m_manager.Communicator().RequestFileDownload(Token(), m_cardFilePath);
-            m_data.ArmDeadline(kDataDeadlineMilliseconds);
+            m_data.ArmDeadline(CardTiming::kPacketDeadlineMilliseconds);
             return;
         }
         m_retryCount = 0;
@@ -504,7 +505,7 @@ void CBackupJob::OnTimeout()
             return;
         }
         m_manager.Communicator().ResendLastFrame(Token());
-        m_data.ArmDeadline(kListingDeadlineMilliseconds);
+        m_data.ArmDeadline(CardTiming::kReplyDeadlineMilliseconds);
         break;
     }
 }

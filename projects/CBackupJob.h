@@ -41,8 +41,6 @@ class CBackupJob
 public:
     enum EState : int { kIdle = 0, kAwaitingMode = 1, kListing = 2, kListingSubFolders = 3, kReadingFiles = 4 };
 
-    static constexpr std::uint64_t kListingDeadlineMilliseconds = 500;
-    static constexpr std::uint64_t kDataDeadlineMilliseconds = 100;
     // Data time-outs in a row that ask the console to send again; the next gives up.
     static constexpr int kDataRetries = 4;
     // Listing requests and frames sent again on time-outs before giving up.

@@ -12,6 +12,7 @@
 #include "projects/CProjectManagerData.h"
 #include "projects/CTagParser.h"
 #include "projects/CardStatus.h"
+#include "projects/CardTiming.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ bool IsDotFolder(const std::string& path)
 
 void CBackupJob::OnDirectoryPart(const CCardReply& reply)
 {
-    m_data.ArmDeadline(kListingDeadlineMilliseconds);
+    m_data.ArmDeadline(CardTiming::kReplyDeadlineMilliseconds);
     if (m_data.State() != CProjectManagerData::kBackup || (m_state != kListing && m_state != kListingSubFolders))
         return;
     if (reply.Byte(kSequenceOffset) != m_manager.Communicator().CurrentSequence(Token()))
@@ -260,7 +261,7 @@ void CBackupJob::RequestDirectory(const std::string& path)
         Fail("Backup error");
         return;
     }
-    m_data.ArmDeadline(kListingDeadlineMilliseconds);
+    m_data.ArmDeadline(CardTiming::kReplyDeadlineMilliseconds);
 }
 
 void CBackupJob::ResendDirectoryRequest()
@@ -270,5 +271,5 @@ void CBackupJob::ResendDirectoryRequest()
         Fail("Backup error");
         return;
     }
-    m_data.ArmDeadline(kListingDeadlineMilliseconds);
+    m_data.ArmDeadline(CardTiming::kReplyDeadlineMilliseconds);
 }

@@ -8,6 +8,7 @@
 #include "projects/CProjectManager.h"
 #include "projects/CProjectManagerData.h"
 #include "projects/CardStatus.h"
+#include "projects/CardTiming.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ bool CDeleteJob::Start(CProjectManager& manager, CProjectManagerData& data, cons
     m_state = kAwaitingMode;
     data.SetBusy(true);
     data.ChangeState(CProjectManagerData::kDelete);
-    data.ArmDeadline(kReplyDeadlineMilliseconds);
+    data.ArmDeadline(CardTiming::kDeleteDeadlineMilliseconds);
     manager.Communicator().SendTransferMode(data.Token(), kTransferModeStart);
     SetMeterStreams(manager, false);
     return true;
@@ -74,7 +75,7 @@ bool CDeleteJob::Start(CProjectManager& manager, CProjectManagerData& data, cons
 
 void CDeleteJob::SendDelete(CProjectManager& manager, CProjectManagerData& data, const QString& name)
 {
-    data.ArmDeadline(kReplyDeadlineMilliseconds);
+    data.ArmDeadline(CardTiming::kDeleteDeadlineMilliseconds);
     manager.Communicator().RequestDelete(data.Token(), name.toLatin1().toStdString());
 }
 

@@ -26,8 +26,6 @@ public:
         kAwaitingMode = 1, // transfer mode 1 sent; its status is its ack
         kDeleting = 7,
     };
-    // Each delete request must be answered within this time.
-    static constexpr std::uint64_t kReplyDeadlineMilliseconds = 180'000;
 
     // Confirms and starts a deletion of several projects; false when there is
     // nothing to delete or the user declined (nothing sent, state as it was).

@@ -8,6 +8,7 @@
 #include "link/CVRCommunicator.h"
 #include "projects/CCardReply.h"
 #include "projects/CProjectManagerData.h"
+#include "projects/CardTiming.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ constexpr int kFlagOffset = 6;
 
 void ArmReplyDeadline(CProjectManagerData& data)
 {
-    data.ArmDeadline(CProjectManagerData::kCardReplyDeadlineMilliseconds);
+    data.ArmDeadline(CardTiming::kCardInfoDeadlineMilliseconds);
 }
 
 } // namespace

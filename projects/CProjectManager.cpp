@@ -20,6 +20,7 @@
 #include "projects/CProjectManagerData.h"
 #include "projects/CRestoreJob.h"
 #include "projects/CardStatus.h"
+#include "projects/CardTiming.h"
 
 namespace {
 
@@ -143,7 +144,7 @@ void CProjectManager::RequestPart(CProjectManagerData& data, std::uint8_t part)
     // All set before the frame that expects the reply goes out.
     data.SetBusy(true);
     data.ChangeState(CProjectManagerData::kCardInfo);
-    data.ArmDeadline(CProjectManagerData::kCardReplyDeadlineMilliseconds);
+    data.ArmDeadline(CardTiming::kCardInfoDeadlineMilliseconds);
     m_communicator.RequestCardInfo(data.Token(), part);
 }
 
@@ -160,7 +161,7 @@ void CProjectManager::ReloadProjectList(tToken token)
     data->ChangeState(CProjectManagerData::kProjectList);
     data->SetBusy(true);
     m_store->ClearEntries(token);
-    data->ArmDeadline(CProjectManagerData::kCardReplyDeadlineMilliseconds);
+    data->ArmDeadline(CardTiming::kCardInfoDeadlineMilliseconds);
     m_communicator.RequestProjectCount(token);
 }
 

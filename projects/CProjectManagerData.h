@@ -53,8 +53,6 @@ public:
     static constexpr int kIdlePollingMilliseconds = 1000;
     static constexpr int kBusyPollingMilliseconds = 200;
     static constexpr int kListRetryMilliseconds = 2000;
-    // Each request of the card information and project list exchange.
-    static constexpr std::uint64_t kCardReplyDeadlineMilliseconds = 2000;
 
     // Kind-18 events go to the event target (the project manager), which
     // answers them on its thread with RestartPollingTimer.

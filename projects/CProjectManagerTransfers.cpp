@@ -18,21 +18,16 @@
 #include "projects/CCardReply.h"
 #include "projects/CProjectManagerData.h"
 #include "projects/CardStatus.h"
+#include "projects/CardTiming.h"
 
 namespace {
 
 using namespace CardReplyField;
 
-// The console answers a rename at once; after this the card is read again.
-constexpr std::uint64_t kRenameDeadlineMilliseconds = 5000;
 // Frame bytes of a rename besides the two names: header, sequence, option
 // byte, the names' two zero bytes, checksum, end.
 constexpr std::size_t kRenameFrameOverhead = 12;
 
-constexpr std::uint64_t kDownloadDeadlineMilliseconds = 100;
-constexpr std::uint64_t kUploadDeadlineMilliseconds = 500;
-constexpr std::uint64_t kUploadReadyDeadlineMilliseconds = 100;
-constexpr std::uint64_t kConsoleBusyDeadlineMilliseconds = 5000;
 // Time-outs answered by asking again; the next one fails the transfer.
 constexpr int kMaxTransferTimeouts = 4;
 
@@ -122,7 +117,7 @@ bool CProjectManager::RenameProject(tToken token, const std::string& oldName, co
     // All set before the frame: the console's answer can come at once.
     data->ChangeState(CProjectManagerData::kRename);
     data->SetBusy(true);
-    data->ArmDeadline(kRenameDeadlineMilliseconds);
+    data->ArmDeadline(CardTiming::kRenameDeadlineMilliseconds);
     m_communicator.RequestRename(token, oldName, newName);
     return true;
 }
@@ -241,7 +236,7 @@ int CProjectManager::DownloadFile(tToken token, const QString& cardPath, const Q
     data->downloadLimit = maxDataBytes;
     data->ChangeState(CProjectManagerData::kDownload);
     data->SetBusy(true);
-    data->ArmDeadline(kDownloadDeadlineMilliseconds);
+    data->ArmDeadline(CardTiming::kPacketDeadlineMilliseconds);
     m_communicator.RequestFileDownload(token, CardText(cardPath));
     return command;
 }
@@ -261,7 +256,7 @@ int CProjectManager::UploadFile(tToken token, const QString& cardPath, const QSt
     // All set before the frame: the console's answer can come at once.
     data->ChangeState(CProjectManagerData::kUploadRequested);
     data->SetBusy(true);
-    data->ArmDeadline(kUploadDeadlineMilliseconds);
+    data->ArmDeadline(CardTiming::kReplyDeadlineMilliseconds);
     m_communicator.RequestFileUpload(token, kUploadOption1, kUploadOption2, CardText(cardPath));
     return command;
 }
@@ -307,11 +302,11 @@ void CProjectManager::OnTransferTimeout(CProjectManagerData& data)
     }
     if (data.State() == CProjectManagerData::kDownload) {
         // The console sends the last packet again; a repeat is not written twice.
-        data.ArmDeadline(kDownloadDeadlineMilliseconds);
+        data.ArmDeadline(CardTiming::kPacketDeadlineMilliseconds);
         m_communicator.SendStatusReply(token, LastDownloadPacket(data), CardStatus::kResend,
                                        HostStatusText::kNoError);
     } else {
-        data.ArmDeadline(kUploadDeadlineMilliseconds);
+        data.ArmDeadline(CardTiming::kReplyDeadlineMilliseconds);
         m_communicator.ResendLastFrame(token);
     }
 }
@@ -326,7 +321,7 @@ void CProjectManager::OnDownloadData(CProjectManagerData& data, const CCardReply
     const std::uint8_t packet = reply.Byte(kPacketOffset);
     const std::int64_t packedLength = reply.Value32(kDataLengthOffset);
     data.transferTimeouts = 0;
-    data.ArmDeadline(kDownloadDeadlineMilliseconds);
+    data.ArmDeadline(CardTiming::kPacketDeadlineMilliseconds);
     if (reply.Length() != packedLength + kDataPacketOverhead) {
         m_communicator.SendStatusReply(token, packet, CardStatus::kResend, HostStatusText::kShortPacket);
         return;
@@ -408,7 +403,7 @@ void CProjectManager::OnUploadStatus(CProjectManagerData& data, const CCardReply
         }
         data.transferTimeouts = 0;
         data.ChangeState(CProjectManagerData::kUploadSending);
-        data.ArmDeadline(kUploadReadyDeadlineMilliseconds);
+        data.ArmDeadline(CardTiming::kPacketDeadlineMilliseconds);
         m_communicator.RequestRestore(token);
         return;
     }
@@ -417,12 +412,12 @@ void CProjectManager::OnUploadStatus(CProjectManagerData& data, const CCardReply
     if (code == CardStatus::kNoError && AwaitsUploadReady(data))
         return;
     if (code == CardStatus::kResend && state == CProjectManagerData::kUploadSending) {
-        data.ArmDeadline(kUploadDeadlineMilliseconds);
+        data.ArmDeadline(CardTiming::kReplyDeadlineMilliseconds);
         m_communicator.ResendLastFrame(token);
         return;
     }
     if (code == CardStatus::kBusy && state == CProjectManagerData::kUploadSending) {
-        data.ArmDeadline(kConsoleBusyDeadlineMilliseconds);
+        data.ArmDeadline(CardTiming::kBusyDeadlineMilliseconds);
         return;
     }
     if (code != CardStatus::kNoError) {
@@ -474,7 +469,7 @@ void CProjectManager::SendUploadPacket(CProjectManagerData& data)
         FinishTransfer(data, ETransferFailure::kLocalFile);
         return;
     }
-    data.ArmDeadline(kUploadDeadlineMilliseconds);
+    data.ArmDeadline(CardTiming::kReplyDeadlineMilliseconds);
     if (read == 0) {
         data.ChangeState(CProjectManagerData::kUploadEnd);
         m_communicator.SendEndOfData(token, data.uploadPacketNumber);

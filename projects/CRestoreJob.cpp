@@ -16,6 +16,7 @@
 #include "projects/CProjectManager.h"
 #include "projects/CProjectManagerData.h"
 #include "projects/CardStatus.h"
+#include "projects/CardTiming.h"
 #include "projects/RestoreArchive.h"
 
 namespace {
@@ -78,7 +79,7 @@ void CRestoreJob::Start(const QStringList& paths, const QStringList& namesToOver
         window->Show(true);
     }
     m_manager.Communicator().SendTransferMode(m_data.Token(), kTransferModeStart);
-    ArmDeadline(kReplyDeadlineMilliseconds);
+    ArmDeadline(CardTiming::kReplyDeadlineMilliseconds);
 }
 
 // ---- replies ----
@@ -140,7 +141,7 @@ void CRestoreJob::OnPacketStatus(int packet, int code)
                 ArchiveDone();
             } else {
                 m_state = m_paths.isEmpty() ? kLastSent : kAwaitingConsole;
-                ArmDeadline(kUnpackDeadlineMilliseconds);
+                ArmDeadline(CardTiming::kUnpackDeadlineMilliseconds);
             }
             return;
         }
@@ -156,11 +157,11 @@ void CRestoreJob::OnPacketStatus(int packet, int code)
         if (m_resends < kResendLimit) {
             ++m_resends;
             m_manager.Communicator().ResendLastFrame(m_data.Token());
-            ArmDeadline(kReplyDeadlineMilliseconds);
+            ArmDeadline(CardTiming::kReplyDeadlineMilliseconds);
         }
         break;
     case CardStatus::kBusy:
-        ArmDeadline(kBusyDeadlineMilliseconds);
+        ArmDeadline(CardTiming::kBusyDeadlineMilliseconds);
         break;
     case CardStatus::kUnexpectedMessage:
         break;
@@ -266,7 +267,7 @@ void CRestoreJob::DeleteOnMixer(const QString& name)
 {
     m_state = kDeleting;
     m_manager.DeleteProject(m_data.Token(), name);
-    ArmDeadline(kDeleteDeadlineMilliseconds);
+    ArmDeadline(CardTiming::kDeleteDeadlineMilliseconds);
 }
 
 void CRestoreJob::RequestRestore()
@@ -274,7 +275,7 @@ void CRestoreJob::RequestRestore()
     m_state = kRequested;
     UpdateProgress(m_percent, "Restoring " + Latin1(m_name));
     m_manager.Communicator().RequestRestore(m_data.Token());
-    ArmDeadline(kReplyDeadlineMilliseconds);
+    ArmDeadline(CardTiming::kReplyDeadlineMilliseconds);
 }
 
 void CRestoreJob::OpenArchive()
@@ -324,13 +325,13 @@ void CRestoreJob::SendNextPacket()
     UpdateProgress(m_percent, m_label);
     // Packed (7-bit) as the frame is built.
     m_manager.Communicator().SendUnpackedDataPacket(m_data.Token(), count, m_read.data(), m_packet);
-    ArmDeadline(kReplyDeadlineMilliseconds);
+    ArmDeadline(CardTiming::kReplyDeadlineMilliseconds);
 }
 
 void CRestoreJob::SendEndOfData()
 {
     m_manager.Communicator().SendEndOfData(m_data.Token(), m_packet);
-    ArmDeadline(kReplyDeadlineMilliseconds);
+    ArmDeadline(CardTiming::kReplyDeadlineMilliseconds);
     m_endSent = true;
     m_paths.removeFirst();
     CloseArchive();
@@ -403,7 +404,7 @@ void CRestoreJob::Fail(const std::string& message)
     m_state = kIdle;
     // The console normally ends the operation with its notice; without it
     // the deadline brings the console back to idle.
-    ArmDeadline(kReplyDeadlineMilliseconds);
+    ArmDeadline(CardTiming::kReplyDeadlineMilliseconds);
 }
 
 bool CRestoreJob::DeleteHalfRestored()

@@ -46,11 +46,6 @@ public:
         kAwaitingConsole = 8 // an archive sent; the console's 'A' kNoticeRestoreStepDone starts the next
     };
 
-    static constexpr std::uint64_t kReplyDeadlineMilliseconds = 500;
-    static constexpr std::uint64_t kBusyDeadlineMilliseconds = 5'000;
-    static constexpr std::uint64_t kDeleteDeadlineMilliseconds = 180'000;
-    // The console's notice that it has unpacked an archive.
-    static constexpr std::uint64_t kUnpackDeadlineMilliseconds = 180'000;
     // Resends of one frame the console asks for; more NAKs are left to the deadline.
     static constexpr int kResendLimit = 8;
     static constexpr int kPacketBytes = 256;
