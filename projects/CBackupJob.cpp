@@ -441,7 +441,7 @@ void CBackupJob::Fail(const std::string& message)
     m_data.ArmDeadline(CardTiming::kReplyDeadlineMilliseconds);
 }
 
-bool CBackupJob::PollCancel() { return PollCancel(Progress()); }
+void CBackupJob::PollCancel() { PollCancel(Progress()); }
 
 bool CBackupJob::PollCancel(CJobProgress* progress)
 {
@@ -454,14 +454,45 @@ bool CBackupJob::PollCancel(CJobProgress* progress)
     return true;
 }
 
-void CBackupJob::OnOperationEnded(int subCode)
+bool CBackupJob::OnReply(const CCardReply& reply)
 {
-    if (m_state == kIdle)
-        return;
-    if (subCode == 1)
-        Abort(kCanceled);
-    else
+    using namespace CardNotice;
+    switch (reply.Letter()) {
+    case 'P':
+        OnDirectoryPart(reply);
+        return true;
+    case 'Q':
+        OnListingEnd(reply);
+        return true;
+    case 'T':
+        OnFileData(reply);
+        return true;
+    case 'U':
+        OnFileEnd(reply);
+        return true;
+    case 'S':
+        OnStatus(reply);
+        return true;
+    case 'A':
+        if (reply.Byte(kNoticeKindOffset) == kNoticeOperationEnded
+            && reply.Byte(kNoticeSubCodeOffset) == kOperationCancelledOnConsole && IsRunning())
+            Abort(kCanceled);
+        return false; // the operation's end itself is the manager's
+    default:
+        return false;
+    }
+}
+
+void CBackupJob::EndOperation()
+{
+    // The console ended the operation under the job: it ends through its
+    // failure end, which gives back the time code input, the meter streams
+    // and the progress window's OK.
+    if (IsRunning())
         Fail("Backup error");
+    m_state = kIdle;
+    m_data.DisarmDeadline();
+    m_data.ChangeState(CProjectManagerData::kIdle);
 }
 
 void CBackupJob::OnTimeout()

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include "link/MixerToken.h"
+#include "projects/CCardJob.h"
 #include "projects/CProjectDirEntry.h"
 
 class CCardReply;
@@ -36,7 +37,7 @@ class CProjectManagerData;
 // One job per console record; the record's lock is held by every caller.
 // Start runs on the user-interface thread, the replies and time-outs on the
 // event-queue thread, Cancel polling on the user-interface thread.
-class CBackupJob
+class CBackupJob : public CCardJob
 {
 public:
     enum EState : int { kIdle = 0, kAwaitingMode = 1, kListing = 2, kListingSubFolders = 3, kReadingFiles = 4 };
@@ -63,13 +64,21 @@ public:
     void OnFileEnd(const CCardReply& reply);
     void OnDirectoryPart(const CCardReply& reply);
     void OnListingEnd(const CCardReply& reply);
+    // A time-out, or a reply whose checksum fails: the request or the packet
+    // asked for again, or the job given up.
     void OnTimeout();
-    // The progress window's Cancel, polled: aborts a running job (true).
-    bool PollCancel();
-    // The console ended the operation (notice 'A' kNoticeOperationEnded).
-    void OnOperationEnded(int subCode);
     void Abort(const std::string& message);
     void Fail(const std::string& message);
+
+    // CCardJob, in the record's state kBackup: the listing's 'P' and 'Q', the files'
+    // 'T' and 'U', the status replies, and the console's cancel (whose end
+    // of the operation is left to the manager).
+    bool OnReply(const CCardReply& reply) override;
+    void OnBadChecksum() override { OnTimeout(); }
+    void OnDeadline() override { OnTimeout(); }
+    void EndOperation() override;
+    // The progress window's Cancel: Abort, and the console idle.
+    void PollCancel() override;
 
     // File list (listing side).
     std::string EntryName(std::size_t i) const;

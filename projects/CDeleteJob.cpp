@@ -4,9 +4,11 @@
 #include "core/CPrompt.h"
 #include "link/CProjectEvent.h"
 #include "link/CVRCommunicator.h"
+#include "projects/CCardReply.h"
 #include "projects/CProjectHost.h"
 #include "projects/CProjectManager.h"
 #include "projects/CProjectManagerData.h"
+#include "projects/CRestoreJob.h"
 #include "projects/CardStatus.h"
 #include "projects/CardTiming.h"
 
@@ -33,11 +35,19 @@ void PostTimeCodeInput(tToken token, bool on)
                                        QString::fromLatin1(on ? "StartMTCInput" : "StopMTCInput"), on ? 1 : 0, token));
 }
 
+const char* const kOperationEndedText = "Delete error: operation ended on the mixer";
+
 } // namespace
 
-bool CDeleteJob::Start(CProjectManager& manager, CProjectManagerData& data, const QStringList& names)
+CDeleteJob::CDeleteJob(CProjectManager& manager, CProjectManagerData& data)
+    : m_manager(manager)
+    , m_data(data)
 {
-    CProjectHost* host = manager.Host();
+}
+
+bool CDeleteJob::Start(const QStringList& names)
+{
+    CProjectHost* host = m_manager.Host();
     if (names.isEmpty() || !host || IsRunning())
         return false;
     // No lock is held across the modal dialog.
@@ -46,8 +56,8 @@ bool CDeleteJob::Start(CProjectManager& manager, CProjectManagerData& data, cons
         != 1)
         return false;
 
-    CPortingLocker hold(data.Lock());
-    if (data.IsBusy())
+    CPortingLocker hold(m_data.Lock());
+    if (m_data.IsBusy())
         return false;
     m_names = names;
     m_refused.clear();
@@ -62,41 +72,41 @@ bool CDeleteJob::Start(CProjectManager& manager, CProjectManagerData& data, cons
     window.SetLabel("Requesting Delete");
     window.Show(true);
 
-    PostTimeCodeInput(data.Token(), false);
+    PostTimeCodeInput(m_data.Token(), false);
     // State, busy and deadline before the frame whose status is awaited.
     m_state = kAwaitingMode;
-    data.SetBusy(true);
-    data.ChangeState(CProjectManagerData::kDelete);
-    data.ArmDeadline(CardTiming::kDeleteDeadlineMilliseconds);
-    manager.Communicator().SendTransferMode(data.Token(), kTransferModeStart);
-    SetMeterStreams(manager, false);
+    m_data.SetBusy(true);
+    m_data.ChangeState(CProjectManagerData::kDelete);
+    m_data.ArmDeadline(CardTiming::kDeleteDeadlineMilliseconds);
+    m_manager.Communicator().SendTransferMode(m_data.Token(), kTransferModeStart);
+    SetMeterStreams(m_manager, false);
     return true;
 }
 
-void CDeleteJob::SendDelete(CProjectManager& manager, CProjectManagerData& data, const QString& name)
+void CDeleteJob::SendDelete(const QString& name)
 {
-    data.ArmDeadline(CardTiming::kDeleteDeadlineMilliseconds);
-    manager.Communicator().RequestDelete(data.Token(), name.toLatin1().toStdString());
+    m_data.ArmDeadline(CardTiming::kDeleteDeadlineMilliseconds);
+    m_manager.Communicator().RequestDelete(m_data.Token(), name.toLatin1().toStdString());
 }
 
-void CDeleteJob::DeleteOne(CProjectManager& manager, CProjectManagerData& data, const QString& name)
+void CDeleteJob::DeleteOne(const QString& name)
 {
     m_names.clear();
-    if (data.State() == CProjectManagerData::kRestore) {
-        SendDelete(manager, data, name);
+    if (m_data.State() == CProjectManagerData::kRestore) {
+        SendDelete(name);
         return;
     }
-    SetMeterStreams(manager, false);
-    SendDelete(manager, data, name);
-    SetMeterStreams(manager, true);
+    SetMeterStreams(m_manager, false);
+    SendDelete(name);
+    SetMeterStreams(m_manager, true);
 }
 
-void CDeleteJob::OnReply(CProjectManager& manager, CProjectManagerData& data, int code)
+void CDeleteJob::OnStatus(int code)
 {
     if (m_state == kAwaitingMode) {
         // The transfer mode's own status: now the first request.
         m_state = kDeleting;
-        SendDelete(manager, data, m_names.first());
+        SendDelete(m_names.first());
         return;
     }
     if (m_names.isEmpty())
@@ -105,29 +115,29 @@ void CDeleteJob::OnReply(CProjectManager& manager, CProjectManagerData& data, in
         m_refused.append(m_names.first());
     m_names.removeFirst();
     if (m_names.isEmpty()) {
-        Complete(manager, data);
+        Complete();
         return;
     }
     m_percent += m_step;
-    if (CJobProgress* window = DeleteWindow(manager)) {
+    if (CJobProgress* window = DeleteWindow(m_manager)) {
         window->SetProgress(m_percent);
         window->SetLabel("Deleting " + m_names.first().toLatin1().toStdString());
     }
-    SendDelete(manager, data, m_names.first());
+    SendDelete(m_names.first());
 }
 
-void CDeleteJob::Complete(CProjectManager& manager, CProjectManagerData& data)
+void CDeleteJob::Complete()
 {
-    const tToken token = data.Token();
-    data.DisarmDeadline();
-    manager.Communicator().SendTransferMode(token, kTransferModeDone);
-    data.ChangeState(CProjectManagerData::kIdle);
-    data.SetRetryCount(0);
-    manager.ReloadCardInfo(token);
+    const tToken token = m_data.Token();
+    m_data.DisarmDeadline();
+    m_manager.Communicator().SendTransferMode(token, kTransferModeDone);
+    m_data.ChangeState(CProjectManagerData::kIdle);
+    m_data.SetRetryCount(0);
+    m_manager.ReloadCardInfo(token);
     PostTimeCodeInput(token, true);
-    SetMeterStreams(manager, true);
+    SetMeterStreams(m_manager, true);
     m_state = kIdle;
-    if (CJobProgress* window = DeleteWindow(manager)) {
+    if (CJobProgress* window = DeleteWindow(m_manager)) {
         std::string label = "Delete project completed";
         // A status that was no success is no deletion: the user is told which.
         if (!m_refused.isEmpty())
@@ -138,24 +148,71 @@ void CDeleteJob::Complete(CProjectManager& manager, CProjectManagerData& data)
     }
 }
 
-void CDeleteJob::Finish(CProjectManager& manager, CProjectManagerData& data, const std::string& text)
+void CDeleteJob::Finish(const std::string& text)
 {
-    const tToken token = data.Token();
-    if (CJobProgress* window = DeleteWindow(manager)) {
+    const tToken token = m_data.Token();
+    if (CJobProgress* window = DeleteWindow(m_manager)) {
         window->SetProgress(0);
         window->SetAcknowledgeMode(true);
         window->SetLabel(text);
         window->SetButtonText("OK");
     }
     PostTimeCodeInput(token, true);
-    SetMeterStreams(manager, true);
-    manager.Communicator().SendTransferMode(token, kTransferModeDone);
+    SetMeterStreams(m_manager, true);
+    m_manager.Communicator().SendTransferMode(token, kTransferModeDone);
     m_state = kIdle;
     m_names.clear();
 }
 
-void CDeleteJob::Abort(CProjectManager& manager, CProjectManagerData& data, const std::string& text)
+void CDeleteJob::Abort(const std::string& text)
 {
-    Finish(manager, data, text);
-    manager.Communicator().SendStatusReply(data.Token(), 0, CardStatus::kCancelled, HostStatusText::kAbort);
+    Finish(text);
+    m_manager.Communicator().SendStatusReply(m_data.Token(), 0, CardStatus::kCancelled, HostStatusText::kAbort);
+}
+
+// ---- what the manager hands on ----
+
+bool CDeleteJob::OnReply(const CCardReply& reply)
+{
+    if (reply.Letter() != 'S')
+        return false;
+    // A delete answered while the restore runs outside kRestore still belongs to it.
+    if (CRestoreJob* restore = m_data.restoreJob.get();
+        restore && restore->State() >= CRestoreJob::kAwaitingMode && restore->State() <= CRestoreJob::kRequested) {
+        restore->OnStatus(reply);
+        return true;
+    }
+    if (IsRunning()) {
+        OnStatus(CardStatus::FromByte(reply.Byte(CardReplyField::kStatusCodeOffset)));
+    } else {
+        m_manager.Communicator().SendTransferMode(m_data.Token(), kTransferModeDone);
+        m_data.ChangeState(CProjectManagerData::kIdle);
+    }
+    return true;
+}
+
+void CDeleteJob::OnDeadline()
+{
+    if (!IsRunning())
+        return;
+    m_manager.Communicator().SendStatusReply(m_data.Token(), 0, CardStatus::kReceiveTimeout, HostStatusText::kTimeout);
+    Abort("Aborted delete: timed out.");
+    m_data.ChangeState(CProjectManagerData::kIdle);
+}
+
+void CDeleteJob::EndOperation()
+{
+    if (IsRunning())
+        Finish(kOperationEndedText);
+    m_data.DisarmDeadline();
+    m_data.ChangeState(CProjectManagerData::kIdle);
+}
+
+void CDeleteJob::PollCancel()
+{
+    CJobProgress* window = DeleteWindow(m_manager);
+    if (!IsRunning() || !window || !window->IsCancelled())
+        return;
+    Abort("Canceled Project Backup");
+    m_data.ChangeState(CProjectManagerData::kIdle);
 }

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "projects/CCardJob.h"
+
 class CProjectManager;
 class CProjectManagerData;
 
@@ -16,8 +18,9 @@ class CProjectManagerData;
 //
 // Threads: Start on the user-interface thread; the replies, the time-out and
 // the cancel come with the console record locked. The job's fields are
-// ordered by the console's state and busy flag.
-class CDeleteJob
+// ordered by the console's state and busy flag. One job per console record,
+// which owns it.
+class CDeleteJob : public CCardJob
 {
 public:
     enum EState : int
@@ -27,24 +30,37 @@ public:
         kDeleting = 7,
     };
 
+    CDeleteJob(CProjectManager& manager, CProjectManagerData& data);
+
     // Confirms and starts a deletion of several projects; false when there is
     // nothing to delete or the user declined (nothing sent, state as it was).
     // Sets busy and the record's state kDelete before the first frame.
-    bool Start(CProjectManager& manager, CProjectManagerData& data, const QStringList& names);
+    bool Start(const QStringList& names);
     // One delete request; the caller holds the record's lock.
-    void DeleteOne(CProjectManager& manager, CProjectManagerData& data, const QString& name);
-    // A status reply in the record's state kDelete while the job runs (record locked).
-    void OnReply(CProjectManager& manager, CProjectManagerData& data, int code);
-    void Finish(CProjectManager& manager, CProjectManagerData& data, const std::string& text);
-    void Abort(CProjectManager& manager, CProjectManagerData& data, const std::string& text);
+    void DeleteOne(const QString& name);
+    void Finish(const std::string& text);
+    void Abort(const std::string& text);
 
     bool IsRunning() const { return m_state != kIdle; }
     int JobState() const { return m_state; }
 
-private:
-    void SendDelete(CProjectManager& manager, CProjectManagerData& data, const QString& name);
-    void Complete(CProjectManager& manager, CProjectManagerData& data);
+    // CCardJob, in the record's state kDelete. A status reply goes to the restore while
+    // it waits for its own delete, else to the running deletion; with
+    // neither it ends the console's delete (transfer mode 2, kIdle).
+    bool OnReply(const CCardReply& reply) override;
+    // No status within the deadline: status 8, then Abort.
+    void OnDeadline() override;
+    void EndOperation() override;
+    void PollCancel() override;
 
+private:
+    // A status reply while the deletion of several projects runs.
+    void OnStatus(int code);
+    void SendDelete(const QString& name);
+    void Complete();
+
+    CProjectManager& m_manager;
+    CProjectManagerData& m_data;
     int m_state = kIdle;
     QStringList m_names;
     QStringList m_refused;

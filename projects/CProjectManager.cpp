@@ -5,7 +5,6 @@
 #include <QThread>
 
 #include "core/CFolderSaveFile.h"
-#include "core/CJobProgress.h"
 #include "core/CPortingLock.h"
 #include "core/CPrompt.h"
 #include "core/SafeFileName.h"
@@ -15,10 +14,14 @@
 #include "projects/BackupConfirmation.h"
 #include "projects/CBackupJob.h"
 #include "projects/CCardReply.h"
+#include "projects/CDeleteJob.h"
+#include "projects/CDownloadJob.h"
 #include "projects/CProjectHost.h"
 #include "projects/CProjectListStore.h"
 #include "projects/CProjectManagerData.h"
+#include "projects/CRenameJob.h"
 #include "projects/CRestoreJob.h"
+#include "projects/CUploadJob.h"
 #include "projects/CardStatus.h"
 #include "projects/CardTiming.h"
 
@@ -28,12 +31,9 @@ using namespace CardReplyField;
 using namespace CardNotice;
 
 const char* const kErrorOutText = "Error out";
-const char* const kOperationEndedRestoreText = "Restore error: operation ended on the mixer";
-const char* const kOperationEndedDeleteText = "Delete error: operation ended on the mixer";
 
 // Transfer modes of command 0x14.
 constexpr std::uint8_t kTransferModeEnd = 0;
-constexpr std::uint8_t kTransferModeDone = 2;
 
 // More retries than this end the exchange with "Error out".
 constexpr int kMaxCardInfoRetries = 1;
@@ -108,6 +108,10 @@ CProjectManagerData* CProjectManager::DataForMixer(tToken token)
     if (QThread::currentThread() != thread())
         return nullptr;
     auto* data = new CProjectManagerData(token, this);
+    data->deleteJob = std::make_unique<CDeleteJob>(*this, *data);
+    data->renameJob = std::make_unique<CRenameJob>(*this, *data);
+    data->downloadJob = std::make_unique<CDownloadJob>(*this, *data);
+    data->uploadJob = std::make_unique<CUploadJob>(*this, *data);
     data->onCancelPoll = [this](CProjectManagerData& polled) { PollCancel(polled); };
     return m_records.emplace(token, data).first->second;
 }
@@ -118,11 +122,11 @@ void CProjectManager::ReloadCardInfo(tToken token)
 {
     if (CProjectManagerData* data = DataForMixer(token)) {
         CPortingLocker hold(data->Lock());
-        Reload(*data);
+        ReloadCardInfo(*data);
     }
 }
 
-void CProjectManager::Reload(CProjectManagerData& data)
+void CProjectManager::ReloadCardInfo(CProjectManagerData& data)
 {
     m_store->ClearMixer(data.Token());
     data.SetListRequestPending(true);
@@ -222,7 +226,7 @@ void CProjectManager::DeleteProject(tToken token, const QString& name)
     if (!restoring)
         data->ChangeState(CProjectManagerData::kDelete);
     data->namesToDelete.clear();
-    data->deleteJob.DeleteOne(*this, *data, name);
+    data->deleteJob->DeleteOne(name);
     if (!restoring)
         data->ChangeState(CProjectManagerData::kIdle);
 }
@@ -238,7 +242,7 @@ bool CProjectManager::DeleteProjects(tToken token, const QStringList& names)
             return false;
         data->namesToDelete = names;
     }
-    return data->deleteJob.Start(*this, *data, names);
+    return data->deleteJob->Start(names);
 }
 
 void CProjectManager::ArmDeadline(tToken token, std::uint64_t milliseconds)
@@ -257,36 +261,9 @@ void CProjectManager::EndOperation(tToken token)
     // console's status to a delete starts that reading) must not cut it short.
     if (InCardExchange(data->State()))
         return;
-    // The console ended the operation under a running job: the job ends
-    // through its own failure end, which gives back the time code input, the
-    // meter streams and the progress window's OK.
-    switch (data->State()) {
-    case CProjectManagerData::kBackup:
-        if (data->backupJob) {
-            if (data->backupJob->IsRunning())
-                data->backupJob->Fail("Backup error");
-            data->backupJob->SetState(CBackupJob::kIdle);
-        }
-        break;
-    case CProjectManagerData::kRestore:
-        if (data->restoreJob && data->restoreJob->IsRunning())
-            data->restoreJob->Fail(kOperationEndedRestoreText);
-        break;
-    case CProjectManagerData::kDelete:
-        if (data->deleteJob.IsRunning())
-            data->deleteJob.Finish(*this, *data, kOperationEndedDeleteText);
-        break;
-    case CProjectManagerData::kRename:
-        OnRenameEnd(*data); // the card is read again, as after any answer
+    if (CCardJob* job = data->RunningJob()) {
+        job->EndOperation();
         return;
-    case CProjectManagerData::kDownload:
-    case CProjectManagerData::kUploadRequested:
-    case CProjectManagerData::kUploadSending:
-    case CProjectManagerData::kUploadEnd:
-        FinishTransfer(*data, ETransferFailure::kOperationEnded);
-        return;
-    default:
-        break;
     }
     data->DisarmDeadline();
     data->ChangeState(CProjectManagerData::kIdle);
@@ -407,15 +384,16 @@ void CProjectManager::DispatchReply(const std::uint8_t* message, int inputDevice
         return;
     }
     const int letter = reply.Letter();
-    // Read once under the lock; a route that answers false has changed nothing.
+    // The running job first; what it leaves is the manager's. Read once
+    // under the lock.
     const int state = data->State();
-    if (RouteBackupReply(*data, state, letter, reply))
+    if (CCardJob* job = data->RunningJob(); job && job->OnReply(reply))
+        return;
+    if (OnStrayBackupReply(*data, state, letter, reply))
         return;
     // A card-information reply that comes late (after "Error out", or into a
     // job that has started since) must not move that job.
     if (letter >= 'B' && letter <= 'E' && !InCardExchange(state))
-        return;
-    if (RouteRestoreReply(*data, state, letter, reply) || OnSingleTransferReply(*data, reply))
         return;
     switch (letter) {
     case 'A':
@@ -438,39 +416,31 @@ void CProjectManager::DispatchReply(const std::uint8_t* message, int inputDevice
         m_store->OnProjectFlag(*data, reply);
         break;
     case 'S':
-        OnStatus(*data, reply);
+        OnStatus(*data);
         break;
     default:
         break; // 'F' to 'N' are ignored; the listing and transfer replies go to their jobs
     }
 }
 
-bool CProjectManager::RouteBackupReply(CProjectManagerData& data, int state, int letter, const CCardReply& reply)
+bool CProjectManager::OnStrayBackupReply(CProjectManagerData& data, int state, int letter, const CCardReply& reply)
 {
     CBackupJob* job = data.backupJob.get();
     switch (letter) {
     case 'P':
     case 'Q':
-        if (job && state == CProjectManagerData::kBackup)
-            letter == 'P' ? job->OnDirectoryPart(reply) : job->OnListingEnd(reply);
         return true;
     case 'T':
-        if (state == CProjectManagerData::kBackup && job)
-            job->OnFileData(reply);
-        else if (state != CProjectManagerData::kDownload && state != CProjectManagerData::kRestore && job)
+        if (state == CProjectManagerData::kDownload || state == CProjectManagerData::kRestore)
+            return false;
+        if (job && state != CProjectManagerData::kBackup)
             job->SetState(CBackupJob::kIdle);
-        return state != CProjectManagerData::kDownload && state != CProjectManagerData::kRestore;
+        return true;
     case 'U':
         if (state == CProjectManagerData::kDownload)
             return false;
         if (job)
             job->OnFileEnd(reply);
-        return true;
-    case 'S':
-        if (state != CProjectManagerData::kBackup)
-            return false;
-        if (job)
-            job->OnStatus(reply);
         return true;
     default:
         return false;
@@ -479,14 +449,14 @@ bool CProjectManager::RouteBackupReply(CProjectManagerData& data, int state, int
 
 void CProjectManager::OnBadChecksum(CProjectManagerData& data)
 {
-    if (data.State() == CProjectManagerData::kBackup && data.backupJob) {
-        data.backupJob->OnTimeout();
+    if (CCardJob* job = data.RunningJob()) {
+        job->OnBadChecksum();
         return;
     }
     if (!InCardExchange(data.State()))
         return;
     if (data.RetryCount() <= kMaxCardInfoRetries)
-        Reload(data);
+        ReloadCardInfo(data);
     else
         FailCardExchange(data, HostStatusText::kChecksum);
 }
@@ -510,10 +480,8 @@ void CProjectManager::OnNotice(CProjectManagerData& data, const CCardReply& repl
             data.requestProjectList();
         break;
     case kNoticeOperationEnded: {
+        // The running job has taken a cancel on the console already.
         const int subCode = reply.Byte(kNoticeSubCodeOffset);
-        if (subCode == kOperationCancelledOnConsole && data.State() == CProjectManagerData::kBackup
-            && data.backupJob && data.backupJob->IsRunning())
-            data.backupJob->Abort("Canceled Project Backup");
         if (subCode == kOperationEndedNormally || subCode == kOperationCancelledOnConsole)
             EndOperation(token);
         break;
@@ -523,28 +491,16 @@ void CProjectManager::OnNotice(CProjectManagerData& data, const CCardReply& repl
     }
 }
 
-void CProjectManager::OnStatus(CProjectManagerData& data, const CCardReply& reply)
+void CProjectManager::OnStatus(CProjectManagerData& data)
 {
-    const int code = CardStatus::FromByte(reply.Byte(kStatusCodeOffset));
     switch (data.State()) {
-    case CProjectManagerData::kRename:
-        OnRenameEnd(data);
-        break;
-    case CProjectManagerData::kDelete:
-        if (data.deleteJob.IsRunning()) {
-            data.deleteJob.OnReply(*this, data, code);
-        } else {
-            m_communicator.SendTransferMode(data.Token(), kTransferModeDone);
-            data.ChangeState(CProjectManagerData::kIdle);
-        }
-        break;
     case CProjectManagerData::kIdle:
     case CProjectManagerData::kCardInfo:
     case CProjectManagerData::kProjectList:
         if (data.PreviousState() == CProjectManagerData::kDelete
             || data.PreviousState() == CProjectManagerData::kRestore) {
             data.SetRetryCount(0);
-            Reload(data);
+            ReloadCardInfo(data);
             data.SetPreviousState(data.State());
         }
         break;
@@ -569,10 +525,8 @@ void CProjectManager::CheckTimeouts(std::uint64_t now)
             data->DisarmDeadline();
             if (InCardExchange(data->State()))
                 OnCardExchangeTimeout(*data);
-            else if (data->State() == CProjectManagerData::kBackup && data->backupJob)
-                data->backupJob->OnTimeout();
-            else
-                OnJobTimeout(*data);
+            else if (CCardJob* job = data->RunningJob())
+                job->OnDeadline();
         } else if (data->State() == CProjectManagerData::kIdle) {
             data->DisarmDeadline();
         }
@@ -584,24 +538,7 @@ void CProjectManager::OnCardExchangeTimeout(CProjectManagerData& data)
     if (data.RetryCount() > kMaxCardInfoRetries)
         FailCardExchange(data, HostStatusText::kTimeout);
     else
-        Reload(data);
-}
-
-void CProjectManager::OnJobTimeout(CProjectManagerData& data)
-{
-    if (data.State() == CProjectManagerData::kRestore) {
-        OnRestoreTimeout(data);
-        return;
-    }
-    if (data.State() != CProjectManagerData::kDelete) {
-        OnSingleOperationTimeout(data);
-        return;
-    }
-    if (data.deleteJob.IsRunning()) {
-        m_communicator.SendStatusReply(data.Token(), 0, CardStatus::kReceiveTimeout, HostStatusText::kTimeout);
-        data.deleteJob.Abort(*this, data, "Aborted delete: timed out.");
-        data.ChangeState(CProjectManagerData::kIdle);
-    }
+        ReloadCardInfo(data);
 }
 
 void CProjectManager::PollCancel(CProjectManagerData& data)
@@ -609,17 +546,8 @@ void CProjectManager::PollCancel(CProjectManagerData& data)
     CProjectHost* host = Host();
     if (!host || !data.IsBusy())
         return;
-    if (data.State() == CProjectManagerData::kRestore && data.restoreJob && data.restoreJob->PollCancel()) {
-        data.ChangeState(CProjectManagerData::kIdle);
-        return;
-    }
-    if (data.State() == CProjectManagerData::kDelete && data.deleteJob.IsRunning()
-        && host->JobProgress(CProjectHost::EJobWindow::kDelete).IsCancelled()) {
-        data.deleteJob.Abort(*this, data, "Canceled Project Backup");
-        data.ChangeState(CProjectManagerData::kIdle);
-    }
-    if (data.State() == CProjectManagerData::kBackup && data.backupJob)
-        data.backupJob->PollCancel();
+    if (CCardJob* job = data.RunningJob())
+        job->PollCancel();
 }
 
 // ---- events ----

@@ -7,7 +7,6 @@
 #include <mutex>
 #include <string>
 
-#include <QIODevice>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -28,10 +27,13 @@ class CVRCommunicator;
 // The one object through which the user interface works on the projects of a
 // console's card, and through which the communicator hands on every
 // card-protocol reply and every tick. One record (CProjectManagerData) per
-// console holds the job state; replies are routed to the job that waits for
-// them, deadlines end a silent exchange, results reach the user interface as
-// posted CProjectEvents (kCardInfoDone and kProjectUpdateRequest to the
-// application object, kPollingChange to the manager itself) and the commandFinished signal.
+// console holds the job state and the console's jobs; the manager reads the
+// card information and project list itself and hands every other reply, a
+// passed deadline, the console's end of the operation and the polled Cancel
+// to the job of the console's state (CCardJob). Results reach the user
+// interface as posted CProjectEvents (kCardInfoDone and kProjectUpdateRequest
+// to the application object, kPollingChange to the manager itself) and the
+// commandFinished signal.
 //
 // Threads: construct it, and call the operations, on the user-interface
 // thread (the records and their timers belong to it). DispatchReply and
@@ -82,7 +84,7 @@ public:
     // bytes ended by a zero, so only 7-bit characters other than that zero.
     static bool IsValidProjectName(const QString& name);
 
-    // Renames a project on the card: kRename, a 5 s deadline, request 0x15.
+    // Renames a project on the card (CRenameJob): kRename, a deadline, request 0x15.
     // Whatever the console answers, or its silence, reloads the card
     // information. False, with nothing sent and the state kept, when the
     // names do not fit in one frame or the token is no console.
@@ -120,7 +122,8 @@ public:
     ETransferFailure TransferFailureOf(int command) const;
     // The user's text for a failure.
     static QString TransferFailureText(ETransferFailure failure);
-    // The next packet of the upload (or its end), from the local file.
+    // The next packet of the upload (or its end), from the local file; only
+    // while the console awaits packets.
     void SendUploadPacket(tToken token);
     // One delete request (the card list sends the transfer modes around it);
     // also the restore's delete before an overwrite. Ignored for an empty name.
@@ -142,8 +145,14 @@ public:
 
     // Used by the jobs.
     void ArmDeadline(tToken token, std::uint64_t milliseconds);
-    // The console's operation is over: kIdle.
+    // The console's operation is over: the running job ends through its own
+    // end; with none, kIdle.
     void EndOperation(tToken token);
+    // ReloadCardInfo for a record whose lock the caller holds.
+    void ReloadCardInfo(CProjectManagerData& data);
+    // A download or upload has ended: its failure kept for TransferFailureOf,
+    // then commandFinished.
+    void FinishCommand(int command, ETransferFailure failure);
 
     // CCardReplyHandler, on the event-queue thread.
     void DispatchReply(const std::uint8_t* message, int inputDevice, int length) override;
@@ -158,8 +167,6 @@ protected:
 
 private:
     CProjectManagerData* FindData(tToken token) const;
-    // The body of ReloadCardInfo, with the record locked.
-    void Reload(CProjectManagerData& data);
     void RequestPart(CProjectManagerData& data, std::uint8_t part);
     // Card information failed for good: the console is told (status 8 with
     // the text, transfer mode 0), the application gets "Error out".
@@ -168,40 +175,23 @@ private:
     void CancelEntryResend(tToken token);
     void OnBadChecksum(CProjectManagerData& data);
     void OnNotice(CProjectManagerData& data, const CCardReply& reply);
-    void OnStatus(CProjectManagerData& data, const CCardReply& reply);
+    // A status reply that no job took: the first after a delete or a
+    // restore has ended reads the card again.
+    void OnStatus(CProjectManagerData& data);
     void OnCardExchangeTimeout(CProjectManagerData& data);
-    // CProjectManagerTransfers.cpp: rename and the single-file transfers.
-    void OnRenameEnd(CProjectManagerData& data);
-    void OnSingleOperationTimeout(CProjectManagerData& data);
-    // True when the reply belongs to a running download or upload.
-    bool OnSingleTransferReply(CProjectManagerData& data, const CCardReply& reply);
-    void OnDownloadData(CProjectManagerData& data, const CCardReply& reply);
-    void OnDownloadEnd(CProjectManagerData& data, const CCardReply& reply);
-    void OnDownloadStatus(CProjectManagerData& data, const CCardReply& reply);
-    void OnUploadReady(CProjectManagerData& data, const CCardReply& reply);
-    void OnUploadStatus(CProjectManagerData& data, const CCardReply& reply);
-    void SendUploadPacket(CProjectManagerData& data);
-    void OnTransferTimeout(CProjectManagerData& data);
-    // Starts nothing: commandFinished(command, true) after the caller returns.
+    // CProjectManagerTransfers.cpp. Starts nothing: commandFinished(command,
+    // true) after the caller returns.
     int RefuseTransfer(int command, ETransferFailure failure);
-    // Opens the local file and resets the transfer's fields; false when the file does not open.
-    bool PrepareTransfer(CProjectManagerData& data, int command, const QString& cardPath,
-                         const QString& localFileName, QIODevice::OpenMode mode);
-    // Every end of a transfer: the file closed, the console idle, the signal.
-    void FinishTransfer(CProjectManagerData& data, ETransferFailure failure);
     void RecordTransferFailure(int command, ETransferFailure failure);
-    void OnJobTimeout(CProjectManagerData& data);
     // CProjectManagerRestore.cpp. The console's restore job, made on first use.
     CRestoreJob& RestoreJob(CProjectManagerData& data);
-    // The restore's replies ('R', 'S', 'T' and notices of kRestore); false
-    // when the reply is not the restore's. `state` is the record's, read under its lock.
-    bool RouteRestoreReply(CProjectManagerData& data, int state, int letter, const CCardReply& reply);
-    void OnRestoreTimeout(CProjectManagerData& data);
     // Cancel polling: only a running job's window is asked.
     void PollCancel(CProjectManagerData& data);
-    // The backup's replies ('P', 'Q', 'S', 'T', 'U' of kBackup), false when
-    // the letter is not one of them. `state` is the record's, read under its lock.
-    bool RouteBackupReply(CProjectManagerData& data, int state, int letter, const CCardReply& reply);
+    // The backup's letters that no running job took: a listing part is
+    // dropped, a 'T' puts the backup job to rest and a 'U' still ends a
+    // backup file (all but in the states whose jobs read their own). False
+    // for any other letter. `state` is the record's, read under its lock.
+    bool OnStrayBackupReply(CProjectManagerData& data, int state, int letter, const CCardReply& reply);
 
     CMixerRegistry& m_registry;
     CVRCommunicator& m_communicator;

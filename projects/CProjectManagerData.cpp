@@ -1,7 +1,11 @@
 #include "projects/CProjectManagerData.h"
 
 #include "projects/CBackupJob.h"
+#include "projects/CDeleteJob.h"
+#include "projects/CDownloadJob.h"
+#include "projects/CRenameJob.h"
 #include "projects/CRestoreJob.h"
+#include "projects/CUploadJob.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -140,6 +144,21 @@ void CProjectManagerData::FinishSingleTransfer()
     m_listRequestPending = false;
     m_busy = false;
     ChangeState(kIdle);
+}
+
+CCardJob* CProjectManagerData::RunningJob() const
+{
+    switch (State()) {
+    case kBackup: return backupJob.get();
+    case kRestore: return restoreJob.get();
+    case kRename: return renameJob.get();
+    case kDelete: return deleteJob.get();
+    case kDownload: return downloadJob.get();
+    case kUploadRequested:
+    case kUploadSending:
+    case kUploadEnd: return uploadJob.get();
+    default: return nullptr;
+    }
 }
 
 void CProjectManagerData::RestartPollingTimer(int milliseconds)

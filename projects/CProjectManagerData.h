@@ -4,26 +4,29 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <vector>
 
-#include <QFile>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
 #include "core/CPortingLock.h"
-#include "projects/CDeleteJob.h"
 #include "link/MixerToken.h"
 
 class CBackupJob;
+class CCardJob;
+class CDeleteJob;
+class CDownloadJob;
+class CRenameJob;
 class CRestoreJob;
+class CUploadJob;
 class QTimer;
 
 // The card operations' state for one console: which job runs (EState, kIdle
 // to kUploadEnd), whether it is guarded by a deadline (busy), the deadline itself, the
 // card-information retries and the pending list refresh, and two timers:
 // the polling timer (Cancel polling, always running: 1000 ms idle, 200 ms
-// while a job runs) and the request timer of the deferred list refresh.
+// while a job runs) and the request timer of the deferred list refresh. It
+// owns the console's jobs, one per card operation.
 //
 // Threads: the record and its timers are created on the user-interface
 // thread and the timers are only ever started and stopped there (a change
@@ -88,22 +91,20 @@ public:
     // A download or upload is over: no refresh pending, not busy, kIdle.
     void FinishSingleTransfer();
 
-    // The single-file transfers' and the multi-delete's own data, under the lock.
+    // The job of the current state (kBackup to kUploadEnd), the one the
+    // manager hands the replies, time-outs, the operation's end and Cancel;
+    // null in kIdle, kCardInfo and kProjectList, and for a backup or restore
+    // never made.
+    CCardJob* RunningJob() const;
+
+    // The names of the multi-delete, under the lock.
     QStringList namesToDelete;
-    QString transferCardPath;
-    QFile transferFile;
-    // Upload: the packet being sent. Download: the packet expected next.
-    std::uint8_t uploadPacketNumber = 0;
-    // Download: the member header as received (its first 512 bytes), and
-    // the data of the packet written last.
-    std::vector<std::uint8_t> downloadHeader;
-    std::vector<std::uint8_t> lastDownloadBytes;
-    // The most data bytes the download takes, besides the header.
-    std::uint64_t downloadLimit = UINT64_MAX;
-    // The running transfer's command id, and its time-outs in a row.
-    int transferCommand = 0;
-    int transferTimeouts = 0;
-    CDeleteJob deleteJob;
+    // The jobs, under the lock. Delete, rename, download and upload are made
+    // by the manager with the record.
+    std::unique_ptr<CDeleteJob> deleteJob;
+    std::unique_ptr<CRenameJob> renameJob;
+    std::unique_ptr<CDownloadJob> downloadJob;
+    std::unique_ptr<CUploadJob> uploadJob;
     // Made by the manager with the first restore.
     std::unique_ptr<CRestoreJob> restoreJob;
     // What the running job's Cancel polling does (set by the manager); called

@@ -1,6 +1,5 @@
 // The project manager's side of a restore: the checks and the confirmation
-// before it starts, and the routing of the console's replies, time-outs and
-// Cancel to the restore job.
+// before it starts.
 
 #include "projects/CProjectManager.h"
 
@@ -8,19 +7,14 @@
 #include "core/CPrompt.h"
 #include "core/SafeFileName.h"
 #include "link/CProjectEvent.h"
-#include "link/CVRCommunicator.h"
-#include "projects/CCardReply.h"
 #include "projects/CProjectHost.h"
 #include "projects/CProjectManagerData.h"
 #include "projects/CRestoreJob.h"
-#include "projects/CardStatus.h"
 #include "projects/ConfirmationTexts.h"
 #include "projects/RestoreArchive.h"
 #include "projects/RestoreConfirmation.h"
 
 namespace {
-
-using namespace CardNotice;
 
 const QString kRestoreTitle = QStringLiteral("Restore project");
 
@@ -122,48 +116,4 @@ bool CProjectManager::ConfirmRestore(const QStringList& paths, const QStringList
         question += QStringLiteral("\n\n") + QString::fromLatin1(kOverwriteWarning) + QStringLiteral("\n")
                     + QString::fromLatin1(kNoUndo);
     return host->Prompt().ConfirmList(QStringLiteral("Restore?"), question, lines, true) != 1;
-}
-
-bool CProjectManager::RouteRestoreReply(CProjectManagerData& data, int state, int letter, const CCardReply& reply)
-{
-    CRestoreJob* job = data.restoreJob.get();
-    if (!job)
-        return false;
-    switch (letter) {
-    case 'R':
-        if (state != CProjectManagerData::kRestore)
-            return false;
-        job->OnReady(reply);
-        return true;
-    case 'S':
-    case 'T':
-        // A delete answered while the restore runs outside kRestore still belongs to it.
-        if (state == CProjectManagerData::kRestore
-            || (letter == 'S' && state == CProjectManagerData::kDelete && job->State() >= CRestoreJob::kAwaitingMode
-                && job->State() <= CRestoreJob::kRequested)) {
-            job->OnReply(reply);
-            return true;
-        }
-        return false;
-    case 'A':
-        if (state != CProjectManagerData::kRestore)
-            return false;
-        if (reply.Byte(kNoticeKindOffset) == kNoticeRestoreStepDone) {
-            job->OnStepDone();
-            return true;
-        }
-        if (reply.Byte(kNoticeKindOffset) == kNoticeOperationEnded
-            && reply.Byte(kNoticeSubCodeOffset) == kOperationCancelledOnConsole)
-            job->Abort("Canceled Project Backup");
-        return false; // the operation's end itself is the manager's
-    default:
-        return false;
-    }
-}
-
-void CProjectManager::OnRestoreTimeout(CProjectManagerData& data)
-{
-    m_communicator.SendStatusReply(data.Token(), 0, CardStatus::kReceiveTimeout, HostStatusText::kTimeout);
-    RestoreJob(data).Abort("Aborted restore: timed out.");
-    data.ChangeState(CProjectManagerData::kIdle);
 }

@@ -84,7 +84,7 @@ void CRestoreJob::Start(const QStringList& paths, const QStringList& namesToOver
 
 // ---- replies ----
 
-void CRestoreJob::OnReply(const CCardReply& reply)
+void CRestoreJob::OnStatus(const CCardReply& reply)
 {
     const int packet = reply.Byte(kPacketOffset);
     const int code = CardStatus::FromByte(reply.Byte(kStatusCodeOffset));
@@ -438,13 +438,55 @@ void CRestoreJob::AbortSending(const std::string& message)
     m_data.ChangeState(CProjectManagerData::kIdle);
 }
 
-bool CRestoreJob::PollCancel()
+// ---- what the manager hands on ----
+
+bool CRestoreJob::OnReply(const CCardReply& reply)
+{
+    using namespace CardNotice;
+    switch (reply.Letter()) {
+    case 'R':
+        OnReady(reply);
+        return true;
+    case 'S':
+    case 'T':
+        OnStatus(reply);
+        return true;
+    case 'A':
+        if (reply.Byte(kNoticeKindOffset) == kNoticeRestoreStepDone) {
+            OnStepDone();
+            return true;
+        }
+        if (reply.Byte(kNoticeKindOffset) == kNoticeOperationEnded
+            && reply.Byte(kNoticeSubCodeOffset) == kOperationCancelledOnConsole)
+            Abort(kCancelText);
+        return false; // the operation's end itself is the manager's
+    default:
+        return false;
+    }
+}
+
+void CRestoreJob::OnDeadline()
+{
+    SendStatus(0, CardStatus::kReceiveTimeout, HostStatusText::kTimeout);
+    Abort("Aborted restore: timed out.");
+    m_data.ChangeState(CProjectManagerData::kIdle);
+}
+
+void CRestoreJob::EndOperation()
+{
+    if (IsRunning())
+        Fail("Restore error: operation ended on the mixer");
+    m_data.DisarmDeadline();
+    m_data.ChangeState(CProjectManagerData::kIdle);
+}
+
+void CRestoreJob::PollCancel()
 {
     CJobProgress* window = Progress();
     if (!IsRunning() || !window || !window->IsCancelled())
-        return false;
+        return;
     Abort(kCancelText);
-    return true;
+    m_data.ChangeState(CProjectManagerData::kIdle);
 }
 
 void CRestoreJob::UpdateProgress(float percent, const std::string& label)

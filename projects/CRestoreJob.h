@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QTemporaryFile>
 
+#include "projects/CCardJob.h"
+
 class CCardReply;
 class CJobProgress;
 class CProjectManager;
@@ -32,7 +34,7 @@ class CProjectManagerData;
 // One job per console record; every caller holds the record's lock. Start
 // runs on the user-interface thread, the replies and time-outs on the
 // event-queue thread, Cancel polling on the user-interface thread.
-class CRestoreJob
+class CRestoreJob : public CCardJob
 {
 public:
     enum EState : int
@@ -52,16 +54,14 @@ public:
 
     CRestoreJob(CProjectManager& manager, CProjectManagerData& data);
     ~CRestoreJob();
-    CRestoreJob(const CRestoreJob&) = delete;
-    CRestoreJob& operator=(const CRestoreJob&) = delete;
 
     int State() const { return m_state; }
     bool IsRunning() const { return m_state != kIdle; }
 
     void Start(const QStringList& paths, const QStringList& namesToOverwrite);
     // A status reply (or a 'T', which the console's status layout shares) in
-    // the record's state kRestore.
-    void OnReply(const CCardReply& reply);
+    // the record's state kRestore, or the status of its own delete in kDelete.
+    void OnStatus(const CCardReply& reply);
     // 'R' in the record's state kRestore.
     void OnReady(const CCardReply& reply);
     // Notice 'A' kNoticeRestoreStepDone in the record's state kRestore.
@@ -71,8 +71,16 @@ public:
     // Every failure: the message, the console's mode and the meter streams
     // given back, the project whose restore had begun deleted.
     void Fail(const std::string& message);
-    // The progress window reports Cancel: aborts a running job (true).
-    bool PollCancel();
+
+    // CCardJob, in the record's state kRestore: 'R', 'S', 'T' and the console's notices
+    // of a restore step and of its cancel (whose end of the operation is
+    // left to the manager).
+    bool OnReply(const CCardReply& reply) override;
+    // Status 8, then Abort.
+    void OnDeadline() override;
+    void EndOperation() override;
+    // The progress window reports Cancel: Abort, and the console idle.
+    void PollCancel() override;
 
 private:
     CJobProgress* Progress() const;

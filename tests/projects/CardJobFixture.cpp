@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "projects/CBackupJob.h"
+#include "projects/CDeleteJob.h"
 #include "projects/CRestoreJob.h"
 #include "tests/support/ProjectArchiveBytes.h"
 
@@ -259,7 +260,7 @@ bool CCardJobRun::HasEnded()
     case ECardJob::kDeleteOne:
         return true;
     case ECardJob::kDeleteMany:
-        return !data.deleteJob.IsRunning() && windowEnded(EWindow::kDelete, "Delete project completed");
+        return !data.deleteJob->IsRunning() && windowEnded(EWindow::kDelete, "Delete project completed");
     case ECardJob::kDownload:
     case ECardJob::kUpload:
         return m_transferFailed.has_value();

@@ -13,8 +13,10 @@
 #include "link/CMixerRegistry.h"
 #include "link/CVRCommunicator.h"
 #include "link/FrameCodec.h"
+#include "projects/CDownloadJob.h"
 #include "projects/CProjectManager.h"
 #include "projects/CProjectManagerData.h"
+#include "projects/CUploadJob.h"
 #include "tests/projects/OneConsoleFixture.h"
 
 namespace {
@@ -128,7 +130,8 @@ protected:
     {
         EXPECT_EQ(Data().State(), CProjectManagerData::kIdle);
         EXPECT_FALSE(Data().IsBusy());
-        EXPECT_FALSE(Data().transferFile.isOpen());
+        EXPECT_FALSE(Data().downloadJob->File().isOpen());
+        EXPECT_FALSE(Data().uploadJob->File().isOpen());
     }
 
     QTemporaryDir m_dir;

@@ -1,0 +1,39 @@
+#pragma once
+
+class CCardReply;
+
+// What the project manager hands the job that runs on a console: the
+// console's replies while the console is in the job's state, the time-out
+// of the job's deadline, the console's end of the operation and the polling
+// of Cancel. Backup, restore, delete, rename, download and upload each
+// implement it; CProjectManagerData::RunningJob finds the one of its state.
+//
+// Threads: every call comes with the console record's lock held; replies,
+// bad checksums and time-outs on the event-queue thread, Cancel polling on
+// the user-interface thread, the operation's end on the thread of the notice
+// that ends it. The console record owns its jobs.
+class CCardJob
+{
+public:
+    virtual ~CCardJob() = default;
+
+    // A reply (its checksum sound); false when it is not the job's, for the
+    // manager to handle as if no job ran.
+    virtual bool OnReply(const CCardReply& reply) = 0;
+    // A reply whose checksum fails. Left to the job's deadline unless the
+    // job answers it.
+    virtual void OnBadChecksum() {}
+    // The job's deadline has passed while the console was busy; the manager
+    // has disarmed it.
+    virtual void OnDeadline() = 0;
+    // The console ended the operation (notice 'A' kNoticeOperationEnded): the job ends
+    // through its own end and leaves the console where it must be.
+    virtual void EndOperation() = 0;
+    // The polling timer asks whether the job's progress window was cancelled.
+    virtual void PollCancel() {}
+
+protected:
+    CCardJob() = default;
+    CCardJob(const CCardJob&) = delete;
+    CCardJob& operator=(const CCardJob&) = delete;
+};
