@@ -49,13 +49,6 @@ protected:
         Console().SendNotice(kind, subCode);
         projects.Pump();
     }
-    // A reply fed straight to the manager as if it came on the console's input.
-    void Feed(const Bytes& reply)
-    {
-        Manager().DispatchReply(reply.data(), projects.Link().Registry().InputDeviceOf(Token()),
-                                static_cast<int>(reply.size()));
-        projects.Pump();
-    }
 };
 
 } // namespace

@@ -6,7 +6,9 @@
 
 #include <vector>
 
+#include "link/CMixerRegistry.h"
 #include "link/CProjectEvent.h"
+#include "link/CVRCommunicator.h"
 #include "projects/CProjectManager.h"
 #include "projects/CProjectManagerData.h"
 #include "tests/support/ProjectHarness.h"
@@ -32,6 +34,15 @@ protected:
     // Card commands (sub-group 0x00) the console received.
     std::vector<Bytes> Sent(std::uint8_t command) { return Console().FramesOf(0x00, command); }
     std::vector<QString> CardInfoEvents() { return projects.Posted().TextsOf(CProjectEvent::kCardInfoDone); }
+    // The console link's sequence number, as the console's replies carry it.
+    std::uint8_t Sequence() { return projects.Link().Communicator().CurrentSequence(Token()); }
+    // A reply fed straight to the manager as if it came on the console's input.
+    void Feed(const Bytes& reply)
+    {
+        Manager().DispatchReply(reply.data(), projects.Link().Registry().InputDeviceOf(Token()),
+                                static_cast<int>(reply.size()));
+        projects.Pump();
+    }
 
     CProjectHarness projects;
 };

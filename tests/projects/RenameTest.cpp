@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "projects/CCardReply.h"
 #include "projects/CProjectManager.h"
 #include "projects/CProjectManagerData.h"
 #include "tests/projects/OneConsoleFixture.h"
@@ -78,6 +79,16 @@ TEST_F(Rename, SilenceReloadsAfterFiveSeconds)
     projects.AdvanceMilliseconds(20);
     ExpectReloaded();
     EXPECT_EQ(Manager().ProjectNames(Token()), (QStringList{"BC", "TAKEN", "KEPT"}));
+}
+
+TEST_F(Rename, ConsolesEndOfTheOperationReloadsAtOnce)
+{
+    Console().AddFault({CFaultRule::EKind::kDrop, 'S', 1});
+    RenameAndPump("A", "BC");
+    ASSERT_EQ(Data().State(), CProjectManagerData::kRename);
+    Console().SendNotice(CardNotice::kNoticeOperationEnded, CardNotice::kOperationEndedNormally);
+    projects.Pump();
+    ExpectReloaded();
 }
 
 TEST_F(Rename, NamesTooLongForOneFrameSendNothing)

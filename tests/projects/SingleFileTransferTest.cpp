@@ -84,13 +84,6 @@ protected:
         Console().AddFault(rule);
     }
     QString Local(const QString& name) const { return m_dir.filePath(name); }
-    std::uint8_t Sequence() { return projects.Link().Communicator().CurrentSequence(Token()); }
-    void Feed(const Bytes& reply)
-    {
-        Manager().DispatchReply(reply.data(), projects.Link().Registry().InputDeviceOf(Token()),
-                                static_cast<int>(reply.size()));
-        projects.Pump();
-    }
     // The console's data packet of these bytes; `cut` bytes fewer than its
     // length field says.
     Bytes DataPacket(std::uint8_t packet, const Bytes& bytes, int cut = 0)
