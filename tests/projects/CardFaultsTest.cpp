@@ -6,9 +6,17 @@
 #include "link/FrameCodec.h"
 #include "projects/CProjectManager.h"
 #include "projects/CProjectManagerData.h"
+#include "projects/CardTiming.h"
 #include "tests/projects/OneConsoleFixture.h"
 
 namespace {
+
+constexpr std::uint64_t kCardDeadline = CardTiming::kCardInfoDeadlineMilliseconds;
+constexpr std::uint64_t kTick = CProjectHarness::kTickMilliseconds;
+// A request's deadline, and the ticks until the manager has acted on it.
+constexpr std::uint64_t kOneRequest = kCardDeadline + 2 * kTick;
+// The reloads after the first that a silent exchange gets, and the end.
+constexpr std::uint64_t kTwoRequestsAndTheEnd = 2 * kCardDeadline + 5 * kTick;
 
 class CardFaults : public OneConsoleFixture
 {
@@ -83,13 +91,13 @@ TEST_F(CardFaults, SilentConsoleGivesUpWithTimeout)
 {
     Console().AddFault({CFaultRule::EKind::kSilent, kAnyReply, 1});
     Reload();
-    projects.AdvanceMilliseconds(2000);
+    projects.AdvanceMilliseconds(kCardDeadline);
     EXPECT_EQ(PartZeroRequests(), 1u) << "not before the 2 s deadline";
-    projects.AdvanceMilliseconds(200);
+    projects.AdvanceMilliseconds(2 * kTick);
     EXPECT_EQ(PartZeroRequests(), 2u);
-    projects.AdvanceMilliseconds(1800);
+    projects.AdvanceMilliseconds(kCardDeadline - 2 * kTick);
     EXPECT_TRUE(CardInfoEvents().empty());
-    projects.AdvanceMilliseconds(400);
+    projects.AdvanceMilliseconds(4 * kTick);
     ExpectGivenUp("Timeout");
     ExpectQuietAfterwards();
 }
@@ -99,7 +107,7 @@ TEST_F(CardFaults, SilenceAfterTheSearchEndRetriesTwiceThenGivesUp)
     // The search's own request starts with no retry counted.
     Console().AddFault({CFaultRule::EKind::kSilent, kAnyReply, 1});
     projects.ReadCard(0);
-    projects.AdvanceMilliseconds(6600);
+    projects.AdvanceMilliseconds(3 * kOneRequest);
     EXPECT_EQ(PartZeroRequests(), 3u);
     ExpectGivenUp("Timeout");
 }
@@ -120,7 +128,7 @@ TEST_F(CardFaults, SilenceInTheMiddleOfTheListEnds)
     Console().AddFault({CFaultRule::EKind::kSilent, 'E', 1});
     Reload();
     EXPECT_EQ(Sent(0x05).size(), 1u);
-    projects.AdvanceMilliseconds(4500);
+    projects.AdvanceMilliseconds(kTwoRequestsAndTheEnd);
     ExpectGivenUp("Timeout");
 }
 
@@ -129,7 +137,7 @@ TEST_F(CardFaults, VanishedConsoleEndsInErrorOut)
     Console().AddFault({CFaultRule::EKind::kVanish, 'B', 2});
     Reload();
     EXPECT_TRUE(Console().HasVanished());
-    projects.AdvanceMilliseconds(4500);
+    projects.AdvanceMilliseconds(kTwoRequestsAndTheEnd);
     EXPECT_EQ(CardInfoEvents(), std::vector<QString>{"Error out"});
     EXPECT_EQ(Data().State(), CProjectManagerData::kIdle);
     EXPECT_FALSE(Data().IsBusy());
@@ -185,6 +193,6 @@ TEST_F(CardFaults, FewerEntriesThanAnnouncedEndOnTheDeadline)
     Reload();
     EXPECT_EQ(Manager().ProjectNames(Token()).size(), 3);
     // Entry 3 is answered with a status; the exchange runs out of time twice.
-    projects.AdvanceMilliseconds(4500);
+    projects.AdvanceMilliseconds(kTwoRequestsAndTheEnd);
     EXPECT_EQ(CardInfoEvents(), std::vector<QString>{"Error out"});
 }

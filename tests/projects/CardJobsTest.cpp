@@ -8,11 +8,25 @@
 #include <functional>
 #include <sstream>
 
+#include "projects/CardTiming.h"
 #include "tests/projects/CardJobFixture.h"
 
 namespace {
 
 using EFault = CFaultRule::EKind;
+using namespace CardTiming;
+
+// Later than a deadline by half of it again: a reply that comes, but late.
+constexpr std::uint64_t HalfAgain(std::uint64_t deadlineMilliseconds)
+{
+    return deadlineMilliseconds + deadlineMilliseconds / 2;
+}
+// A copy a few ticks after its reply, well within every deadline but the
+// packets' (whose jobs' copies come HalfAgain of theirs).
+constexpr std::uint64_t kSoonAfterMilliseconds = 3 * CProjectHarness::kTickMilliseconds;
+static_assert(kSoonAfterMilliseconds < kReplyDeadlineMilliseconds);
+// How long a job of one long wait may take: that wait, and the rest of the job.
+constexpr std::uint64_t AfterWaiting(std::uint64_t deadlineMilliseconds) { return deadlineMilliseconds + 20'000; }
 
 // A reply of the previous file or transfer that comes again late, into the
 // job's own file: the n-th reply of that letter, counted from the previous
@@ -54,16 +68,26 @@ struct CJobRow
 // is awaited, its end after the memo's second packet. The upload of A's memo
 // runs after one just like it: that one's acknowledgements of its packet 1
 // and of its end land while the second's packets 1 and 2 are acknowledged.
+// The upload's copy of the console's answer to its write request comes
+// HalfAgain the packet deadline that the console's 'R' has after it.
 const CJobRow kJobs[] = {
-    {"CardInformation", ECardJob::kCardInformation, 'D', 2, 2'000, 30'000, 'D', 1, 300},
-    {"BackupOfTwo", ECardJob::kBackupOfTwo, 'T', 5, 100, 30'000, 'U', 3, 150, {'T', 6, 700, 'T'}, {'U', 2, 700, 'T'}},
-    {"RestoreOver", ECardJob::kRestoreOver, 'S', 4, 500, 200'000, 'S', 2, 300},
-    {"RestoreAsNewName", ECardJob::kRestoreAsNewName, 'S', 3, 500, 200'000, 'S', 1, 300},
-    {"DeleteOne", ECardJob::kDeleteOne, 'S', 1, 180'000, 200'000, 'S', 1, 300},
-    {"DeleteMany", ECardJob::kDeleteMany, 'S', 2, 180'000, 400'000, 'S', 2, 100},
-    {"Rename", ECardJob::kRename, 'S', 1, 5'000, 30'000, 'S', 1, 300},
-    {"Download", ECardJob::kDownload, 'T', 2, 100, 30'000, 'T', 1, 150, {'T', 3, 500, 'T'}, {'U', 1, 300, 'T'}},
-    {"Upload", ECardJob::kUpload, 'S', 2, 500, 30'000, 'S', 1, 150, {'S', 3, 400, 'S'}, {'S', 5, 500, 'S'}},
+    {"CardInformation", ECardJob::kCardInformation, 'D', 2, kCardInfoDeadlineMilliseconds, 30'000, 'D', 1,
+     kSoonAfterMilliseconds},
+    {"BackupOfTwo", ECardJob::kBackupOfTwo, 'T', 5, kPacketDeadlineMilliseconds, 30'000, 'U', 3,
+     HalfAgain(kPacketDeadlineMilliseconds), {'T', 6, 700, 'T'}, {'U', 2, 700, 'T'}},
+    {"RestoreOver", ECardJob::kRestoreOver, 'S', 4, kReplyDeadlineMilliseconds,
+     AfterWaiting(kUnpackDeadlineMilliseconds), 'S', 2, kSoonAfterMilliseconds},
+    {"RestoreAsNewName", ECardJob::kRestoreAsNewName, 'S', 3, kReplyDeadlineMilliseconds,
+     AfterWaiting(kUnpackDeadlineMilliseconds), 'S', 1, kSoonAfterMilliseconds},
+    {"DeleteOne", ECardJob::kDeleteOne, 'S', 1, kDeleteDeadlineMilliseconds, AfterWaiting(kDeleteDeadlineMilliseconds),
+     'S', 1, kSoonAfterMilliseconds},
+    {"DeleteMany", ECardJob::kDeleteMany, 'S', 2, kDeleteDeadlineMilliseconds,
+     2 * AfterWaiting(kDeleteDeadlineMilliseconds), 'S', 2, CProjectHarness::kTickMilliseconds},
+    {"Rename", ECardJob::kRename, 'S', 1, kRenameDeadlineMilliseconds, 30'000, 'S', 1, kSoonAfterMilliseconds},
+    {"Download", ECardJob::kDownload, 'T', 2, kPacketDeadlineMilliseconds, 30'000, 'T', 1,
+     HalfAgain(kPacketDeadlineMilliseconds), {'T', 3, 500, 'T'}, {'U', 1, 300, 'T'}},
+    {"Upload", ECardJob::kUpload, 'S', 2, kReplyDeadlineMilliseconds, 30'000, 'S', 1,
+     HalfAgain(kPacketDeadlineMilliseconds), {'S', 3, 400, 'S'}, {'S', 5, 500, 'S'}},
 };
 
 const CJobRow& RowOf(ECardJob job)
@@ -107,7 +131,10 @@ std::vector<CFaultRule> LateOfPrevious(const CLateOfPrevious& late)
 
 const CFaultColumn kFaults[] = {
     {"lost", [](const CJobRow& r) { return std::vector{Rule(EFault::kDrop, r)}; }},
-    {"late", [](const CJobRow& r) { return std::vector{Rule(EFault::kDelay, r, r.replyDeadlineMilliseconds * 1500)}; }},
+    {"late",
+     [](const CJobRow& r) {
+         return std::vector{Rule(EFault::kDelay, r, HalfAgain(r.replyDeadlineMilliseconds) * 1000)};
+     }},
     {"repeated", [](const CJobRow& r) { return std::vector{Rule(EFault::kRepeat, r)}; }},
     {"checksum", [](const CJobRow& r) { return std::vector{Rule(EFault::kCorruptChecksum, r)}; }},
     {"NAK", [](const CJobRow& r) { return std::vector{Rule(EFault::kNak, r)}; }},

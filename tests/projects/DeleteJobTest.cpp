@@ -5,6 +5,7 @@
 
 #include "link/CProjectEvent.h"
 #include "projects/CDeleteJob.h"
+#include "projects/CardTiming.h"
 #include "tests/projects/OneConsoleFixture.h"
 #include "tests/support/RecordingMainWidget.h"
 
@@ -130,9 +131,10 @@ TEST_F(DeleteJob, SilenceEndsInTimeout)
 {
     Console().AddFault({CFaultRule::EKind::kSilent, 'S', 2});
     ASSERT_TRUE(StartThree());
-    projects.AdvanceMilliseconds(179'000);
+    constexpr std::uint64_t kSecond = 1'000;
+    projects.AdvanceMilliseconds(CardTiming::kDeleteDeadlineMilliseconds - kSecond);
     EXPECT_EQ(Data().State(), CProjectManagerData::kDelete);
-    projects.AdvanceMilliseconds(2'000);
+    projects.AdvanceMilliseconds(2 * kSecond);
     const std::vector<std::string> commands = Commands();
     EXPECT_EQ(commands, (std::vector<std::string>{"mode 1", "delete Alpha", "status 8", "mode 2", "status 11"}));
     EXPECT_EQ(Window().Label(), "Aborted delete: timed out.");

@@ -6,6 +6,7 @@
 #include "projects/CCardReply.h"
 #include "projects/CProjectManager.h"
 #include "projects/CProjectManagerData.h"
+#include "projects/CardTiming.h"
 #include "tests/projects/OneConsoleFixture.h"
 
 namespace {
@@ -73,10 +74,10 @@ TEST_F(Rename, SilenceReloadsAfterFiveSeconds)
 {
     Console().AddFault({CFaultRule::EKind::kDrop, 'S', 1});
     RenameAndPump("A", "BC");
-    projects.AdvanceMilliseconds(4990);
+    projects.AdvanceMilliseconds(CardTiming::kRenameDeadlineMilliseconds);
     EXPECT_TRUE(Sent(0x02).empty());
     EXPECT_EQ(Data().State(), CProjectManagerData::kRename);
-    projects.AdvanceMilliseconds(20);
+    projects.AdvanceMilliseconds(CProjectHarness::kTickMilliseconds);
     ExpectReloaded();
     EXPECT_EQ(Manager().ProjectNames(Token()), (QStringList{"BC", "TAKEN", "KEPT"}));
 }

@@ -11,6 +11,7 @@
 #include "core/CTarHeader.h"
 #include "link/CProjectEvent.h"
 #include "projects/CRestoreJob.h"
+#include "projects/CardTiming.h"
 #include "projects/RestoreConfirmation.h"
 #include "tests/projects/RestoreFixture.h"
 #include "tests/support/FifoWatch.h"
@@ -228,7 +229,7 @@ TEST_P(RestoreFault, EndsWithItsText)
     for (const CFaultRule& rule : c.consoleFaults)
         Console().AddFault(rule);
     RunRestore({Write("A.opi", SmallArchive("A"))});
-    projects.AdvanceMilliseconds(200'000);
+    projects.AdvanceMilliseconds(CardTiming::kUnpackDeadlineMilliseconds + 20'000);
     EXPECT_EQ(Window().Label(), c.label);
     const std::vector<std::string> commands = Commands();
     EXPECT_EQ(std::count(commands.begin(), commands.end(), "delete A"), c.deleteRequests);
@@ -257,9 +258,10 @@ TEST_F(Restore, TheUnpackNoticeIsAwaitedThreeMinutes)
 {
     Console().RestoreSettings().sendNotice = false;
     RunRestore({Write("B.opi", SmallArchive("B"))});
-    projects.AdvanceMilliseconds(175'000);
+    constexpr std::uint64_t kLastSeconds = 5'000;
+    projects.AdvanceMilliseconds(CardTiming::kUnpackDeadlineMilliseconds - kLastSeconds);
     EXPECT_EQ(Data().State(), CProjectManagerData::kRestore);
-    projects.AdvanceMilliseconds(5'000);
+    projects.AdvanceMilliseconds(kLastSeconds);
     EXPECT_EQ(Window().Label(), kTimedOut);
     EXPECT_EQ(Data().State(), 0);
     EXPECT_TRUE(Sent(0x16).empty()) << "a project sent whole is not deleted";

@@ -17,9 +17,15 @@
 #include "projects/CProjectManager.h"
 #include "projects/CProjectManagerData.h"
 #include "projects/CUploadJob.h"
+#include "projects/CardTiming.h"
 #include "tests/projects/OneConsoleFixture.h"
 
 namespace {
+
+// Long enough for every time-out a transfer answers by asking again, and
+// the one that ends it.
+constexpr std::uint64_t kPastTheLastTimeout =
+    (CFileTransferJob::kMaxTransferTimeouts + 2) * CardTiming::kReplyDeadlineMilliseconds;
 
 struct CFinished
 {
@@ -221,7 +227,7 @@ TEST_F(SingleFileTransfer, DownloadFailuresEndFailedWithTheConsoleIdle)
     Console().ClearLog();
     id = Manager().DownloadFile(Token(), "SONG A/memo.txt", Local("b"));
     Feed(DataPacket(0, Pattern(20)));
-    projects.AdvanceMilliseconds(2000);
+    projects.AdvanceMilliseconds(kPastTheLastTimeout);
     const std::vector<CHostStatus> statuses = {{0, 0, "no error"}, {0, 1, "no error"}, {0, 1, "no error"},
                                                {0, 1, "no error"}, {0, 1, "no error"}, {0, 8, "Timeout"}};
     EXPECT_EQ(HostStatuses(), statuses);
@@ -383,10 +389,11 @@ TEST_F(SingleFileTransfer, UploadFailuresEndFailedWithTheConsoleIdle)
         {"error at the end", [&] { start(); Feed(Ready()); Feed(Status(0, 0)); Feed(Status(1, 0));
                                    Feed(Status(2, 5)); }, {}},
         {"refused request", [&] { Console().AddFault({CFaultRule::EKind::kBusy, 'S', 1}); start(); }, {}},
-        {"no 'R'", [&] { start(); projects.AdvanceMilliseconds(3000); }, {{0, 8, "Timeout"}}},
-        {"no ack", [&] { start(); Feed(Ready()); projects.AdvanceMilliseconds(3000); }, {{0, 8, "Timeout"}}},
+        {"no 'R'", [&] { start(); projects.AdvanceMilliseconds(kPastTheLastTimeout); }, {{0, 8, "Timeout"}}},
+        {"no ack", [&] { start(); Feed(Ready()); projects.AdvanceMilliseconds(kPastTheLastTimeout); },
+         {{0, 8, "Timeout"}}},
         {"silent console", [&] { Console().AddFault({CFaultRule::EKind::kSilent, kAnyReply, 1}); start();
-                                 projects.AdvanceMilliseconds(3000); }, {{0, 8, "Timeout"}}},
+                                 projects.AdvanceMilliseconds(kPastTheLastTimeout); }, {{0, 8, "Timeout"}}},
     };
     int expected = Manager().UploadFile(Token(), "SONG A/none", Local("none")) + 1;
     projects.Pump();
@@ -410,7 +417,7 @@ TEST_F(SingleFileTransfer, UploadResendsOnNakWaitsOnBusyAndMissingLocalFileSends
     ASSERT_EQ(Sent(HostCommand::kDataPacket).size(), 2u);
     EXPECT_EQ(Sent(HostCommand::kDataPacket)[1], Sent(HostCommand::kDataPacket)[0]);
     Feed(Status(0, 2));
-    projects.AdvanceMilliseconds(4900);
+    projects.AdvanceMilliseconds(CardTiming::kBusyDeadlineMilliseconds - CProjectHarness::kTickMilliseconds);
     EXPECT_EQ(Sent(HostCommand::kDataPacket).size(), 2u) << "busy waits 5 s";
     Feed(Status(0, 0));
     Feed(Status(1, 0));

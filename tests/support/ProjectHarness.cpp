@@ -58,8 +58,8 @@ void CProjectHarness::Pump()
 
 void CProjectHarness::AdvanceMilliseconds(std::uint64_t milliseconds)
 {
-    for (std::uint64_t done = 0; done < milliseconds; done += CLinkHarness::kTickMicroseconds / 1000) {
-        m_link.AdvanceMilliseconds(CLinkHarness::kTickMicroseconds / 1000);
+    for (std::uint64_t done = 0; done < milliseconds; done += kTickMilliseconds) {
+        m_link.AdvanceMilliseconds(kTickMilliseconds);
         Pump();
     }
 }

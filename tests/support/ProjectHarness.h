@@ -20,6 +20,10 @@ class CProjectManagerData;
 class CProjectHarness
 {
 public:
+    // The fake clock's step: the manager looks at its deadlines once a tick,
+    // so a deadline is acted on at the first tick past it.
+    static constexpr std::uint64_t kTickMilliseconds = CLinkHarness::kTickMicroseconds / 1000;
+
     CProjectHarness();
     ~CProjectHarness();
     CProjectHarness(const CProjectHarness&) = delete;
