@@ -326,10 +326,10 @@ void CFirmwareReceiver::SetError(int code, int newState, bool fromConsole)
         m_progress->EnableCancel(true);
 }
 
-void CFirmwareReceiver::Arm(std::uint64_t timeout)
+void CFirmwareReceiver::Arm(std::uint64_t milliseconds)
 {
     m_waiting = true;
-    m_deadline = GetMicroseconds() + timeout;
+    m_deadline = GetMicroseconds() + milliseconds * 1000;
 }
 
 // ---- events ----

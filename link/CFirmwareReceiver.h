@@ -86,11 +86,12 @@ std::string MakeProtocolText(const std::string& text);
 class CFirmwareReceiver : public CEventReceiver
 {
 public:
-    static constexpr std::uint64_t kVersionTimeout = 20'000'000; // microseconds
-    static constexpr std::uint64_t kStartTimeout = 5'000'000;
-    static constexpr std::uint64_t kPacketTimeout = 20'000'000;
-    static constexpr std::uint64_t kBurnTimeout = 20'000'000;
-    static constexpr std::uint64_t kPingTimeout = 5'000'000;
+    // How long each step waits for the target's answer.
+    static constexpr std::uint64_t kVersionDeadlineMilliseconds = 20'000;
+    static constexpr std::uint64_t kStartDeadlineMilliseconds = 5'000;
+    static constexpr std::uint64_t kPacketDeadlineMilliseconds = 20'000;
+    static constexpr std::uint64_t kBurnDeadlineMilliseconds = 20'000;
+    static constexpr std::uint64_t kPingDeadlineMilliseconds = 5'000;
     static constexpr std::uint8_t kPingByte = 0xFE;
     static constexpr std::uint8_t kNoPacket = 255;
     // Replies the console may send for one thing before the host gives up.
@@ -153,7 +154,8 @@ private:
     void SetState(int state);
     void SetError(int code, int newState, bool fromConsole);
     int VerifyLayouts();
-    void Arm(std::uint64_t timeout);
+    // The awaited answer is overdue `milliseconds` from now.
+    void Arm(std::uint64_t milliseconds);
 
     void OnTick(std::uint64_t now);
     void OnTimeout();

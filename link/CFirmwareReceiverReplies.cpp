@@ -228,7 +228,7 @@ void CFirmwareReceiver::OnBurnProgress(std::uint8_t percent)
     if (percent <= m_lastBurnPercent)
         return;
     m_lastBurnPercent = percent;
-    Arm(kBurnTimeout);
+    Arm(kBurnDeadlineMilliseconds);
     if (percent < kFullBurn) {
         if (m_progress)
             m_progress->SetProgress(50.0f + static_cast<float>(percent) / 2.0f);

@@ -93,7 +93,7 @@ void CFirmwareReceiver::SendVersionRequest()
                                     FirmwareCommand::kVersionRequest, kAskBootLoaderVersion,
                                     0x01, 0x02, 0x03, 0x04, 0x04, FrameByte::kSysExEnd};
     Send(request, static_cast<int>(sizeof request));
-    Arm(kVersionTimeout);
+    Arm(kVersionDeadlineMilliseconds);
 }
 
 void CFirmwareReceiver::SendStart()
@@ -113,7 +113,7 @@ void CFirmwareReceiver::SendStart()
     }
     start.push_back(FrameByte::kSysExEnd);
     Send(start.data(), static_cast<int>(start.size()));
-    Arm(kStartTimeout);
+    Arm(kStartDeadlineMilliseconds);
 }
 
 void CFirmwareReceiver::SendDataPacket()
@@ -144,7 +144,7 @@ void CFirmwareReceiver::SendDataPacket()
         return;
     }
     Send(m_packet.data(), m_packetLength);
-    Arm(kPacketTimeout);
+    Arm(kPacketDeadlineMilliseconds);
 }
 
 void CFirmwareReceiver::SendBurn()
@@ -154,7 +154,7 @@ void CFirmwareReceiver::SendBurn()
     EncodeValue16(m_crc, burn + kHeaderLength);
     burn[8] = FrameByte::kSysExEnd;
     Send(burn, static_cast<int>(sizeof burn));
-    Arm(kBurnTimeout);
+    Arm(kBurnDeadlineMilliseconds);
 }
 
 void CFirmwareReceiver::SendErrorReport(int code, const std::string& text)
@@ -187,5 +187,5 @@ void CFirmwareReceiver::SendPing()
     // Active sensing, as one byte.
     const std::uint8_t ping = kPingByte;
     Send(&ping, 1);
-    Arm(kPingTimeout);
+    Arm(kPingDeadlineMilliseconds);
 }

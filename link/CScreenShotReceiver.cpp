@@ -139,7 +139,7 @@ void CScreenShotReceiver::OnTick(std::uint64_t now)
 {
     if (m_progress->IsCancelled())
         Finish(EEnd::kHidden);
-    else if (now > m_lastHeard + kSilenceTimeout)
+    else if (now > m_lastHeard + kSilenceDeadlineMilliseconds * 1000)
         Finish(EEnd::kFailed);  // a console that went quiet sends no end of file
 }
 

@@ -64,7 +64,7 @@ public:
     static constexpr const char* kFailedLabel = "Screen shot failed.";
     static constexpr const char* kCloseButton = "Close";
     // A capture with no dump message from the target for this long has failed.
-    static constexpr std::uint64_t kSilenceTimeout = 2'000'000;
+    static constexpr std::uint64_t kSilenceDeadlineMilliseconds = 2'000;
 
     // Registers for MIDI input (class 3) and ticks (class 2) on the queue.
     // The progress display is not owned and must outlive the receiver.

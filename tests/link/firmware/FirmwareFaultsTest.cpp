@@ -25,15 +25,21 @@ struct StepCase
     EFirmwareStep step;
     std::uint8_t replyCommand; // what the console answers at that step
     int state;                 // the host's state while it waits there
-    std::uint64_t timeoutMs;   // the step's time-out
+    std::uint64_t deadlineMilliseconds; // the step's wait for the answer
 };
 
 const StepCase kSteps[] = {
-    {"version", EFirmwareStep::kVersion, FirmwareCommand::kVersionReply, FirmwareState::kVersionAsked, 20'000},
-    {"start", EFirmwareStep::kStart, FirmwareCommand::kReady, FirmwareState::kWaitingReady, 5'000},
-    {"packet", EFirmwareStep::kPacket, FirmwareCommand::kAcknowledged, FirmwareState::kDownloading, 20'000},
-    {"burn", EFirmwareStep::kBurn, FirmwareCommand::kBurnProgress, FirmwareState::kBurning, 20'000},
+    {"version", EFirmwareStep::kVersion, FirmwareCommand::kVersionReply, FirmwareState::kVersionAsked,
+     CFirmwareReceiver::kVersionDeadlineMilliseconds},
+    {"start", EFirmwareStep::kStart, FirmwareCommand::kReady, FirmwareState::kWaitingReady,
+     CFirmwareReceiver::kStartDeadlineMilliseconds},
+    {"packet", EFirmwareStep::kPacket, FirmwareCommand::kAcknowledged, FirmwareState::kDownloading,
+     CFirmwareReceiver::kPacketDeadlineMilliseconds},
+    {"burn", EFirmwareStep::kBurn, FirmwareCommand::kBurnProgress, FirmwareState::kBurning,
+     CFirmwareReceiver::kBurnDeadlineMilliseconds},
 };
+// What a run may take beyond its waits.
+constexpr std::uint64_t kSlackMilliseconds = 1'000;
 
 bool ReportsToConsole(int state) { return state >= FirmwareState::kWaitingReady && state <= FirmwareState::kBurning; }
 
@@ -63,9 +69,10 @@ TEST_F(FirmwareFaults, SilenceAtEachStepPingsRestartsThenTimesOut)
         CFirmwareRun run;
         ASSERT_TRUE(run.StartWith({}, {{CFaultRule::EKind::kDrop, kReplyKey(c.replyCommand), 0}}));
         const std::uint64_t spent = run.RunToEnd();
-        // Two waits at the step, the ping's 5 s, and what the restart took.
-        EXPECT_GE(spent, 2 * c.timeoutMs + 5'000);
-        EXPECT_LE(spent, 2 * c.timeoutMs + 5'000 + 1'000);
+        // Two waits at the step, the ping's, and what the restart took.
+        EXPECT_GE(spent, 2 * c.deadlineMilliseconds + CFirmwareReceiver::kPingDeadlineMilliseconds);
+        EXPECT_LE(spent,
+                  2 * c.deadlineMilliseconds + CFirmwareReceiver::kPingDeadlineMilliseconds + kSlackMilliseconds);
         run.ExpectFailed("Protocol timed out.");
         EXPECT_EQ(run.PingsSent(), 1);
         EXPECT_EQ(run.SentOf(FirmwareCommand::kVersionRequest).size(), 2u);
@@ -373,7 +380,8 @@ TEST_F(FirmwareFaults, ConsoleVanishes)
         CFirmwareRun run;
         ASSERT_TRUE(run.StartWith({}, {{CFaultRule::EKind::kVanish, kReplyKey(command), 2}}));
         const std::uint64_t spent = run.RunToEnd();
-        EXPECT_LE(spent, 20'000u + 5'000 + 20'000 + 1'000);
+        EXPECT_LE(spent, CFirmwareReceiver::kPacketDeadlineMilliseconds + CFirmwareReceiver::kPingDeadlineMilliseconds
+                             + CFirmwareReceiver::kVersionDeadlineMilliseconds + kSlackMilliseconds);
         run.ExpectFailed("Protocol timed out.");
         EXPECT_TRUE(run.Console().HasVanished());
         EXPECT_EQ(run.m_harness.BadFrameCount(), 0);
@@ -391,7 +399,8 @@ TEST_F(FirmwareFaults, RepeatedBurnPercentageCannotHoldTheUpdate)
     Begin(config);
     const std::uint64_t spent = RunToEnd(600'000);
     ExpectFailed("Protocol timed out.");
-    EXPECT_LE(spent, 2 * 20'000u + 5'000 + 1'000);
+    EXPECT_LE(spent, 2 * CFirmwareReceiver::kBurnDeadlineMilliseconds + CFirmwareReceiver::kPingDeadlineMilliseconds
+                         + kSlackMilliseconds);
     ExpectReport(FirmwareError::kTimedOut);
     EXPECT_FLOAT_EQ(Percentages().back(), 70.0f);
     ExpectCleanFrames();

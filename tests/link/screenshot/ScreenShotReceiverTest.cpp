@@ -297,10 +297,12 @@ TEST_F(ScreenShot, AConsoleThatGoesQuietFailsTheCaptureAfterTwoSeconds)
         Screen().faultPacket = 2;
         progress.Clear();
         receiver->StartCapture(Path());
-        link.AdvanceMilliseconds(c.quietFromMs + 1800);
+        constexpr std::uint64_t kSilence = CScreenShotReceiver::kSilenceDeadlineMilliseconds;
+        constexpr std::uint64_t kMargin = 200;
+        link.AdvanceMilliseconds(c.quietFromMs + kSilence - kMargin);
         ASSERT_FALSE(receiver->IsIdle()) << "still within the 2 s";
         EXPECT_EQ(progress.Label(), "Taking a screen shot from the mixer...");
-        link.AdvanceMilliseconds(400);
+        link.AdvanceMilliseconds(2 * kMargin);
         EXPECT_TRUE(receiver->IsIdle());
         EXPECT_TRUE(progress.IsVisible());
         EXPECT_EQ(progress.Label(), "Screen shot failed.");
