@@ -17,7 +17,6 @@ constexpr std::size_t MTimeOffset = 136;
 constexpr std::size_t MTimeWidth = 12;
 constexpr std::size_t ChecksumOffset = 148;
 constexpr std::size_t ChecksumWidth = 8;
-constexpr std::size_t TypeFlagOffset = 156;
 constexpr std::size_t MagicOffset = 257;
 constexpr std::size_t UNameOffset = 265;
 constexpr std::size_t GNameOffset = 297;

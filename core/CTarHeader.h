@@ -18,6 +18,8 @@ public:
     static constexpr std::size_t PrefixWidth = 155;
     // The longest path the name and prefix fields can hold together.
     static constexpr std::size_t MaxPathLength = PrefixWidth + 1 + NameWidth;
+    // Where the member's type ('0' a file, '5' a folder, ...) stands.
+    static constexpr std::size_t TypeFlagOffset = 156;
 
     using Block = std::array<char, BlockSize>;
 

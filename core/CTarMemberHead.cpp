@@ -80,10 +80,13 @@ CTarMemberHead CTarMemberHead::Read(std::span<const char> bytes)
     return head;
 }
 
+bool CTarMemberHead::OpensLongName(std::span<const char> bytes)
+{
+    return bytes.size() > CTarHeader::TypeFlagOffset && bytes[CTarHeader::TypeFlagOffset] == kLongNameType;
+}
+
 std::size_t CTarMemberHead::HeadSize(std::span<const char> received)
 {
-    if (received.size() < kBlock)
-        return kBlock;
     const CTarMemberHead head = Read(received);
     if (head.kind == EKind::kNeedMore)
         return head.size;

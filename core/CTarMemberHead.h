@@ -36,6 +36,9 @@ struct CTarMemberHead
 
     // The head at the start of `bytes`.
     static CTarMemberHead Read(std::span<const char> bytes);
+    // Whether the bytes that open a member (as far as its header's type
+    // flag) begin a long-name member; false while they are too few to tell.
+    static bool OpensLongName(std::span<const char> bytes);
     // How many bytes of a member, received from its start (`received`), its
     // head takes: a block until one has come, then what Read needs; never
     // more than kMaxLongName and two blocks.

@@ -18,6 +18,7 @@
 #include "projects/CProjectHost.h"
 #include "projects/CProjectManager.h"
 #include "projects/CProjectManagerData.h"
+#include "projects/CardPacket.h"
 #include "projects/CardStatus.h"
 #include "projects/CardTiming.h"
 
@@ -29,9 +30,6 @@ constexpr std::uint8_t kTransferModeStart = 1;
 constexpr std::uint8_t kTransferModeEnd = 0;
 
 constexpr std::uint64_t kBlock = 512;
-// A long-name member's type, at this offset of its header.
-constexpr std::size_t kTypeFlagOffset = 156;
-constexpr std::uint8_t kLongNameType = 'L';
 constexpr float kFirstProjectPercent = 10;
 constexpr float kDonePercent = 100;
 // Shown again in full after the window was cancelled.
@@ -39,9 +37,6 @@ constexpr float kNoPercentShown = 1234;
 
 const char* const kCommunicationsError = "Communications error.  Check connection with mixer.";
 const char* const kCanceled = "Canceled Project Backup";
-
-// Packet numbers are 7-bit and wrap from 127 to 0.
-std::uint8_t NextPacketNumber(std::uint8_t packet) { return static_cast<std::uint8_t>((packet + 1) & 0x7F); }
 
 } // namespace
 
@@ -263,7 +258,7 @@ void CBackupJob::OnFileEnd(const CCardReply& reply)
         return;
     // Only the end that follows this file's last packet ends it; one sent
     // again, or the previous file's coming late, is acknowledged and no more.
-    if (!m_lastWrittenPacket || packet != NextPacketNumber(*m_lastWrittenPacket))
+    if (!m_lastWrittenPacket || packet != CardPacket::Next(*m_lastWrittenPacket))
         return;
     if (!IsMemberWhole()) {
         Fail("Backup error: incomplete file " + m_cardFilePath);
@@ -299,7 +294,7 @@ bool CBackupJob::IsConflictingRepeat(std::uint8_t packet, int count) const
 bool CBackupJob::IsNextPacketOfFile(std::uint8_t packet, const std::vector<std::uint8_t>& bytes, int count) const
 {
     if (m_lastWrittenPacket)
-        return packet == NextPacketNumber(*m_lastWrittenPacket);
+        return packet == CardPacket::Next(*m_lastWrittenPacket);
     return packet == 0 && OpensThisFilesMember(bytes, count);
 }
 
@@ -307,7 +302,8 @@ bool CBackupJob::OpensThisFilesMember(const std::vector<std::uint8_t>& bytes, in
 {
     // A path too long for the header comes first in a long-name member: the
     // path is checked with the member whole, at its end.
-    if (static_cast<std::size_t>(count) > kTypeFlagOffset && bytes[kTypeFlagOffset] == kLongNameType)
+    if (CTarMemberHead::OpensLongName(
+            std::span<const char>(reinterpret_cast<const char*>(bytes.data()), static_cast<std::size_t>(count))))
         return true;
     // The member's name field opens its first packet: the tail of the card
     // path asked for ("/" after a folder).

@@ -9,20 +9,13 @@
 #include "link/FrameCodec.h"
 #include "projects/CCardReply.h"
 #include "projects/CProjectManagerData.h"
+#include "projects/CardPacket.h"
 #include "projects/CardStatus.h"
 #include "projects/CardTiming.h"
 
 namespace {
 
 using namespace CardReplyField;
-
-constexpr std::uint8_t kPacketNumbers = 128;
-
-std::uint8_t NextPacket(std::uint8_t packet) { return static_cast<std::uint8_t>((packet + 1) % kPacketNumbers); }
-std::uint8_t PreviousPacket(std::uint8_t packet)
-{
-    return static_cast<std::uint8_t>((packet + kPacketNumbers - 1) % kPacketNumbers);
-}
 
 } // namespace
 
@@ -66,7 +59,7 @@ bool CDownloadJob::OnReply(const CCardReply& reply)
 
 bool CDownloadJob::HasPackets() const { return m_expectedPacket != 0 || m_file.pos() != 0; }
 
-std::uint8_t CDownloadJob::LastPacket() const { return HasPackets() ? PreviousPacket(m_expectedPacket) : 0; }
+std::uint8_t CDownloadJob::LastPacket() const { return HasPackets() ? CardPacket::Previous(m_expectedPacket) : 0; }
 
 std::span<const char> CDownloadJob::Head() const
 {
@@ -158,7 +151,7 @@ void CDownloadJob::OnDownloadData(const CCardReply& reply)
         return;
     }
     m_lastBytes = std::move(bytes);
-    m_expectedPacket = NextPacket(packet);
+    m_expectedPacket = CardPacket::Next(packet);
     communicator.SendStatusReply(token, packet, CardStatus::kNoError, HostStatusText::kNoError);
 }
 

@@ -15,6 +15,7 @@
 #include "projects/CProjectHost.h"
 #include "projects/CProjectManager.h"
 #include "projects/CProjectManagerData.h"
+#include "projects/CardPacket.h"
 #include "projects/CardStatus.h"
 #include "projects/CardTiming.h"
 #include "projects/RestoreArchive.h"
@@ -27,7 +28,6 @@ constexpr std::uint8_t kTransferModeEnd = 0;
 using namespace CardReplyField;
 // 'R': the sequence, then the console's 5-byte ready value.
 constexpr int kReadyValueOffset = 7;
-constexpr int kPacketNumbers = 128;
 constexpr float kStartPercent = 10;
 constexpr float kArchivesPercent = 100 - kStartPercent;
 
@@ -128,7 +128,7 @@ void CRestoreJob::OnPacketStatus(int packet, int code)
             return;
         // The acknowledgement of the packet before, repeated: that packet is
         // acknowledged already.
-        if (packet == (m_packet + kPacketNumbers - 1) % kPacketNumbers)
+        if (packet == CardPacket::Previous(m_packet))
             return;
         if (packet != m_packet) {
             SendStatus(m_packet, CardStatus::kUnexpectedMessage, HostStatusText::kPacketNumberUnmatched);
@@ -147,7 +147,7 @@ void CRestoreJob::OnPacketStatus(int packet, int code)
         }
         if (CJobProgress* window = Progress(); window && window->IsCancelled())
             return; // Cancel polling aborts
-        m_packet = static_cast<std::uint8_t>((m_packet + 1) % kPacketNumbers);
+        m_packet = CardPacket::Next(m_packet);
         m_resends = 0;
         if (m_state == kSending)
             SendNextPacket();

@@ -7,6 +7,7 @@
 #include "link/FrameCodec.h"
 #include "projects/CCardReply.h"
 #include "projects/CProjectManagerData.h"
+#include "projects/CardPacket.h"
 #include "projects/CardStatus.h"
 #include "projects/CardTiming.h"
 
@@ -18,9 +19,6 @@ using namespace CardReplyField;
 constexpr int kUploadChunk = 256;
 constexpr std::uint8_t kUploadOption1 = 1;
 constexpr std::uint8_t kUploadOption2 = 0;
-constexpr std::uint8_t kPacketNumbers = 128;
-
-std::uint8_t NextPacket(std::uint8_t packet) { return static_cast<std::uint8_t>((packet + 1) % kPacketNumbers); }
 
 } // namespace
 
@@ -107,7 +105,7 @@ void CUploadJob::OnUploadStatus(const CCardReply& reply)
         return;
     }
     m_timeouts = 0;
-    m_packet = NextPacket(m_packet);
+    m_packet = CardPacket::Next(m_packet);
     SendUploadPacket();
 }
 

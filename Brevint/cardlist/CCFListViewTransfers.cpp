@@ -24,8 +24,6 @@
 namespace
 {
 const QString kArchiveSuffix = QStringLiteral(".opi");
-// Skipped when a memo is read back: the header the console sends first.
-constexpr qint64 kMemoHeaderBytes = static_cast<qint64>(CTarHeader::BlockSize);
 // "0666" through the mode helper.
 constexpr unsigned kMemoModeFlags = 164;
 
@@ -232,9 +230,8 @@ void CCFListView::readDownloadedMemo()
         endMemo();
         return;
     }
-    // The memo's data follow its member's head.
-    const QByteArray start = file.read(static_cast<qint64>(CTarMemberHead::kMaxLongName) + 2 * kMemoHeaderBytes);
-    file.seek(static_cast<qint64>(CTarMemberHead::HeadSize(std::span<const char>(start.constData(), start.size()))));
+    // The memo's data follow its member's head, which Read steps over.
+    CTarMemberHead::Read(file);
     QByteArray bytes = file.read(CEditMemoDialog::kMaxMemoBytes);
     file.close();
     m_memoFile.reset();
