@@ -66,9 +66,17 @@ int CMidiOutputDevice::SendLong(CMidiBufferHeader* header)
             m_queueHead = header;
         m_queueTail = header;
         first = m_queueHead == header;
+        // Claimed in the same step as it was queued, so a writer that wakes
+        // now (a spurious wake, or one just started) leaves it to this thread.
+        m_offeredAtOnce = first;
     }
-    if (first && WriteAtOnce(header))
-        return kMidiOk;
+    if (first) {
+        const bool sent = WriteAtOnce(header);
+        std::lock_guard lock(m_mutex);
+        m_offeredAtOnce = false;
+        if (sent && !m_queueHead)
+            return kMidiOk;
+    }
     m_wake.notify_all();
     return kMidiOk;
 }
@@ -179,7 +187,7 @@ void CMidiOutputDevice::WriterLoop()
         {
             std::unique_lock lock(m_mutex);
             m_wake.wait(lock, [this] {
-                return m_closing || m_queueHead || (m_lost && !m_lostReported);
+                return m_closing || (m_queueHead && !m_offeredAtOnce) || (m_lost && !m_lostReported);
             });
             if (m_closing)
                 return;

@@ -112,6 +112,9 @@ private:
     std::atomic<bool> m_lost{false};
     std::atomic<bool> m_stalled{false};  // lost because a write timed out: the notice says stalled
     bool m_lostReported = false;
+    // A sender is offering the buffer it queued first to the device on its own
+    // thread: the writer thread waits until it is taken or left.
+    bool m_offeredAtOnce = false;
     std::chrono::steady_clock::time_point m_writeDeadline{};  // writer only
     std::size_t m_headWritten = 0;  // under m_writeMutex: bytes of the oldest queued buffer already written
 };

@@ -64,7 +64,7 @@ std::vector<std::uint8_t> LoopbackSocketServer::Receive(std::size_t count, std::
         pollfd fd{m_connection, POLLIN, 0};
         if (left.count() <= 0 || ::poll(&fd, 1, static_cast<int>(left.count())) <= 0)
             break;
-        std::uint8_t buffer[4096];
+        std::uint8_t buffer[64 * 1024];
         const ssize_t n = ::recv(m_connection, buffer, std::min(sizeof(buffer), count - bytes.size()), 0);
         if (n <= 0)
             break;
