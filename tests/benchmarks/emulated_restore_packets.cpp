@@ -10,6 +10,7 @@
 
 #include "link/FrameCodec.h"
 #include "tests/support/EmulatedConsole.h"
+#include "tests/support/HostCardFrame.h"
 #include "tests/support/ProjectArchiveBytes.h"
 
 namespace {
@@ -18,16 +19,6 @@ constexpr std::uint8_t kSequence = 1;
 constexpr std::size_t kPacketBytes = 256;
 constexpr std::size_t kMiB = std::size_t{1} << 20;
 
-Bytes CardFrame(std::uint8_t command, Bytes body)
-{
-    Bytes f{0xF0, 0x4E, 0x7F, 0x21, 0x00, command};
-    f.insert(f.end(), body.begin(), body.end());
-    f.push_back(0);
-    f.push_back(0xF7);
-    StoreFrameChecksum(f.data(), static_cast<int>(f.size()));
-    return f;
-}
-
 Bytes DataPacket(std::uint8_t number, const std::uint8_t* data, std::size_t count)
 {
     Bytes body{kSequence, number, 0, 0, 0, 0, 0};
@@ -35,14 +26,14 @@ Bytes DataPacket(std::uint8_t number, const std::uint8_t* data, std::size_t coun
     const int length = Pack7Bit(data, packed.data(), static_cast<int>(count));
     EncodeValue32(static_cast<std::uint32_t>(length), body.data() + 2);
     body.insert(body.end(), packed.begin(), packed.begin() + length);
-    return CardFrame(0x54, body);
+    return HostCardFrame(0x54, body);
 }
 
 // A console in a transfer session whose restore has begun.
 void BeginRestore(CEmulatedConsole& console)
 {
-    console.Receive(CardFrame(0x14, {1}), 0);
-    console.Receive(CardFrame(0x12, {kSequence, 0}), 0);
+    console.Receive(HostCardFrame(0x14, {1}), 0);
+    console.Receive(HostCardFrame(0x12, {kSequence, 0}), 0);
     console.TakeReplies(0);
 }
 
@@ -98,7 +89,7 @@ void BM_EndOfData(benchmark::State& state)
         BeginRestore(console);
         std::uint8_t number = 0;
         const bool fed = Feed(console, archive, number);
-        const Bytes end = CardFrame(0x55, {kSequence, number});
+        const Bytes end = HostCardFrame(0x55, {kSequence, number});
         state.ResumeTiming();
         console.Receive(end, 0);
         const std::vector<Bytes> replies = console.TakeReplies(0);

@@ -10,6 +10,7 @@
 #include "projects/CProjectManager.h"
 #include "projects/CProjectManagerData.h"
 #include "tests/projects/OneConsoleFixture.h"
+#include "tests/support/HostCardFrame.h"
 
 namespace {
 
@@ -23,23 +24,11 @@ CEmulatedConsoleConfig ThreeProjects(CEmulatedConsoleConfig config = {})
     return config;
 }
 
-// A host frame F0 4E 7F 21 00 command data... cs F7.
-Bytes HostFrame(std::uint8_t command, Bytes data)
-{
-    Bytes frame{0xF0, 0x4E, 0x7F, 0x21, 0x00, command};
-    for (const std::uint8_t byte : data)
-        frame.push_back(byte);
-    frame.push_back(0);
-    frame.push_back(0xF7);
-    StoreFrameChecksum(frame.data(), static_cast<int>(frame.size()));
-    return frame;
-}
-
 Bytes EntryRequest(std::uint32_t index)
 {
     Bytes data{0x00, 0x00, 0, 0, 0, 0, 0};
     EncodeValue32(index, data.data() + 2);
-    return HostFrame(0x04, data);
+    return HostCardFrame(0x04, data);
 }
 
 class CardExchange : public OneConsoleFixture
@@ -64,13 +53,13 @@ TEST_F(CardExchange, VR2200CardOfThreeProjectsIsReadInOrder)
         frames.push_back(f.bytes);
     const std::vector<Bytes> expected = {
         {0xF0, 0x4E, 0x7F, 0x21, 0x00, 0x02, 0x00, 0x12, 0xF7},
-        HostFrame(0x02, {0x01}),
-        HostFrame(0x02, {0x02}),
+        HostCardFrame(0x02, {0x01}),
+        HostCardFrame(0x02, {0x02}),
         {0xF0, 0x4E, 0x7F, 0x21, 0x00, 0x03, 0x00, 0x00, 0x13, 0xF7},
         EntryRequest(0),
         EntryRequest(1),
         EntryRequest(2),
-        HostFrame(0x05, {}),
+        HostCardFrame(0x05, {}),
     };
     EXPECT_EQ(frames, expected);
 

@@ -7,21 +7,12 @@
 
 #include "link/FrameCodec.h"
 #include "tests/support/EmulatedConsole.h"
+#include "tests/support/HostCardFrame.h"
 #include "tests/support/ProjectArchiveBytes.h"
 
 namespace {
 
 constexpr std::uint8_t kSequence = 0x23;
-
-Bytes HostFrame(std::uint8_t command, Bytes data)
-{
-    Bytes frame{0xF0, 0x4E, 0x7F, 0x21, 0x00, command};
-    frame.insert(frame.end(), data.begin(), data.end());
-    frame.push_back(0);
-    frame.push_back(0xF7);
-    StoreFrameChecksum(frame.data(), static_cast<int>(frame.size()));
-    return frame;
-}
 
 Bytes DataFrame(std::uint8_t number, const std::uint8_t* bytes, int count)
 {
@@ -30,7 +21,7 @@ Bytes DataFrame(std::uint8_t number, const std::uint8_t* bytes, int count)
     Bytes data{kSequence, number, 0, 0, 0, 0, 0};
     EncodeValue32(static_cast<std::uint32_t>(packedLength), data.data() + 2);
     data.insert(data.end(), packed.begin(), packed.begin() + packedLength);
-    return HostFrame(0x54, data);
+    return HostCardFrame(0x54, data);
 }
 
 struct CAck
@@ -44,7 +35,7 @@ class FileReceiver : public testing::Test
 {
 protected:
     // A restore comes inside a transfer session.
-    void SetUp() override { Send(HostFrame(0x14, {1})); }
+    void SetUp() override { Send(HostCardFrame(0x14, {1})); }
     std::vector<CAck> Send(const Bytes& frame)
     {
         console.Receive(frame, now);
@@ -57,7 +48,7 @@ protected:
     // the acks of every 'T' and of the 'U'.
     std::vector<CAck> Restore(const Bytes& stream)
     {
-        Send(HostFrame(0x12, {kSequence, 0x00}));
+        Send(HostCardFrame(0x12, {kSequence, 0x00}));
         std::vector<CAck> acks;
         std::uint8_t number = 0;
         for (std::size_t at = 0; at < stream.size(); at += 256, number = (number + 1) % 128) {
@@ -65,7 +56,7 @@ protected:
             for (const CAck& ack : Send(DataFrame(number, stream.data() + at, count)))
                 acks.push_back(ack);
         }
-        for (const CAck& ack : Send(HostFrame(0x55, {kSequence, number})))
+        for (const CAck& ack : Send(HostCardFrame(0x55, {kSequence, number})))
             acks.push_back(ack);
         return acks;
     }
@@ -78,12 +69,12 @@ protected:
 
 TEST_F(FileReceiver, RestoreRequestIsAnsweredWithReadyCarryingItsSequence)
 {
-    Send(HostFrame(0x14, {0}));
-    console.Receive(HostFrame(0x12, {kSequence, 0x00}), now);
+    Send(HostCardFrame(0x14, {0}));
+    console.Receive(HostCardFrame(0x12, {kSequence, 0x00}), now);
     EXPECT_TRUE(console.TakeReplies(now).empty()) << "no session, no 'R'";
 
-    Send(HostFrame(0x14, {1}));
-    console.Receive(HostFrame(0x12, {kSequence, 0x00}), now);
+    Send(HostCardFrame(0x14, {1}));
+    console.Receive(HostCardFrame(0x12, {kSequence, 0x00}), now);
     const std::vector<Bytes> replies = console.TakeReplies(now);
     ASSERT_EQ(replies.size(), 1u);
     EXPECT_EQ(replies[0][5], 'R');
@@ -151,8 +142,8 @@ TEST_F(FileReceiver, FaultsOnAPacket)
     for (const CCase& c : cases) {
         CEmulatedConsole fresh;
         fresh.FileReceiver().SetFaults({c.fault});
-        fresh.Receive(HostFrame(0x14, {1}), now);
-        fresh.Receive(HostFrame(0x12, {kSequence, 0x00}), now);
+        fresh.Receive(HostCardFrame(0x14, {1}), now);
+        fresh.Receive(HostCardFrame(0x12, {kSequence, 0x00}), now);
         fresh.Receive(DataFrame(0, stream.data(), 256), now);
         fresh.TakeReplies(now);
         fresh.Receive(DataFrame(1, stream.data() + 256, 256), now);
@@ -166,8 +157,8 @@ TEST_F(FileReceiver, FaultsOnAPacket)
     // Busy: the ack follows by itself.
     CEmulatedConsole busy;
     busy.FileReceiver().SetFaults({{CFileReceiveFault::EKind::kStatusInstead, 1, 2, 1'000'000}});
-    busy.Receive(HostFrame(0x14, {1}), now);
-    busy.Receive(HostFrame(0x12, {kSequence, 0x00}), now);
+    busy.Receive(HostCardFrame(0x14, {1}), now);
+    busy.Receive(HostCardFrame(0x12, {kSequence, 0x00}), now);
     busy.TakeReplies(now);
     busy.Receive(DataFrame(0, stream.data(), 256), now);
     EXPECT_EQ(busy.TakeReplies(now).size(), 1u);
@@ -179,7 +170,7 @@ TEST_F(FileReceiver, FaultsOnAPacket)
 TEST_F(FileReceiver, WrongNumberFromTheHostIsRefused)
 {
     const Bytes stream = PatternBytes(300);
-    Send(HostFrame(0x12, {kSequence, 0x00}));
+    Send(HostCardFrame(0x12, {kSequence, 0x00}));
     const std::vector<CAck> acks = Send(DataFrame(1, stream.data(), 256));
     ASSERT_EQ(acks.size(), 1u);
     EXPECT_NE(acks[0].code, 0);
@@ -193,7 +184,7 @@ TEST_F(FileReceiver, DeleteAnswersByProject)
         Bytes data{0x00, 0x00};
         data.insert(data.end(), name.begin(), name.end());
         data.push_back(0);
-        return Send(HostFrame(0x16, data)).at(0).code;
+        return Send(HostCardFrame(0x16, data)).at(0).code;
     };
     EXPECT_EQ(deleteCode("Alpha"), 0);
     EXPECT_EQ(deleteCode("Alpha"), 3);

@@ -8,30 +8,21 @@
 #include "core/CTarHeader.h"
 #include "link/FrameCodec.h"
 #include "tests/support/EmulatedConsole.h"
+#include "tests/support/HostCardFrame.h"
 
 namespace {
-
-Bytes HostFrame(std::uint8_t command, Bytes data)
-{
-    Bytes f{0xF0, 0x4E, 0x7F, 0x21, 0x00, command};
-    f.insert(f.end(), data.begin(), data.end());
-    f.push_back(0);
-    f.push_back(0xF7);
-    StoreFrameChecksum(f.data(), static_cast<int>(f.size()));
-    return f;
-}
 
 Bytes FileRequest(std::uint8_t sequence, const std::string& path)
 {
     Bytes data{sequence, 'A'};
     data.insert(data.end(), path.begin(), path.end());
     data.push_back(0);
-    return HostFrame(0x11, data);
+    return HostCardFrame(0x11, data);
 }
 
 Bytes HostStatus(std::uint8_t sequence, std::uint8_t packet, std::uint8_t code)
 {
-    return HostFrame(0x53, {sequence, packet, code, 0});
+    return HostCardFrame(0x53, {sequence, packet, code, 0});
 }
 
 CEmulatedConsoleConfig SongCard()

@@ -4,9 +4,9 @@
 #include "core/CTarHeader.h"
 #include "link/CMixerRegistry.h"
 #include "link/CVRCommunicator.h"
-#include "link/FrameCodec.h"
 #include "projects/CProjectManager.h"
 #include "projects/CProjectManagerData.h"
+#include "tests/support/HostCardFrame.h"
 
 #include <QAction>
 #include <QMenu>
@@ -485,18 +485,6 @@ TEST(MemoMember, CardPathPerModel)
 
 namespace
 {
-// A host card frame with its checksum: F0 4E 7F 21 00, the body, checksum, F7.
-Bytes CardFrame(Bytes body)
-{
-    Bytes frame{0xF0, 0x4E, 0x7F, 0x21, 0x00};
-    for (const std::uint8_t byte : body)
-        frame.push_back(byte);
-    frame.push_back(0);
-    frame.push_back(0xF7);
-    StoreFrameChecksum(frame.data(), static_cast<int>(frame.size()));
-    return frame;
-}
-
 std::vector<Bytes> CardFramesOf(const CEmulatedConsole& console)
 {
     std::vector<Bytes> frames;
@@ -516,13 +504,13 @@ TEST_F(CardList, OneDeleteIsModeOneTheRequestAndModeTwo)
     m_consoles->Pump();
     const std::vector<Bytes> frames = CardFramesOf(Console());
     ASSERT_GE(frames.size(), 3u);
-    Bytes deleteBody{HostCommand::kDelete, 0x00, 0x00};
+    Bytes deleteBody{0x00, 0x00};
     for (const char c : std::string("Live 2007"))
         deleteBody.push_back(static_cast<std::uint8_t>(c));
     deleteBody.push_back(0x00);
-    EXPECT_EQ(frames[0], CardFrame({HostCommand::kTransferMode, 0x01}));
-    EXPECT_EQ(frames[1], CardFrame(deleteBody));
-    EXPECT_EQ(frames[2], CardFrame({HostCommand::kTransferMode, 0x02}));
+    EXPECT_EQ(frames[0], HostCardFrame(HostCommand::kTransferMode, {0x01}));
+    EXPECT_EQ(frames[1], HostCardFrame(HostCommand::kDelete, deleteBody));
+    EXPECT_EQ(frames[2], HostCardFrame(HostCommand::kTransferMode, {0x02}));
     const std::vector<std::string> names = Names();
     EXPECT_EQ(std::count(names.begin(), names.end(), "Live 2007"), 0);
     EXPECT_TRUE(Console().BadFrames().empty());

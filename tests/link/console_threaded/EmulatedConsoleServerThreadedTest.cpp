@@ -24,6 +24,7 @@
 #include "link/VersionMessages.h"
 #include "tests/support/CountingAllocator.h"
 #include "tests/support/EmulatedConsoleServer.h"
+#include "tests/support/HostCardFrame.h"
 #include "tests/support/ProjectArchiveBytes.h"
 
 namespace {
@@ -181,15 +182,6 @@ bool IsCardReply(const Bytes& m, std::uint8_t letter)
 }
 bool IsFirmwareReply(const Bytes& m, std::uint8_t command) { return m.size() > 5 && m[3] == 0x20 && m[4] == command; }
 
-// A card command of the host: F0 4E 7F 21 00 command, the body, checksum, F7.
-Bytes CardFrame(std::uint8_t command, const Bytes& body)
-{
-    Bytes f{0xF0, 0x4E, 0x7F, 0x21, 0x00, command};
-    Append(f, body);
-    Append(f, {0x00, 0xF7});
-    return WithChecksum(f);
-}
-
 Bytes WithPath(Bytes body, const std::string& path)
 {
     Append(body, Bytes(path.begin(), path.end()));
@@ -205,7 +197,7 @@ Bytes DataPacket(std::uint8_t sequence, std::uint8_t number, const std::uint8_t*
     Bytes body{sequence, number};
     Append(body, Value32(static_cast<std::uint32_t>(packed.size())));
     Append(body, packed);
-    return CardFrame(0x54, body);
+    return HostCardFrame(0x54, body);
 }
 
 // The host's side of the card transfers, frame by frame over the socket.
@@ -240,12 +232,12 @@ public:
         }
         if (beforeEnd)
             beforeEnd();
-        return Status(CardFrame(0x55, {kSequence, number})) == std::pair<int, int>{number, 0};
+        return Status(HostCardFrame(0x55, {kSequence, number})) == std::pair<int, int>{number, 0};
     }
     // A single-file upload: the write request, the receive request, the packets.
     bool Upload(const std::string& cardPath, const Bytes& bytes)
     {
-        if (Status(CardFrame(0x13, WithPath({kSequence, 0x00, 1, 0}, cardPath))) != std::pair<int, int>{0, 0})
+        if (Status(HostCardFrame(0x13, WithPath({kSequence, 0x00, 1, 0}, cardPath))) != std::pair<int, int>{0, 0})
             return false;
         if (!Ready())
             return false;
@@ -254,14 +246,14 @@ public:
     // A restore in a transfer session: the archive as it is.
     bool Restore(const Bytes& archive, const std::function<void()>& beforeEnd = {})
     {
-        if (Status(CardFrame(0x14, {1})) != std::pair<int, int>{0, 0} || !Ready())
+        if (Status(HostCardFrame(0x14, {1})) != std::pair<int, int>{0, 0} || !Ready())
             return false;
         return SendPackets(archive, beforeEnd);
     }
     // The listing text of a card folder, its parts put together.
     std::optional<std::string> Listing(const std::string& cardFolder)
     {
-        if (!m_socket.Send(CardFrame(0x10, WithPath({kSequence, 0x00}, cardFolder))))
+        if (!m_socket.Send(HostCardFrame(0x10, WithPath({kSequence, 0x00}, cardFolder))))
             return std::nullopt;
         std::string text;
         while (const std::optional<Bytes> part =
@@ -275,7 +267,7 @@ public:
     // A card file read: the member the console sends, every packet acknowledged.
     std::optional<Bytes> Download(const std::string& cardPath)
     {
-        if (!m_socket.Send(CardFrame(0x11, WithPath({kSequence, 0x00}, cardPath))))
+        if (!m_socket.Send(HostCardFrame(0x11, WithPath({kSequence, 0x00}, cardPath))))
             return std::nullopt;
         Bytes member;
         while (const std::optional<Bytes> reply =
@@ -287,7 +279,7 @@ public:
                 data.resize(static_cast<std::size_t>(Unpack7Bit(reply->data() + 13, data.data(), length)));
                 Append(member, data);
             }
-            if (!m_socket.Send(CardFrame(0x53, {kSequence, number, 0, 0})))
+            if (!m_socket.Send(HostCardFrame(0x53, {kSequence, number, 0, 0})))
                 return std::nullopt;
             if ((*reply)[5] == 'U')
                 return member;
@@ -298,7 +290,7 @@ public:
 private:
     bool Ready()
     {
-        return m_socket.Send(CardFrame(0x12, {kSequence, 0x00}))
+        return m_socket.Send(HostCardFrame(0x12, {kSequence, 0x00}))
                && m_socket.WaitFor([](const Bytes& m) { return IsCardReply(m, 'R'); });
     }
 
