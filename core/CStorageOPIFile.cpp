@@ -1,12 +1,12 @@
 #include "core/CStorageOPIFile.h"
 
+#include "core/CFolderSaveFile.h"
 #include "core/CTarHeader.h"
 #include "core/CTarMemberHead.h"
 #include "core/PortingTime.h"
 #include "core/RegularFile.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <optional>
@@ -88,14 +88,14 @@ class CArchiveWriter
 public:
     explicit CArchiveWriter(const QString& fileName) : m_file(fileName)
     {
-        if (!m_file.open(QIODevice::WriteOnly))
-            throw CStorageOPIFileException("cannot create the new archive");
+        if (!m_file.Open())
+            throw CStorageOPIFileException("cannot create the new archive", m_file.ErrorString());
     }
 
     void Write(const char* data, qint64 size)
     {
-        if (m_file.write(data, size) != size)
-            throw CStorageOPIFileException("cannot write the new archive");
+        if (!m_file.Write(data, size))
+            throw CStorageOPIFileException("cannot write the new archive", m_file.ErrorString());
     }
 
     void WriteZeros(qint64 size)
@@ -114,12 +114,12 @@ public:
 
     void Commit()
     {
-        if (!m_file.commit())
-            throw CStorageOPIFileException("cannot replace the archive");
+        if (!m_file.Commit())
+            throw CStorageOPIFileException("cannot replace the archive", m_file.ErrorString());
     }
 
 private:
-    QSaveFile m_file;
+    CFolderSaveFile m_file;
 };
 
 } // namespace

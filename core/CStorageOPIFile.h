@@ -7,18 +7,27 @@
 #include <cstdint>
 #include <exception>
 #include <string_view>
+#include <utility>
 
 // Thrown by the archive operations. Its text is fixed (callers show their
-// own); the reason says what went wrong, for logs and tests.
+// own); the reason says what went wrong, for logs and tests, and the cause,
+// where the system gave one, why a file could not be written, in the
+// system's words ("No space left on device").
 class CStorageOPIFileException : public std::exception
 {
 public:
-    explicit CStorageOPIFileException(const char* reason = "archive error") noexcept : m_reason(reason) {}
+    explicit CStorageOPIFileException(const char* reason = "archive error", QString cause = {}) noexcept
+        : m_reason(reason)
+        , m_cause(std::move(cause))
+    {
+    }
     const char* what() const noexcept override { return "CStorageOPIFile had an error."; }
     const char* Reason() const noexcept { return m_reason; }
+    const QString& Cause() const noexcept { return m_cause; }
 
 private:
     const char* m_reason; // always a string literal
+    QString m_cause;
 };
 
 struct CTarMemberHead;

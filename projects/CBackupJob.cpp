@@ -37,6 +37,19 @@ constexpr float kNoPercentShown = 1234;
 
 const char* const kCommunicationsError = "Communications error.  Check connection with mixer.";
 const char* const kCanceled = "Canceled Project Backup";
+const char* const kCannotWrite = "Can not write data into file!";
+
+// A run of several projects that ends early says where it stopped and what
+// was left out; empty when nothing came after the current project.
+std::string StoppedAtText(const QStringList& names)
+{
+    if (names.size() < 2)
+        return {};
+    const qsizetype after = names.size() - 1;
+    const QString rest = after == 1 ? QStringLiteral("the project after it was not backed up.")
+                                    : QStringLiteral("the %1 projects after it were not backed up.").arg(after);
+    return QStringLiteral("Stopped at \"%1\": %2").arg(names.first(), rest).toStdString();
+}
 
 } // namespace
 
@@ -129,6 +142,11 @@ void CBackupJob::BeginProject(const QString& name)
         return;
     }
     m_archivePath = m_folder + name + QStringLiteral(".opi");
+    // Said at once, not after the whole project has come.
+    if (!FileNameLengthOf(m_archivePath).Fits()) {
+        Fail(std::string(kCannotWrite) + "\n" + FileNameTooLongText(m_archivePath).toStdString());
+        return;
+    }
     m_copyingLabel = "Copying " + name.toStdString();
     m_copyingLabelShown = false;
     m_cardFolder = CardFolder(m_manager.Registry().MixerModelOf(Token()), name.toStdString());
@@ -232,7 +250,7 @@ void CBackupJob::OnFileData(const CCardReply& reply)
     }
     if (!WriteArchive(reinterpret_cast<const char*>(m_unpacked.data()), count)) {
         SendStatus(packet, CardStatus::kMediaFull, HostStatusText::kCannotWriteData);
-        Fail("Can not write data into file!");
+        Fail(kCannotWrite);
         return;
     }
     m_lastWrittenPacket = packet;
@@ -268,7 +286,7 @@ void CBackupJob::OnFileEnd(const CCardReply& reply)
     if (remainder != 0) {
         const std::vector<char> zeros(kBlock - remainder, 0);
         if (!WriteArchive(zeros.data(), static_cast<std::int64_t>(zeros.size()))) {
-            Fail("Can not write data into file!");
+            Fail(kCannotWrite);
             return;
         }
     }
@@ -347,7 +365,7 @@ void CBackupJob::FinishProject()
 {
     const std::vector<char> endBlocks(2 * kBlock, 0);
     if (!WriteArchive(endBlocks.data(), static_cast<std::int64_t>(endBlocks.size())) || !m_archive->Commit()) {
-        Fail("Can not write data into file!");
+        Fail(kCannotWrite);
         return;
     }
     m_archive.reset();
@@ -420,7 +438,8 @@ void CBackupJob::Fail(const std::string& message)
 {
     if (CJobProgress* progress = Progress()) {
         progress->SetAcknowledgeMode(true);
-        progress->SetLabel(message);
+        const std::string stopped = StoppedAtText(m_names);
+        progress->SetLabel(stopped.empty() ? message : message + "\n" + stopped);
         progress->SetButtonText("OK");
     }
     DiscardArchive();

@@ -9,6 +9,7 @@
 #include <ostream>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "core/CStorageOPIFile.h"
@@ -163,18 +164,23 @@ TEST_F(Backup, AFileWhoseMemberNeverComesRightIsAskedForAsOftenAsALostOne)
 
 // A name whose project file's card path is longer than a file request can
 // carry ends the backup with its text before any archive is made; one whose
-// archive "NAME.opi" is longer than a file name may be (255 bytes) ends when
-// the archive cannot take its name. Either way nothing is asked for again
-// and nothing is left behind. A project with files of short names backs up up to
-// the longest name a file name holds.
+// archive "NAME.opi" is longer than a file name may be (255 bytes) ends at
+// once, before anything is asked for, saying so. Either way nothing is asked
+// for again and nothing is left behind. A project with files of short names
+// backs up up to the longest name a file name holds.
 TEST_F(Backup, NamesTooLongForTheRequestOrForAFileNameEndTheBackup)
 {
     CEmulatedConsoleConfig config = SongCard();
+    const auto tooLongForAFileName = [](int length) {
+        return "Can not write data into file!\n\"" + std::string(static_cast<std::size_t>(length), 'M')
+               + ".opi\" is too long for a file name: " + std::to_string(length + 4) + " bytes, at most 255.";
+    };
     const std::vector<std::pair<std::string, std::string>> names{
         {std::string(237, 'N'), "Backup error: card path too long"},
-        {std::string(255, 'N'), "Backup error: card path too long"},
+        {std::string(251, 'N'), "Backup error: card path too long"},
         {std::string(251, 'M'), "Backup Project completed."},
-        {std::string(252, 'M'), "Can not write data into file!"}};
+        {std::string(252, 'M'), tooLongForAFileName(252)},
+        {std::string(255, 'M'), tooLongForAFileName(255)}};
     for (const auto& [name, text] : names) {
         config.projects.push_back(Song(name));
         if (name[0] == 'M')
@@ -192,8 +198,105 @@ TEST_F(Backup, NamesTooLongForTheRequestOrForAFileNameEndTheBackup)
             EXPECT_EQ(FolderFiles(), QStringList{QString::fromStdString(name) + ".opi"});
             QFile::remove(Archive(QString::fromStdString(name)));
         } else {
+            if (name[0] == 'M') {
+                EXPECT_TRUE(Sent(0x10).empty() && Sent(0x11).empty()) << "nothing is asked for";
+            }
             EXPECT_LE(Sent(0x11).size(), 2u) << "the folder and the memo, each once at most";
             EXPECT_TRUE(FolderFiles().isEmpty());
         }
     }
 }
+
+// Backup All stops at the first project it can not take, as any failure
+// ends a backup; its text says where it stopped and that the projects after
+// it were not backed up. A failure at the last project has nothing to add.
+TEST_F(Backup, BackupAllThatStopsAtAProjectNamesItAndWhatWasLeftOut)
+{
+    const std::string tooLong(237, 'N');
+    CEmulatedConsoleConfig config = SongCard();
+    config.projects.push_back(Song(tooLong));
+    config.projects.push_back(Song("Gamma"));
+    config.projects.push_back(Song("Delta"));
+    Start(config);
+    const QString name = QString::fromStdString(tooLong);
+    const std::string stopped = "Backup error: card path too long\nStopped at \"" + tooLong + "\": ";
+    const std::vector<std::pair<QStringList, std::string>> runs{
+        {{"MYSONG", name, "Gamma", "Delta"}, stopped + "the 2 projects after it were not backed up."},
+        {{"MYSONG", name, "Gamma"}, stopped + "the project after it was not backed up."},
+        {{"MYSONG", name}, "Backup error: card path too long"}};
+    for (const auto& [names, text] : runs) {
+        SCOPED_TRACE(names.join(' ').toStdString().substr(0, 20));
+        Console().ClearLog();
+        Run(names);
+        EXPECT_EQ(Progress().Label(), text);
+        EXPECT_EQ(ModesSent(), (std::vector<int>{1, 0}));
+        EXPECT_EQ(FolderFiles(), QStringList{"MYSONG.opi"});
+        QFile::remove(Archive("MYSONG"));
+    }
+}
+
+// The longest names an archive can have (249 to 255 bytes with ".opi"), backed
+// up again and again over the archive before, or first over a symbolic link
+// at the archive's name: each backup completes and replaces what was at the
+// name; the link is replaced, never written through, and no temporary name
+// is left in the folder.
+struct CRepeatedCase
+{
+    int length;
+    bool overALink;
+};
+
+void PrintTo(const CRepeatedCase& c, std::ostream* out) { *out << c.length << (c.overALink ? " over a link" : ""); }
+
+class BackupRepeated : public Backup, public testing::WithParamInterface<CRepeatedCase>
+{
+};
+
+TEST_P(BackupRepeated, CompletesAgainAndAgainOverWhatIsAtTheArchivesName)
+{
+    const std::string name(static_cast<std::size_t>(GetParam().length), 'R');
+    CEmulatedConsoleConfig config = SongCard();
+    config.projects.push_back(Song(name));
+    config.projects.back().files = {File("memo.txt", 5, 'a')};
+    Start(config);
+    const QString archive = Archive(QString::fromStdString(name));
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath("target.opi");
+    if (GetParam().overALink) {
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("elsewhere");
+        file.close();
+        ASSERT_TRUE(QFile::link(target, archive));
+    }
+    for (int run = 1; run <= 3; ++run) {
+        SCOPED_TRACE(run);
+        Console().ClearLog();
+        Run({QString::fromStdString(name)});
+        EXPECT_EQ(Progress().Label(), "Backup Project completed.");
+        EXPECT_EQ(FolderFiles(), QStringList{QString::fromStdString(name) + ".opi"});
+        EXPECT_FALSE(QFileInfo(archive).isSymLink());
+        CStorageOPIFile opi(archive);
+        ASSERT_TRUE(opi.OpenReadOnly());
+        std::uint64_t memoSize = 0;
+        ASSERT_TRUE(opi.FindMember("memo.txt", &memoSize));
+        EXPECT_EQ(opi.read(static_cast<qint64>(memoSize)), AsBytes(File("memo.txt", 5, 'a').data));
+    }
+    if (GetParam().overALink) {
+        EXPECT_EQ(Contents(target), QByteArray("elsewhere"));
+    }
+}
+
+std::vector<CRepeatedCase> RepeatedCases()
+{
+    std::vector<CRepeatedCase> cases;
+    for (int length = 244; length <= 251; ++length)
+        for (const bool overALink : {false, true})
+            cases.push_back({length, overALink});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, BackupRepeated, testing::ValuesIn(RepeatedCases()),
+                         [](const testing::TestParamInfo<CRepeatedCase>& info) {
+                             return std::to_string(info.param.length) + (info.param.overALink ? "OverALink" : "");
+                         });

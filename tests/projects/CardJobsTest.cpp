@@ -265,7 +265,7 @@ TEST(CardJobs, EveryJobSucceedsWithoutFaults)
 TEST(CardJobs, OperationEndedNoticeEndsTheRunningJob)
 {
     const std::map<ECardJob, std::string> expected = {
-        {ECardJob::kBackupOfTwo, "Backup error"},
+        {ECardJob::kBackupOfTwo, "Backup error\nStopped at \"A\": the project after it was not backed up."},
         {ECardJob::kRestoreOver, "Restore error: operation ended on the mixer\nRemoved and not restored: A"},
         {ECardJob::kRestoreAsNewName, "Restore error: operation ended on the mixer"},
         {ECardJob::kDeleteMany, "Delete error: operation ended on the mixer"},
