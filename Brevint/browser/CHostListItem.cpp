@@ -197,7 +197,9 @@ CHostListItem::ERename CHostListItem::renameOnDisk(const QString& name)
     if (refused != ERename::kDone)
         return refused;
     const QString renamed = pathFor(name);
-    // QDir::rename never replaces an existing file; the check names the reason.
+    // QDir::rename never replaces an existing file; the checks name the reason.
+    if (!FileNameLengthOf(renamed).Fits())
+        return ERename::kTooLong;
     if (QFileInfo::exists(renamed))
         return ERename::kTaken;
     return QDir().rename(old, renamed) ? ERename::kDone : ERename::kFailed;
@@ -214,6 +216,8 @@ QString CHostListItem::refusalText(ERename why, const QString& name) const
                               "restored under this name.")
             .arg(name, CharactersNoMixerHolds(name));
     case ERename::kTaken: return QStringLiteral("\"%1\" already exists.").arg(QFileInfo(renamedPath(name)).fileName());
+    case ERename::kTooLong:
+        return QStringLiteral("Unable to rename \"%1\".\n").arg(text(0)) + FileNameTooLongText(renamedPath(name));
     case ERename::kFailed: return QStringLiteral("Unable to rename \"%1\".").arg(text(0));
     }
     return {};

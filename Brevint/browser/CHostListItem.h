@@ -66,8 +66,9 @@ public:
     void showRootOpen(bool open);
 
     // Why a rename did not happen: kNoProjectName is an archive name that a
-    // mixer could not hold as the name of the project restored from it.
-    enum class ERename { kDone, kRefusedName, kNoProjectName, kTaken, kFailed };
+    // mixer could not hold as the name of the project restored from it,
+    // kTooLong a name longer than a file name in the folder may be.
+    enum class ERename { kDone, kRefusedName, kNoProjectName, kTaken, kTooLong, kFailed };
     // Renames the file or folder in its own folder. The name must be one
     // file name (the house's one check), not begin with ".", and survive
     // 8-bit text; an archive's name must also be a name that a console can

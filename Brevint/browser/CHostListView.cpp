@@ -92,6 +92,20 @@ void WriteArchiveMemo(const QString& path, const QString& memo)
     }
     archive.ReplaceMember(member, memo.toLatin1());
 }
+
+// WriteArchiveMemo, answering why the memo was not written; empty when it was.
+QString SaveArchiveMemo(const QString& path, const QString& memo)
+{
+    try {
+        WriteArchiveMemo(path, memo);
+        return {};
+    } catch (const CStorageOPIFileException& error) {
+        QString text = QStringLiteral("There was an error when writing the memo to the OPI file.");
+        if (!error.Cause().isEmpty())
+            text += QStringLiteral("\n\"%1\" could not be written: %2.").arg(QFileInfo(path).fileName(), error.Cause());
+        return text;
+    }
+}
 } // namespace
 
 CHostListView::CHostListView(QWidget* parent, bool foldersOnly)
@@ -286,14 +300,9 @@ void CHostListView::editSelectedMemo()
     CEditMemoDialog dialog(this);
     dialog.SetPrompt(&prompt(), kMemoTitle);
     dialog.SetMemoText(memo);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    try {
-        WriteArchiveMemo(path, dialog.MemoText());
-    } catch (const CStorageOPIFileException&) {
-        prompt().Tell(CPrompt::EIcon::kWarning, kMemoTitle,
-                      QStringLiteral("There was an error when writing the memo to the OPI file."));
-    }
+    // Written before the editor closes: one that fails stays open with the text.
+    dialog.SetSave([&path](const QString& text) { return SaveArchiveMemo(path, text); });
+    dialog.exec();
 }
 
 // Clicks, popup, keys -----------------------------------------------------

@@ -105,11 +105,14 @@ QString CEditMemoDialog::Refusal(const QString& text)
     return reasons.join(QLatin1Char('\n'));
 }
 
-// Nothing leaves the dialog that the memo would not keep as it is: the user
-// is told why and changes the text still in the editor.
+// Nothing leaves the dialog that the memo would not keep as it is, and the
+// dialog never closes on a text that was not saved: the user is told why and
+// has the text still in the editor.
 void CEditMemoDialog::accept()
 {
-    const QString refusal = Refusal(MemoText());
+    QString refusal = Refusal(MemoText());
+    if (refusal.isEmpty() && m_save)
+        refusal = m_save(MemoText());
     if (!refusal.isEmpty()) {
         prompt().Tell(CPrompt::EIcon::kWarning, m_title, refusal);
         memoEdit->setFocus();

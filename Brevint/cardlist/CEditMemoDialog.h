@@ -5,7 +5,9 @@
 #include <QDialog>
 #include <QString>
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 class CPrompt;
 
@@ -31,6 +33,10 @@ public:
     // Where a refused OK is told, under that title; not owned. Without one
     // the dialog shows a box of its own.
     void SetPrompt(CPrompt* prompt, const QString& title);
+    // Run at OK with a text a mixer's memo keeps, before the dialog closes:
+    // an empty answer closes it; any other is told (under the prompt's
+    // title) and the dialog stays open with the text.
+    void SetSave(std::function<QString(const QString& memo)> save) { m_save = std::move(save); }
     // Why a mixer's memo can not keep the text as it is; empty when it can.
     static QString Refusal(const QString& text);
 
@@ -51,4 +57,5 @@ private:
     CPrompt* m_prompt = nullptr;
     std::unique_ptr<CPrompt> m_ownPrompt;
     QString m_title = QStringLiteral("Edit Memo");
+    std::function<QString(const QString&)> m_save;
 };

@@ -11,6 +11,7 @@
 #include <QTextEdit>
 
 #include <algorithm>
+#include <csignal>
 #include <functional>
 #include <new>
 #include <sys/resource.h>
@@ -131,6 +132,9 @@ protected:
             }
             dialog.SetMemoText(answer);
             dialog.accept();
+            // A memo that was not written keeps the editor open.
+            if (dialog.isVisible())
+                dialog.reject();
         });
         List().editSelectedMemo();
         return shown;
@@ -206,6 +210,103 @@ TEST_F(MemoTest, AnArchiveRemovedWhileTheEditorIsOpenIsNotWrittenAgain)
     EXPECT_FALSE(QFileInfo::exists(PathOf("a.opi")));
     ASSERT_EQ(m_prompt.Requests().size(), 1u);
     EXPECT_EQ(m_prompt.Requests()[0].message.text, QStringLiteral("There was an error when writing the memo to the OPI file."));
+}
+
+// The archive's longest names: the memo is written beside it under a short
+// name, whatever the archive's, and replaces it; nothing else is left.
+TEST_F(MemoTest, TheMemoOfAnArchiveWithTheLongestNamesIsWritten)
+{
+    for (const int bytes : {249, 252, 255}) {
+        SCOPED_TRACE(bytes);
+        m_prompt.Clear();
+        QDir(Folder()).removeRecursively();
+        QDir().mkpath(Folder());
+        const QString archive = QString(bytes - 4, QLatin1Char('m')) + QStringLiteral(".opi");
+        TarArchive(archive, {{QStringLiteral("memo.txt"), "old"}, {QStringLiteral("song.dat"), "data"}});
+        QString shown = QStringLiteral("old");
+        for (const char* memo : {"mine", "mine again"}) {
+            EXPECT_EQ(EditMemo(archive, QString::fromLatin1(memo)), shown);
+            shown = QString::fromLatin1(memo);
+            EXPECT_TRUE(m_prompt.Requests().empty());
+            EXPECT_EQ(MemberData(archive, QStringLiteral("P/memo.txt")), QByteArray(memo));
+            EXPECT_EQ(MemberData(archive, QStringLiteral("P/song.dat")), QByteArray("data"));
+            EXPECT_EQ(QDir(Folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{archive});
+        }
+    }
+}
+
+namespace
+{
+// Files of the process may grow to `bytes` at most while it lives: a write
+// past that fails ("File too large") instead of ending the process.
+class CFileSizeCeiling
+{
+public:
+    explicit CFileSizeCeiling(rlim_t bytes)
+    {
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        if (::getrlimit(RLIMIT_FSIZE, &m_old) != 0)
+            return;
+        rlimit ceiling = m_old;
+        ceiling.rlim_cur = std::min(m_old.rlim_max, bytes);
+        m_set = ::setrlimit(RLIMIT_FSIZE, &ceiling) == 0;
+    }
+    ~CFileSizeCeiling()
+    {
+        if (m_set)
+            ::setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    bool Set() const { return m_set; }
+
+private:
+    rlimit m_old{};
+    bool m_set = false;
+    void (*m_oldHandler)(int) = SIG_DFL;
+};
+} // namespace
+
+// A memo that can not be written keeps the editor open with the text typed,
+// and the box says why; the archive is as it was, and once the cause is gone
+// the same OK writes it.
+TEST_F(MemoTest, AMemoThatCanNotBeWrittenKeepsTheEditorOpenWithTheText)
+{
+    TarArchive(QStringLiteral("a.opi"), {{QStringLiteral("memo.txt"), "old"}, {QStringLiteral("song.dat"), QByteArray(64 * 1024, 's')}});
+    const QByteArray before = ReadFile(QStringLiteral("a.opi"));
+    Panel();
+    Select({QStringLiteral("a.opi")});
+    bool keptOpen = false;
+    QString kept;
+    QByteArray meanwhile;
+    bool closedAtLast = false;
+    const CModalDialogAnswer<CEditMemoDialog> answering([&](CEditMemoDialog& dialog) {
+        dialog.SetMemoText(QStringLiteral("mine"));
+        {
+            const CFileSizeCeiling ceiling(16 * 1024);
+            EXPECT_TRUE(ceiling.Set());
+            dialog.accept();
+        }
+        keptOpen = dialog.isVisible();
+        kept = dialog.MemoText();
+        meanwhile = ReadFile(QStringLiteral("a.opi"));
+        dialog.accept();
+        closedAtLast = !dialog.isVisible();
+        if (!closedAtLast)
+            dialog.reject();
+    });
+    List().editSelectedMemo();
+    EXPECT_TRUE(keptOpen);
+    EXPECT_EQ(kept, QStringLiteral("mine"));
+    EXPECT_EQ(meanwhile, before);
+    ASSERT_EQ(m_prompt.Requests().size(), 1u);
+    EXPECT_EQ(m_prompt.Requests()[0].message.title, QStringLiteral("Edit Memo"));
+    EXPECT_EQ(m_prompt.Requests()[0].message.text.toStdString(),
+              "There was an error when writing the memo to the OPI file.\n"
+              "\"a.opi\" could not be written: File too large.");
+    EXPECT_TRUE(closedAtLast);
+    EXPECT_EQ(MemberData(QStringLiteral("a.opi"), QStringLiteral("P/memo.txt")), QByteArray("mine"));
+    EXPECT_EQ(QDir(Folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("a.opi")});
 }
 
 // A FIFO put in an archive's place (the list shows no FIFO) is never opened:

@@ -73,6 +73,16 @@ TEST_F(HostListViewTest, RenamesOnDiskWithinTheFolder)
         // Instead of `box`: the characters the project-name box names.
         const char* notHeld = nullptr;
     };
+    // The longest archive name a file name holds, and one byte more; a
+    // folder's name of one byte more than a file name holds.
+    const std::string longest(251, 'n');
+    const std::string longestArchive = longest + ".opi";
+    const std::string tooLong(252, 'n');
+    const std::string tooLongArchive =
+        "Unable to rename \"x.opi\".\n\"" + tooLong + ".opi\" is too long for a file name: 256 bytes, at most 255.";
+    const std::string tooLongFolderName(256, 'n');
+    const std::string tooLongFolder =
+        "Unable to rename \"sub\".\n\"" + tooLongFolderName + "\" is too long for a file name: 256 bytes, at most 255.";
     const char* const kProjectName = "\"%1\" can not be used as a project name.\n"
                                      "A mixer can not hold %2 in a project name: the project could not be "
                                      "restored under this name.";
@@ -105,6 +115,9 @@ TEST_F(HostListViewTest, RenamesOnDiskWithinTheFolder)
         {"sub", "a\tb", nullptr, "\"a\tb\" can not be used as a name."},
         {"sub", "..", nullptr, "\"..\" can not be used as a name."},
         {"sub", "Démo", nullptr, "\"Démo\" already exists."},
+        {"x.opi", longest.c_str(), longestArchive.c_str()},
+        {"x.opi", tooLong.c_str(), nullptr, tooLongArchive.c_str()},
+        {"sub", tooLongFolderName.c_str(), nullptr, tooLongFolder.c_str()},
     };
     for (const Case& c : cases) {
         const QString from = QString::fromUtf8(c.from);
