@@ -20,9 +20,14 @@ CRenameJob::CRenameJob(CProjectManager& manager, CProjectManagerData& data)
 {
 }
 
+std::size_t CRenameJob::MaxNamesBytes()
+{
+    return std::size_t{CVRCommunicator::kFrameBufferSize} - kRenameFrameOverhead;
+}
+
 bool CRenameJob::FitsOneFrame(const std::string& oldName, const std::string& newName)
 {
-    return oldName.size() + newName.size() + kRenameFrameOverhead <= std::size_t{CVRCommunicator::kFrameBufferSize};
+    return oldName.size() + newName.size() <= MaxNamesBytes();
 }
 
 bool CRenameJob::Start(const std::string& oldName, const std::string& newName)

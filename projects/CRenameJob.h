@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "projects/CCardJob.h"
@@ -21,6 +22,8 @@ class CRenameJob : public CCardJob
 public:
     CRenameJob(CProjectManager& manager, CProjectManagerData& data);
 
+    // The most bytes the two names of one rename request may have together.
+    static std::size_t MaxNamesBytes();
     // The rename request of the two names fits in one frame.
     static bool FitsOneFrame(const std::string& oldName, const std::string& newName);
     // Sends the request from an idle console: kRename, busy, the deadline.

@@ -11,6 +11,7 @@
 #include "projects/CProjectListStore.h"
 #include "projects/CProjectManager.h"
 #include "projects/CProjectManagerData.h"
+#include "projects/CRenameJob.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -299,8 +300,20 @@ void CCFListView::listItemRenamed(QTreeWidgetItem* row, int column, const QStrin
         revert();
         return;
     }
+    const std::string oldBytes = oldName.toLatin1().toStdString();
+    const std::string newBytes = newName.toLatin1().toStdString();
+    if (!CRenameJob::FitsOneFrame(oldBytes, newBytes)) {
+        revert();
+        prompt().Tell(CPrompt::EIcon::kInformation, QStringLiteral("Rename"),
+                      QStringLiteral("Can not rename \"%1\".\nThe old and the new name together are longer than a "
+                                     "mixer takes in one rename: %2 characters, at most %3.")
+                          .arg(oldName)
+                          .arg(oldBytes.size() + newBytes.size())
+                          .arg(CRenameJob::MaxNamesBytes()));
+        return;
+    }
     // The row keeps the new text; the list is rebuilt once the console confirms.
-    if (!GetProjectManager().RenameProject(m_token, oldName.toLatin1().toStdString(), newName.toLatin1().toStdString()))
+    if (!GetProjectManager().RenameProject(m_token, oldBytes, newBytes))
         revert();
 }
 

@@ -223,6 +223,44 @@ TEST_F(CardList, RenamesSendOnlyNamesTheCardCanTake)
     EXPECT_TRUE(Console().BadFrames().empty());
 }
 
+// One rename request carries the old and the new name: two that fit it are
+// sent, two that do not snap back with a box that says why.
+TEST_F(CardList, ARenameWhoseNamesDoNotFitOneRequestSaysWhy)
+{
+    const std::string old(250, 'o');
+    CEmulatedConsoleConfig config;
+    config.projects = {Project(old.c_str(), 2007, 5, 3, 9, 5)};
+    Start({config});
+    const struct
+    {
+        int length;
+        bool sent;
+    } cases[] = {{251, false}, {255, false}, {250, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        Console().ClearLog();
+        Prompt().Clear();
+        const QString to(c.length, QLatin1Char('n'));
+        RenameWithF2(old.c_str(), to);
+        const auto told = Prompt().RequestsOf(RecordingPrompt::EKind::kAsk);
+        if (c.sent) {
+            ASSERT_EQ(Renames().size(), 1u);
+            EXPECT_TRUE(told.empty());
+            continue;
+        }
+        EXPECT_TRUE(Renames().empty());
+        EXPECT_NE(Row(QString::fromStdString(old)), nullptr) << "the old name is back";
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0].message.icon, CPrompt::EIcon::kInformation);
+        EXPECT_EQ(told[0].message.title, QStringLiteral("Rename"));
+        EXPECT_EQ(told[0].message.text.toStdString(),
+                  "Can not rename \"" + old + "\".\nThe old and the new name together are longer than a mixer takes in "
+                  "one rename: " + std::to_string(250 + c.length) + " characters, at most 500.");
+        EXPECT_EQ(told[0].message.buttons, std::vector<CPrompt::EButton>{CPrompt::EButton::kOk});
+    }
+    EXPECT_TRUE(Console().BadFrames().empty());
+}
+
 TEST_F(CardList, ReservedCharactersNeverReachTheName)
 {
     StartStudio();
