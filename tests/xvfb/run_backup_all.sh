@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Backup All of the unmodified program on its own Xvfb display, against an
 # emulated console behind a loopback socket, started with a real click:
-#   run_backup_all.sh BREVINT EMULATED_CONSOLE HOSTLIST_GEOMETRY PROGRESS_CHECK all|silent|large
+#   run_backup_all.sh BREVINT EMULATED_CONSOLE HOSTLIST_GEOMETRY PROGRESS_CHECK all|silent|stopped|large
 # all: the console holds four projects, one with a name of 200 characters
 #   (its paths longer than a tar header holds); the browser's folder then
 #   holds one archive per project and nothing else, each listed by GNU tar
@@ -12,6 +12,11 @@
 #   in the progress window, telling the console so; the folder holds the
 #   first project's archive and no trace of the second, not even a
 #   temporary file.
+# stopped: the second of three projects has a name of 237 characters and a
+#   file named after it, whose card path no file request carries: the backup
+#   stops there, and the progress window names that project and says the one
+#   after it was not backed up; the folder holds the first project's archive
+#   only.
 # large: one project of one 60 MB file, backed up while busy workers keep
 #   half the cores loaded; the archive GNU tar extracts holds the file byte
 #   for byte as the console made it. The run prints how long the backup took.
@@ -45,6 +50,13 @@ silent)
   projects=(--project Alpha --project-file song.prj=1000
     --project Beta --project-file take.wav=20000 --project-file song.prj=500
     --silent-at T:30)
+  ;;
+stopped)
+  # Backup All takes the card list's order: by name.
+  stopping_name=Bravo$(printf 'o%.0s' $(seq 232))
+  projects=(--project Alpha --project-file song.prj=1000
+    --project "$stopping_name" --project-file "$stopping_name.prj=700"
+    --project Gamma --project-file song.prj=1500)
   ;;
 large)
   large_bytes=62914560
@@ -89,6 +101,10 @@ received() { grep -q "^received F0 4E 7F 21 00 $1" "$work/console.log"; }
 case "$mode" in
 all)
   wait_for 'shows "Backup Project completed."' 600 || fail "the backup did not complete: $(cat "$work/check.log")"
+  ;;
+stopped)
+  stopped_text=$(printf 'Backup error: card path too long\nStopped at "%s": the project after it was not backed up.' "$stopping_name")
+  wait_for 'shows "$stopped_text"' 600 || fail "the backup did not stop with its text: $(cat "$work/check.log")"
   ;;
 large)
   started=$(date +%s.%N)
@@ -142,7 +158,7 @@ all)
     lists "$archive" "${rest%% *}" "${rest#* }" || fail "no ${rest#* } of ${rest%% *} bytes in $archive: $(listing "$archive")"
   done
   ;;
-silent)
+silent | stopped)
   [ "$folder" = "Alpha.opi|" ] || fail "the backup folder holds: $folder"
   lists Alpha.opi 1000 Alpha/song.prj || fail "Alpha's archive: $(listing Alpha.opi)"
   ;;

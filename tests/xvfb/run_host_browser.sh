@@ -2,7 +2,7 @@
 # The computer-side browser of the unmodified program on its own Xvfb display
 # against an emulated console behind a loopback socket, driven with real
 # clicks and keys:
-#   run_host_browser.sh BREVINT EMULATED_CONSOLE HOSTLIST_GEOMETRY restore|drag|silent|backup|favorites|memo|rename GRAB_WINDOW MESSAGE_BOX_CHECK [openbox|bare]
+#   run_host_browser.sh BREVINT EMULATED_CONSOLE HOSTLIST_GEOMETRY restore|drag|silent|backup|favorites|memo|long_memo|rename GRAB_WINDOW MESSAGE_BOX_CHECK [openbox|bare]
 # restore: a click on an archive in the shown folder and on Restore puts the
 #   project on the console's card, every file byte for byte.
 # drag: the same by dragging the archive onto the card list.
@@ -20,6 +20,10 @@
 #   it and the archive is not written; the accented memo typed then goes into
 #   that newer archive as 8-bit text, its files all stay, and nothing of the
 #   old one returns.
+# long_memo: the memo of an archive whose name is the longest a file name
+#   holds (255 bytes), typed and taken with OK: the editor closes without a
+#   box, the archive holds the memo and all its files, and the folder
+#   nothing besides.
 # rename: a click on the folder row, F2 and a typed accented name rename the
 #   folder on disk; the same on the archive is refused by a box that says a
 #   mixer can not hold the name, and the archive stays as it was.
@@ -51,6 +55,9 @@ printf 'live take  ' >"$work/src/$project/memo.txt"
 head -c 5000 /dev/urandom >"$work/src/$project/song.dat"
 tar -cf "$work/archives/Song2.opi" -C "$work/src" "$project/memo.txt" "$project/song.dat"
 cp "$work/archives/Song2.opi" "$work/Song2.before"
+# The longest archive name: 251 characters and ".opi".
+long_archive=$(printf 'Long%.0s' $(seq 62))Lon.opi
+[ "$mode" = long_memo ] && mv "$work/archives/Song2.opi" "$work/archives/$long_archive"
 
 faults=()
 [ "$mode" = silent ] && faults=(--silent-at R:1)
@@ -223,6 +230,28 @@ memo)
   tar -xOf "$work/archives/Song2.opi" "$project/take2.dat" | cmp - "$work/newer/$project/take2.dat" ||
     fail "the newer archive's file was lost"
   ! tar -tf "$work/archives/Song2.opi" | grep -q song.dat || fail "the old archive's file came back"
+  ;;
+long_memo)
+  timeout 5 xdotool windowfocus --sync "$main_window" 2>/dev/null || true
+  click_at "row $long_archive"
+  for _ in 1 2 3; do
+    press_on "$main_window" ctrl+e
+    if wait_for 'find_window "Edit Project Memo"' 50 2>/dev/null; then break; fi
+  done
+  find_window "Edit Project Memo" || fail "no memo editor"
+  editor=$found
+  timeout 5 xdotool windowfocus --sync "$editor" 2>/dev/null || true
+  type_text "studio mix" || fail "the memo editor never held the typed memo"
+  press_on "$editor" ctrl+Return
+  wait_for 'window_gone "Edit Project Memo" || find_window "Edit Memo"' 100 || fail "the editor stayed, without a box"
+  ! find_window "Edit Memo" || fail "a box said the memo was not written"
+  quit_from_file_menu
+  archive="$work/archives/$long_archive"
+  [ "$(tar -xOf "$archive" "$project/memo.txt")" = "studio mix" ] ||
+    fail "the archive's memo: $(tar -xOf "$archive" "$project/memo.txt" | od -c)"
+  tar -xOf "$archive" "$project/song.dat" | cmp - "$work/src/$project/song.dat" || fail "the archive's file was lost"
+  [ "$(ls -A "$work/archives")" = "$(printf '%s\nsub' "$long_archive")" ] ||
+    fail "the folder holds: $(ls -A "$work/archives")"
   ;;
 rename)
   # shellcheck disable=SC2046
