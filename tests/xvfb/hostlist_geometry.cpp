@@ -6,7 +6,8 @@
 //
 // builds the main window as the program does (with its menu bar), at that
 // size, over the same settings (so the same folder is shown), and prints
-// "row NAME x y" for each row of the list, in list order, then
+// "row NAME x y" for each row of the list, in list order, "rowstart NAME x y"
+// for each at the start of its name, then
 // "button TEXT x y" for the Restore, Backup All and Browse buttons and
 // "list CFListView x y" for the card list, relative to the main window. With
 // a PROJECT the card list first gets a root and that one project row, as a
@@ -55,6 +56,13 @@ int main(int argc, char* argv[])
     CHostListView* list = window.hostBrowser()->listView();
     for (QTreeWidgetItemIterator it(list); *it; ++it)
         PrintCentre("row", (*it)->text(0), window, *list->viewport(), list->visualItemRect(*it));
+    // A row whose name is wider than the list lies partly outside it: a point
+    // on its name near the list's left edge, past the tree's indentation.
+    for (QTreeWidgetItemIterator it(list); *it; ++it) {
+        const QRect rect = list->visualItemRect(*it);
+        const int x = rect.left() + 3 * list->indentation();
+        PrintCentre("rowstart", (*it)->text(0), window, *list->viewport(), QRect(x, rect.top(), 1, rect.height()));
+    }
     for (const QPushButton* button : window.findChildren<QPushButton*>())
         if (button->text() == QStringLiteral("Restore") || button->text() == QStringLiteral("Backup All"))
             PrintCentre("button", button->text(), window, *button, button->rect());

@@ -233,7 +233,8 @@ memo)
   ;;
 long_memo)
   timeout 5 xdotool windowfocus --sync "$main_window" 2>/dev/null || true
-  click_at "row $long_archive"
+  # The row is wider than the list: it is clicked near its name's start.
+  click_at "rowstart $long_archive"
   for _ in 1 2 3; do
     press_on "$main_window" ctrl+e
     if wait_for 'find_window "Edit Project Memo"' 50 2>/dev/null; then break; fi
