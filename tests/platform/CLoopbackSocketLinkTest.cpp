@@ -37,17 +37,18 @@ TEST(CLoopbackSocketLink, EverySocketInTheFolderIsOnePairBothWays)
 
     RecordingInputListener inListener;
     RecordingOutputListener outListener;
+    // They outlive the devices, also when a check ends the case.
+    OwnedMidiBuffer in(512);
+    OwnedMidiBuffer out(Bytes{0xF0, 0x43, 0x10, 0x3E, 0xF7});
     std::unique_ptr<CMidiInputDevice> input;
     std::unique_ptr<CMidiOutputDevice> output;
     ASSERT_EQ(driver.OpenInput(1, inListener, input), kMidiOk);
     ASSERT_EQ(driver.OpenOutput(1, outListener, output), kMidiOk);
-    OwnedMidiBuffer in(512);
     ASSERT_EQ(input->PrepareBuffer(&in.header), kMidiOk);
     ASSERT_EQ(input->AddBuffer(&in.header), kMidiOk);
     ASSERT_EQ(input->Start(), kMidiOk);
 
     // Host to far end.
-    OwnedMidiBuffer out(Bytes{0xF0, 0x43, 0x10, 0x3E, 0xF7});
     ASSERT_EQ(output->PrepareBuffer(&out.header), kMidiOk);
     ASSERT_EQ(output->SendLong(&out.header), kMidiOk);
     EXPECT_EQ(console.Receive(5), out.storage);
@@ -56,7 +57,7 @@ TEST(CLoopbackSocketLink, EverySocketInTheFolderIsOnePairBothWays)
     // Far end to host, split anywhere by the socket.
     ASSERT_TRUE(console.Send({0xF0, 0x43, 0x20, 0xB2}));
     ASSERT_TRUE(console.Send({0x07, 0x64, 0xF7}));
-    EXPECT_TRUE(inListener.WaitFor([&] { return !inListener.buffers.empty() && !inListener.shortMessages.empty(); }));
+    ASSERT_TRUE(inListener.WaitFor([&] { return !inListener.buffers.empty() && !inListener.shortMessages.empty(); }));
     EXPECT_EQ(inListener.Buffers()[0].bytes, (Bytes{0xF0, 0x43, 0x20}));
     EXPECT_TRUE(inListener.Buffers()[0].flags & CMidiBufferHeader::kError) << "cut short by the control change";
     EXPECT_EQ(inListener.ShortMessages()[0], 0x6407B2u);
