@@ -438,7 +438,8 @@ void CBackupJob::Fail(const std::string& message)
 {
     if (CJobProgress* progress = Progress()) {
         progress->SetAcknowledgeMode(true);
-        const std::string stopped = StoppedAtText(m_names);
+        // A cancel is the user's own stop: its text stays as it is.
+        const std::string stopped = message == kCanceled ? std::string() : StoppedAtText(m_names);
         progress->SetLabel(stopped.empty() ? message : message + "\n" + stopped);
         progress->SetButtonText("OK");
     }

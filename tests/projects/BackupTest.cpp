@@ -286,6 +286,24 @@ TEST_F(Backup, CancelInTheSecondProjectKeepsTheFirstArchive)
     EXPECT_EQ(Data().State(), CProjectManagerData::kIdle);
 }
 
+// The user's own stop keeps its text, even with projects still to come.
+TEST_F(Backup, CancelInTheFirstOfTwoProjectsSaysOnlyThatItWasCancelled)
+{
+    CEmulatedConsoleConfig config = SongCard();
+    config.projects.push_back(Song("SECOND"));
+    Start(config);
+    Console().AddFault({CFaultRule::EKind::kDelay, 'T', 0, 1000});
+    projects.Host().prompt.AnswerAsk(CPrompt::EButton::kOk);
+    Manager().BackupProjects(Token(), {"MYSONG", "SECOND"}, Folder());
+    for (int i = 0; i < 1000 && Sent(0x11).empty(); ++i)
+        projects.AdvanceMilliseconds(1);
+    ASSERT_EQ(Sent(0x10).size(), 1u);
+    Progress().SetCancelled(true);
+    Settle();
+    EXPECT_EQ(Progress().Label(), "Canceled Project Backup");
+    EXPECT_EQ(Data().State(), CProjectManagerData::kIdle);
+}
+
 TEST_F(Backup, ConfirmationLinesAndBoxes)
 {
     Start();
