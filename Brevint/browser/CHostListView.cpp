@@ -286,10 +286,11 @@ void CHostListView::editSelectedMemo()
     CEditMemoDialog dialog(this);
     dialog.SetPrompt(&prompt(), kMemoTitle);
     dialog.SetMemoText(memo);
-    if (dialog.exec() != QDialog::Accepted)
+    // A memo left as it was is not written: the archive stays as it is.
+    if (dialog.exec() != QDialog::Accepted || !dialog.IsMemoChanged())
         return;
     try {
-        WriteArchiveMemo(path, dialog.MemoText());
+        WriteArchiveMemo(path, dialog.StoredMemoText());
     } catch (const CStorageOPIFileException&) {
         prompt().Tell(CPrompt::EIcon::kWarning, kMemoTitle,
                       QStringLiteral("There was an error when writing the memo to the OPI file."));
