@@ -93,6 +93,25 @@ std::size_t CTarMemberHead::HeadSize(std::span<const char> received)
     return head.kind == EKind::kMember ? head.bytes.size() : kBlock;
 }
 
+std::size_t CTarMemberHead::HeadStillWanted(std::span<const char> kept)
+{
+    // A head of one block unless it opens a long name: whole once that block
+    // has come, and no block is read again for it.
+    if (kept.size() < kBlock || (kept.size() == kBlock && OpensLongName(kept))) {
+        const std::size_t size = HeadSize(kept);
+        return size > kept.size() ? size - kept.size() : 0;
+    }
+    if (kept.size() == kBlock)
+        return 0;
+    // More than a block is kept only behind a long-name header that Read
+    // took: the head ends with the header after the name's blocks.
+    const std::optional<std::uint64_t> nameSize = HeaderAt(kept, 0).GetSize();
+    if (!nameSize)
+        return 0;
+    const std::size_t whole = kBlock + Padded(static_cast<std::size_t>(*nameSize)) + kBlock;
+    return whole > kept.size() ? whole - kept.size() : 0;
+}
+
 CTarMemberHead CTarMemberHead::Read(QIODevice& in)
 {
     std::string bytes;

@@ -44,9 +44,14 @@ struct CTarMemberHead
     // more than kMaxLongName and two blocks.
     static std::size_t HeadSize(std::span<const char> received);
     // Appends to `head` (the member's bytes kept so far, from its start) as
-    // much of `next` (the bytes that follow them) as the head takes.
+    // much of `next` (the bytes that follow them) as the head takes. A
+    // transfer calls it with every packet: once the head is whole a call
+    // reads no more than its type flag, or for a long name its size field.
     template <typename Byte>
     static void KeepHead(std::vector<Byte>& head, std::span<const Byte> next);
+    // How many bytes the head still takes after `kept`, the bytes KeepHead
+    // has kept of it; 0 once it is whole.
+    static std::size_t HeadStillWanted(std::span<const char> kept);
     // The head at the device's position, read block by block; kNeedMore when
     // the device ends (or fails) inside it. The device is left after what was read.
     static CTarMemberHead Read(QIODevice& in);
@@ -76,9 +81,9 @@ void CTarMemberHead::KeepHead(std::vector<Byte>& head, std::span<const Byte> nex
     static_assert(sizeof(Byte) == 1);
     for (std::size_t wanted;
          !next.empty()
-         && (wanted = HeadSize(std::span<const char>(reinterpret_cast<const char*>(head.data()), head.size())))
-                > head.size();) {
-        const std::size_t part = std::min(wanted - head.size(), next.size());
+         && (wanted = HeadStillWanted(std::span<const char>(reinterpret_cast<const char*>(head.data()), head.size())))
+                > 0;) {
+        const std::size_t part = std::min(wanted, next.size());
         head.insert(head.end(), next.begin(), next.begin() + static_cast<std::ptrdiff_t>(part));
         next = next.subspan(part);
     }

@@ -16,8 +16,10 @@ bool CApplicationHost::SkipConfirmation() const { return CSettings().GetSkipConf
 
 bool CApplicationHost::HideProgress() const { return CSettings().GetHideProgress(); }
 
-CJobProgress& CApplicationHost::JobProgress(EJobWindow)
+// Each kind of job has a window of its own: a window shared with a job that
+// was cancelled would drop the next job's caption while it is still marked
+// cancelled.
+CJobProgress& CApplicationHost::JobProgress(EJobWindow window)
 {
-    // One progress window serves every job.
-    return *m_application.mainWindow()->progressWidget();
+    return *m_application.mainWindow()->jobProgressWidget(window);
 }

@@ -7,7 +7,7 @@ class CApplication;
 
 // The application's side of the project manager: meter streams through the
 // application object, the two settings from the stored settings, the real
-// prompts, and the main window's progress window for every job.
+// prompts, and the main window's progress window for each kind of job.
 class CApplicationHost : public CProjectHost
 {
 public:

@@ -300,7 +300,8 @@ void CHostListView::editSelectedMemo()
     CEditMemoDialog dialog(this);
     dialog.SetPrompt(&prompt(), kMemoTitle);
     dialog.SetMemoText(memo);
-    // Written before the editor closes: one that fails stays open with the text.
+    // Written before the editor closes: one that fails stays open with the
+    // text. A memo left as it was is not written: the archive stays as it is.
     dialog.SetSave([&path](const QString& text) { return SaveArchiveMemo(path, text); });
     dialog.exec();
 }

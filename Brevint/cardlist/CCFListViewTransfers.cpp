@@ -251,11 +251,12 @@ void CCFListView::editMemo(const QString& text)
     CEditMemoDialog dialog(this);
     dialog.SetPrompt(&prompt(), kMemoTitle);
     dialog.SetMemoText(text);
-    if (dialog.exec() != QDialog::Accepted) {
+    // A memo left as it was is not sent: the card keeps its own bytes.
+    if (dialog.exec() != QDialog::Accepted || !dialog.IsMemoChanged()) {
         endMemo();
         return;
     }
-    uploadMemo(dialog.MemoText());
+    uploadMemo(dialog.StoredMemoText());
 }
 
 void CCFListView::uploadMemo(const QString& text)

@@ -58,6 +58,37 @@ QString CharactersRefused(const std::vector<char32_t>& points)
         sentence += QStringLiteral(" and %1 more").arg(refused.size() - kNamedCharacters);
     return sentence + QLatin1Char('.');
 }
+
+// The line end most of the text's line breaks use (CR LF, LF or a lone CR, as
+// the editor reads each as one break); on a tie the first break's; LF when
+// the text has none.
+QString LineEndOf(const QString& text)
+{
+    const QString ends[] = {QStringLiteral("\r\n"), QStringLiteral("\n"), QStringLiteral("\r")};
+    int counts[3] = {0, 0, 0};
+    int first = -1;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        int kind = -1;
+        if (text.at(i) == QLatin1Char('\r'))
+            kind = i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n') ? 0 : 2;
+        else if (text.at(i) == QLatin1Char('\n'))
+            kind = 1;
+        if (kind < 0)
+            continue;
+        if (kind == 0)
+            ++i;
+        ++counts[kind];
+        if (first < 0)
+            first = kind;
+    }
+    if (first < 0)
+        return ends[1];
+    int most = first;
+    for (int kind = 0; kind < 3; ++kind)
+        if (counts[kind] > counts[most])
+            most = kind;
+    return ends[most];
+}
 } // namespace
 
 CEditMemoDialog::CEditMemoDialog(QWidget* parent)
@@ -110,9 +141,11 @@ QString CEditMemoDialog::Refusal(const QString& text)
 // has the text still in the editor.
 void CEditMemoDialog::accept()
 {
-    QString refusal = Refusal(MemoText());
-    if (refusal.isEmpty() && m_save)
-        refusal = m_save(MemoText());
+    // Judged as it would be stored: a CR LF is two bytes of the memo. A memo
+    // left as it was is not saved.
+    QString refusal = Refusal(StoredMemoText());
+    if (refusal.isEmpty() && m_save && IsMemoChanged())
+        refusal = m_save(StoredMemoText());
     if (!refusal.isEmpty()) {
         prompt().Tell(CPrompt::EIcon::kWarning, m_title, refusal);
         memoEdit->setFocus();
@@ -138,6 +171,20 @@ void CEditMemoDialog::SetMemoText(const QString& text)
 {
     memoEdit->setPlainText(text);
     memoEdit->moveCursor(QTextCursor::End, QTextCursor::MoveAnchor);
+    m_shownText = MemoText();
+    m_lineEnd = LineEndOf(text);
+}
+
+// Against what the editor made of the memo, not the memo itself: the editor
+// reads every kind of line end as one break.
+bool CEditMemoDialog::IsMemoChanged() const { return MemoText() != m_shownText; }
+
+QString CEditMemoDialog::StoredMemoText() const
+{
+    QString text = MemoText();
+    if (m_lineEnd != QLatin1String("\n"))
+        text.replace(QLatin1Char('\n'), m_lineEnd);
+    return text;
 }
 
 // The text as typed: toPlainText would give a no-break space back as a plain

@@ -40,9 +40,17 @@ public:
     // Why a mixer's memo can not keep the text as it is; empty when it can.
     static QString Refusal(const QString& text);
 
-    // Replaces the text and puts the cursor at its end.
+    // Replaces the text and puts the cursor at its end. The text is the memo
+    // as stored: its line ends (LF, CR LF or CR) are kept for StoredMemoText.
     void SetMemoText(const QString& text);
+    // The text in the editor, each line break a line feed.
     QString MemoText() const;
+    // The text differs from the one SetMemoText put in.
+    bool IsMemoChanged() const;
+    // The text as the memo stores it: every line break the line end the
+    // memo given to SetMemoText used (the one most of its breaks use; on a
+    // tie its first break's), or a line feed for a memo that had none.
+    QString StoredMemoText() const;
 
 public slots:
     void HilightLCDVisibleText();
@@ -54,6 +62,9 @@ protected:
 private:
     CPrompt& prompt();
 
+    // The editor's text right after SetMemoText, and the memo's line end.
+    QString m_shownText;
+    QString m_lineEnd = QStringLiteral("\n");
     CPrompt* m_prompt = nullptr;
     std::unique_ptr<CPrompt> m_ownPrompt;
     QString m_title = QStringLiteral("Edit Memo");

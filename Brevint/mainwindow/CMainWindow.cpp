@@ -64,6 +64,9 @@ CMainWindow::CMainWindow(QWidget* parent)
     m_diagnosticsReceiver = std::make_unique<CDiagnosticsReceiver>(kEventQueueId);
     setupUi();
     m_progressWidget = new CProgressWidget(this, false);
+    for (const CProjectHost::EJobWindow job :
+         {CProjectHost::EJobWindow::kBackup, CProjectHost::EJobWindow::kRestore, CProjectHost::EJobWindow::kDelete})
+        m_jobProgressWidgets[job] = new CProgressWidget(this, false);
 
     // Its parent, so that window-modal blocks the main window.
     m_firmwareWindow = new CFirmwareWindow(this, Qt::Dialog);
@@ -107,6 +110,12 @@ CMainWindow::~CMainWindow()
     m_screenShotReceiver.reset();
     m_diagnosticsReceiver.reset();
     m_eventQueue.reset();
+}
+
+CProgressWidget* CMainWindow::jobProgressWidget(CProjectHost::EJobWindow window) const
+{
+    const auto own = m_jobProgressWidgets.find(window);
+    return own != m_jobProgressWidgets.end() ? own->second : m_progressWidget;
 }
 
 void CMainWindow::setupUi()

@@ -2,6 +2,7 @@
 
 #include "link/EventQueueId.h"
 #include "link/MixerToken.h"
+#include "projects/CProjectHost.h"
 
 #include <QMainWindow>
 
@@ -66,7 +67,12 @@ public:
     CCFListView* cardList() const { return m_cardList; }
     CHostListWidget* hostBrowser() const { return m_hostBrowser; }
     const QFont& mainFont() const { return *m_font; }
+    // The main window's own progress window (screen shots).
     CProgressWidget* progressWidget() const { return m_progressWidget; }
+    // The progress window a card job reports through: one of its own for
+    // each kind of job, so that none shows what another left (a cancel, a
+    // caption); screen shots report through progressWidget.
+    CProgressWidget* jobProgressWidget(CProjectHost::EJobWindow window) const;
     CBlockingEventQueue* eventQueue() const { return m_eventQueue.get(); }
     CDiagnosticsReceiver* diagnosticsReceiver() const { return m_diagnosticsReceiver.get(); }
 
@@ -204,6 +210,7 @@ private:
     CHostListWidget* m_hostBrowser = nullptr;
     std::unique_ptr<QFont> m_font;
     CProgressWidget* m_progressWidget = nullptr;
+    std::map<CProjectHost::EJobWindow, CProgressWidget*> m_jobProgressWidgets;
     std::unique_ptr<CBlockingEventQueue> m_eventQueue;
     std::unique_ptr<CScreenShotReceiver> m_screenShotReceiver;
     std::unique_ptr<CDiagnosticsReceiver> m_diagnosticsReceiver;

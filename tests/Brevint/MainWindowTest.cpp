@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace
 {
 class MainWindowTest : public testing::Test
@@ -196,6 +198,17 @@ TEST_F(MainWindowTest, SharedWindowsAreBuiltHidden)
 
     ASSERT_NE(window.progressWidget(), nullptr);
     EXPECT_EQ(window.progressWidget()->parentWidget(), &window);
+    // Each kind of card job has a window of its own; screen shots keep the main one.
+    using EJob = CProjectHost::EJobWindow;
+    EXPECT_EQ(window.jobProgressWidget(EJob::kScreenShot), window.progressWidget());
+    std::set<const CProgressWidget*> jobWindows{window.progressWidget()};
+    for (const EJob job : {EJob::kBackup, EJob::kRestore, EJob::kDelete}) {
+        const CProgressWidget* own = window.jobProgressWidget(job);
+        ASSERT_NE(own, nullptr);
+        EXPECT_EQ(own->parentWidget(), &window);
+        EXPECT_TRUE(jobWindows.insert(own).second) << "a window shared by two kinds of job";
+        EXPECT_FALSE(own->isVisible());
+    }
 
     ASSERT_NE(window.timecodeWindow(), nullptr);
     EXPECT_EQ(window.timecodeWindow()->objectName(), QStringLiteral("TimecodeWindow"));

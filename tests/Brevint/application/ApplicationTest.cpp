@@ -2,6 +2,8 @@
 
 #include "Brevint/app/CApplication.h"
 #include "Brevint/browser/CHostListView.h"
+#include "Brevint/cardlist/CCFListView.h"
+#include "Brevint/cardlist/CDeleteDialog.h"
 #include "Brevint/browser/CHostListWidget.h"
 #include "Brevint/mainwindow/CMainWindow.h"
 #include "Brevint/common/CProgressWidget.h"
@@ -13,21 +15,29 @@
 #include "link/CMidiManager.h"
 #include "link/CProjectEvent.h"
 #include "link/EventQueueId.h"
+#include "projects/CProjectManager.h"
+#include "projects/CProjectManagerData.h"
 #include "tests/support/RecordingPrompt.h"
 #include "tests/support/RecordingReceiver.h"
 #include "tests/support/FifoWatch.h"
+#include "tests/support/widgets/ModalDialogAnswer.h"
 
 #include <QAbstractButton>
+#include <QDir>
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -320,3 +330,89 @@ TEST_F(CApplicationFixture, ABackupListsItsArchiveAndSwitchesTimeCodeOffAndOnAga
     for (const auto& [value, enabled] : mtc.switches)
         EXPECT_EQ(enabled, value != 0);
 }
+
+namespace {
+
+// A job started after a cancelled backup, and the caption its window shows.
+struct CJobAfterCancel
+{
+    const char* name;
+    const char* caption;
+    std::function<void(tToken, const QString& folder)> start;
+};
+
+// An archive as a backup of the project SONG B makes it: another project than
+// the card's, so that nothing asks about overwriting it.
+void MakeArchive(const QString& folder)
+{
+    const QString project = QStringLiteral("ORVANT_VR-2200/bank001/SONG B");
+    ASSERT_TRUE(QDir(folder).mkpath(project));
+    QFile song(folder + QLatin1Char('/') + project + QStringLiteral("/song.prj"));
+    ASSERT_TRUE(song.open(QIODevice::WriteOnly));
+    song.write(QByteArray(3000, 'b'));
+    song.close();
+    QProcess tar;
+    tar.start(QStringLiteral("tar"),
+              {QStringLiteral("-cf"), folder + QStringLiteral("/SONG B.opi"), QStringLiteral("-C"), folder, project});
+    ASSERT_TRUE(tar.waitForFinished(30000));
+    ASSERT_EQ(tar.exitCode(), 0);
+}
+
+void PrintTo(const CJobAfterCancel& job, std::ostream* out) { *out << job.name; }
+
+class CancelledBackupThen : public CApplicationFixture, public testing::WithParamInterface<CJobAfterCancel>
+{
+};
+
+} // namespace
+
+// The job windows are the application's own: after the user cancels a
+// backup, the next job's window is titled for that job, not "Backup Project".
+TEST_P(CancelledBackupThen, TheNextJobsWindowHasItsOwnCaption)
+{
+    AddConsole("VR-2200 A", OneProjectCard("SONG A", 400'000, 0x5A));
+    CApplication& application = Application();
+    CMainWindow& window = *application.mainWindow();
+    window.setSkipConf(true);
+    QTemporaryDir archives;
+    MakeArchive(archives.path());
+    const CModalDialogAnswer<CDeleteDialog> confirm([](CDeleteDialog& dialog) { dialog.accept(); });
+    enum class EStep { kCancel, kEnded, kStarted } step = EStep::kCancel;
+    QStringList titles;
+    ASSERT_TRUE(RunBackupAll([&] {
+        const tToken token = window.cardList()->mixerToken();
+        const CProjectManagerData* data = GetProjectManager().DataForMixer(token);
+        if (step == EStep::kCancel) {
+            if (const CProgressWidget* backup = ShownProgressWindow(QStringLiteral("Backup Project"))) {
+                backup->findChild<QPushButton*>()->click();
+                step = EStep::kEnded;
+            }
+        } else if (step == EStep::kEnded) {
+            if (!data || data->State() != CProjectManagerData::kIdle || data->IsBusy())
+                return false;
+            // Dismissed as the user would, with its OK.
+            if (const CProgressWidget* backup = ShownProgressWindow(QStringLiteral("Backup Project")))
+                backup->findChild<QPushButton*>()->click();
+            step = EStep::kStarted;
+            GetParam().start(token, archives.path());
+        } else {
+            titles.clear();
+            for (const QWidget* widget : QApplication::topLevelWidgets())
+                if (const auto* progress = qobject_cast<const CProgressWidget*>(widget); progress && progress->isVisible())
+                    titles.append(progress->windowTitle());
+            return ShownProgressWindow(QString::fromLatin1(GetParam().caption)) != nullptr;
+        }
+        return false;
+    })) << "shown: " << titles.join(QStringLiteral(", ")).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Jobs, CancelledBackupThen,
+    testing::Values(
+        CJobAfterCancel{"Restore", "Restore Project",
+                        [](tToken token, const QString& folder) {
+                            GetProjectManager().RestoreProjects(token, {folder + QStringLiteral("/SONG B.opi")});
+                        }},
+        CJobAfterCancel{"Delete", "Deleting Project",
+                        [](tToken token, const QString&) { GetProjectManager().DeleteProjects(token, {QStringLiteral("SONG A")}); }}),
+    [](const testing::TestParamInfo<CJobAfterCancel>& info) { return std::string(info.param.name); });

@@ -6,6 +6,7 @@
 #include "tests/support/widgets/MemoTextCases.h"
 #include "tests/support/widgets/ModalDialogAnswer.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTextEdit>
@@ -130,7 +131,7 @@ protected:
                 dialog.reject();
                 return;
             }
-            dialog.SetMemoText(answer);
+            TypeMemo(dialog, answer);
             dialog.accept();
             // A memo that was not written keeps the editor open.
             if (dialog.isVisible())
@@ -399,6 +400,37 @@ TEST_F(MemoTest, ATypedMemoIsWrittenAsTypedOrRefusedWithTheEditorOpen)
             EXPECT_EQ(m_prompt.Requests()[0].message.title, QStringLiteral("Edit Memo"));
             EXPECT_EQ(m_prompt.Requests()[0].message.text, c.refusal);
             EXPECT_EQ(ReadFile(QStringLiteral("a.opi")), before);
+        }
+    }
+}
+
+// A memo closed with OK as it was leaves the archive as it was, to the byte
+// and its modification time; an edited one keeps its line ends.
+TEST_F(MemoTest, AnUnchangedMemoLeavesTheArchiveAndAnEditedOneKeepsItsLineEnds)
+{
+    const QDateTime longAgo(QDate(2007, 5, 3), QTime(9, 5), Qt::UTC);
+    for (const CMemoLineEndCase& c : MemoLineEndCases()) {
+        SCOPED_TRACE(c.name);
+        m_prompt.Clear();
+        TarArchive(QStringLiteral("a.opi"), {{QStringLiteral("memo.txt"), c.before}, {QStringLiteral("song.dat"), "data"}});
+        {
+            QFile archive(PathOf(QStringLiteral("a.opi")));
+            ASSERT_TRUE(archive.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(archive.setFileTime(longAgo, QFileDevice::FileModificationTime));
+        }
+        const QByteArray before = ReadFile(QStringLiteral("a.opi"));
+        Panel();
+        Select({QStringLiteral("a.opi")});
+        const CMemoLineEndAnswer answer(c);
+        List().editSelectedMemo();
+        EXPECT_TRUE(answer.Answered());
+        EXPECT_TRUE(m_prompt.Requests().empty());
+        if (c.after.isEmpty()) {
+            EXPECT_EQ(ReadFile(QStringLiteral("a.opi")), before);
+            EXPECT_EQ(QFileInfo(PathOf(QStringLiteral("a.opi"))).lastModified(), longAgo);
+        } else {
+            EXPECT_EQ(MemberData(QStringLiteral("a.opi"), QStringLiteral("P/memo.txt")), c.after);
+            EXPECT_EQ(MemberData(QStringLiteral("a.opi"), QStringLiteral("P/song.dat")), QByteArray("data"));
         }
     }
 }

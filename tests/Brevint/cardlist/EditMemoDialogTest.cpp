@@ -10,6 +10,8 @@
 #include <QVBoxLayout>
 #include <QtTest/QTest>
 
+#include "tests/support/RecordingPrompt.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -180,4 +182,39 @@ TEST_F(EditMemoDialogTest, TabMovesOnAndCtrlReturnAccepts)
     });
     EXPECT_EQ(dialog.exec(), QDialog::Accepted);
     EXPECT_EQ(dialog.MemoText(), QStringLiteral("Take 3\nvocals"));
+}
+
+// Typing and taking it back again leaves the memo unchanged; a memo of CR LF
+// lines is judged at OK as it would be stored, two bytes for each break.
+TEST_F(EditMemoDialogTest, ChangesAndTheLimitCountTheMemoAsStored)
+{
+    m_dialog.SetMemoText(QStringLiteral("Take 3\r\nvocals"));
+    EXPECT_FALSE(m_dialog.IsMemoChanged());
+    QTest::keyClicks(m_dialog.memoEdit, QStringLiteral("!"));
+    EXPECT_TRUE(m_dialog.IsMemoChanged());
+    QTest::keyClick(m_dialog.memoEdit, Qt::Key_Backspace);
+    EXPECT_FALSE(m_dialog.IsMemoChanged());
+
+    RecordingPrompt prompt;
+    m_dialog.SetPrompt(&prompt, QStringLiteral("Edit Memo"));
+    // 65,535 bytes stored, 43,690 characters in the editor.
+    m_dialog.SetMemoText(QStringLiteral("a\r\n").repeated(CEditMemoDialog::kMaxMemoBytes / 3));
+    const struct
+    {
+        const char* typed;
+        bool refused;
+    } cases[] = {{"b", false}, {"c", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        prompt.Clear();
+        m_dialog.setResult(QDialog::Rejected);
+        m_dialog.memoEdit->insertPlainText(QString::fromLatin1(c.typed));
+        m_dialog.accept();
+        EXPECT_EQ(m_dialog.result(), c.refused ? QDialog::Rejected : QDialog::Accepted);
+        EXPECT_EQ(prompt.Requests().size(), c.refused ? 1u : 0u);
+    }
+    ASSERT_EQ(prompt.Requests().size(), 1u);
+    EXPECT_EQ(prompt.Requests()[0].message.text,
+              QStringLiteral("The memo is longer than a mixer can hold: 65537 characters, at most 65536.\n"
+                             "Change the memo, then press OK again."));
 }

@@ -32,7 +32,7 @@ public:
         : m_answer([this, typed](CEditMemoDialog& dialog) {
             seen = dialog.MemoText();
             if (typed) {
-                dialog.SetMemoText(*typed);
+                TypeMemo(dialog, *typed);
                 dialog.accept();
             } else {
                 dialog.reject();
@@ -227,6 +227,35 @@ TEST_F(Memo, ATypedMemoReachesTheCardAsTypedOrIsRefusedWithTheEditorOpen)
             EXPECT_EQ(told[0].message.text, c.refusal);
             EXPECT_TRUE(Console().FramesOf(FrameByte::kSubGroupCard, 0x13).empty());
             EXPECT_EQ(Console().UploadedFiles(), before);
+        }
+        EXPECT_TRUE(MemoFilesLeft().isEmpty());
+        EXPECT_EQ(m_consoles->Data(0).State(), CProjectManagerData::kIdle);
+    }
+}
+
+// A memo closed with OK as it was is not sent, so the card keeps its bytes
+// (a PC's CR LF, trailing blanks); an edited one keeps its line ends.
+TEST_F(Memo, AnUnchangedMemoIsNotSentAndAnEditedOneKeepsItsLineEnds)
+{
+    for (const CMemoLineEndCase& c : MemoLineEndCases()) {
+        SCOPED_TRACE(c.name);
+        CEmulatedCardFile memo;
+        memo.path = "memo.txt";
+        memo.data = Bytes(c.before.begin(), c.before.end());
+        Console().Config().projects[0].files = {memo};
+        Console().ClearLog();
+        const std::map<std::string, Bytes> before = Console().UploadedFiles();
+        const CMemoLineEndAnswer answer(c);
+        EditMemo();
+        EXPECT_TRUE(answer.Answered());
+        EXPECT_FALSE(List().isMemoBusy());
+        EXPECT_TRUE(Prompt().Requests().empty());
+        if (c.after.isEmpty()) {
+            EXPECT_TRUE(Console().FramesOf(FrameByte::kSubGroupCard, 0x13).empty());
+            EXPECT_EQ(Console().UploadedFiles(), before);
+        } else {
+            ASSERT_EQ(Console().UploadedFiles().count(kMemoPath), 1u);
+            EXPECT_EQ(Console().UploadedFiles().at(kMemoPath), Bytes(c.after.begin(), c.after.end()));
         }
         EXPECT_TRUE(MemoFilesLeft().isEmpty());
         EXPECT_EQ(m_consoles->Data(0).State(), CProjectManagerData::kIdle);

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <span>
 #include <string>
+#include <vector>
 
 #include <QBuffer>
 
@@ -119,4 +122,36 @@ TEST(CTarMemberHead, ShortAndDamagedHeads)
     const std::string hugeHead(huge.GetBlock().data(), kBlock);
     EXPECT_EQ(ReadBack(hugeHead).kind, EKind::kDamaged);
     EXPECT_EQ(CTarMemberHead::HeadSize(hugeHead), kBlock);
+}
+
+// A member taken in packets of any size keeps exactly its head, and what is
+// still wanted at each packet is what HeadSize tells of the bytes kept.
+TEST(CTarMemberHead, KeepHeadTakesTheHeadWholeAndNoMore)
+{
+    std::string damaged = Made(std::string(600, 'n')).bytes;
+    damaged[0] ^= 1;
+    const struct
+    {
+        const char* name;
+        std::string member;
+        std::size_t head;
+    } cases[] = {
+        {"Short", Made("MYSONG/song.prj").bytes + std::string(3000, 'd'), kBlock},
+        {"LongName", Made(std::string(600, 'n')).bytes + std::string(3000, 'd'), 4 * kBlock},
+        {"DamagedLongName", damaged + std::string(3000, 'd'), kBlock},
+        {"ZeroBlock", std::string(2 * kBlock, '\0'), kBlock},
+    };
+    for (const auto& c : cases) {
+        for (const std::size_t packet : {std::size_t{1}, std::size_t{224}, kBlock, std::size_t{4096}}) {
+            SCOPED_TRACE(std::string(c.name) + " in packets of " + std::to_string(packet));
+            std::vector<char> kept;
+            for (std::size_t at = 0; at < c.member.size(); at += packet) {
+                const std::span<const char> next(c.member.data() + at, std::min(packet, c.member.size() - at));
+                CTarMemberHead::KeepHead(kept, next);
+                const std::size_t size = CTarMemberHead::HeadSize(kept);
+                ASSERT_EQ(CTarMemberHead::HeadStillWanted(kept), size > kept.size() ? size - kept.size() : 0);
+            }
+            EXPECT_EQ(std::string(kept.begin(), kept.end()), c.member.substr(0, c.head));
+        }
+    }
 }

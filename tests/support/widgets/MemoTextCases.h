@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QTextEdit>
 
 #include <vector>
 
@@ -43,6 +44,60 @@ inline std::vector<CMemoTextCase> MemoTextCases()
     };
 }
 
+// Puts the text in the memo editor in place of what it holds, as the user
+// would by selecting everything and typing.
+inline void TypeMemo(CEditMemoDialog& dialog, const QString& text)
+{
+    dialog.memoEdit->selectAll();
+    dialog.memoEdit->insertPlainText(text);
+}
+
+// A stored memo opened in the editor and closed with OK, left as it was
+// (nothing appended) or with a line typed at its end, and what the memo is
+// afterwards: unchanged bytes are never written again, and an edited memo
+// keeps its line ends.
+struct CMemoLineEndCase
+{
+    const char* name;
+    QByteArray before;
+    QString appended; // empty: OK without a change
+    QByteArray after; // empty: the memo is not written at all
+};
+
+inline std::vector<CMemoLineEndCase> MemoLineEndCases()
+{
+    return {
+        {"UnchangedCrLf", "Take 3\r\nvocals\r\n", {}, {}},
+        {"UnchangedWithTrailingBlanks", "Take 3  ", {}, {}},
+        {"EditedCrLf", "Take 3\r\nvocals", QStringLiteral("\nbass"), "Take 3\r\nvocals\r\nbass"},
+        {"EditedLf", "Take 3\nvocals", QStringLiteral("\nbass"), "Take 3\nvocals\nbass"},
+        {"EditedLoneCr", "Take 3\rvocals", QStringLiteral("\nbass"), "Take 3\rvocals\rbass"},
+        // A mixed memo takes the line end most of its breaks use, the first
+        // break's on a tie.
+        {"EditedMostlyCrLf", "a\r\nb\nc\r\nd", QStringLiteral("\ne"), "a\r\nb\r\nc\r\nd\r\ne"},
+        {"EditedTieTakesTheFirst", "a\nb\r\nc", QStringLiteral("\nd"), "a\nb\nc\nd"},
+        {"EditedWithoutBreaksBefore", "Take 3", QStringLiteral("\nbass"), "Take 3\nbass"},
+    };
+}
+
+// Answers the memo editor while it lives: appends the case's text at the end
+// (where the editor opens with its cursor) and presses OK.
+class CMemoLineEndAnswer
+{
+public:
+    explicit CMemoLineEndAnswer(const CMemoLineEndCase& c)
+        : m_answer([appended = c.appended](CEditMemoDialog& dialog) {
+            dialog.memoEdit->insertPlainText(appended);
+            dialog.accept();
+        })
+    {
+    }
+    bool Answered() const { return m_answer.Answered(); }
+
+private:
+    CModalDialogAnswer<CEditMemoDialog> m_answer;
+};
+
 // Answers the memo editor while it lives: types the text and presses OK,
 // then keeps whether the editor stayed open and the text it held, and
 // cancels it when it did stay.
@@ -51,7 +106,7 @@ class CMemoTypedAnswer
 public:
     explicit CMemoTypedAnswer(QString typed)
         : m_answer([this, typed](CEditMemoDialog& dialog) {
-            dialog.SetMemoText(typed);
+            TypeMemo(dialog, typed);
             dialog.accept();
             keptOpen = dialog.isVisible();
             kept = dialog.MemoText();
