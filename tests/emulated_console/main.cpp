@@ -319,8 +319,9 @@ std::optional<std::pair<const char*, std::string>> TextOutsideMidiData(const CEm
         for (const CEmulatedCardFile& file : project.files)
             texts.emplace_back("file name", file.path);
     }
+    const auto isDataByte = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
     for (const auto& text : texts)
-        if (std::any_of(text.second.begin(), text.second.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+        if (!std::all_of(text.second.begin(), text.second.end(), isDataByte))
             return text;
     return std::nullopt;
 }
