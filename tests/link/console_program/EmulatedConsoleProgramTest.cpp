@@ -56,11 +56,12 @@ public:
         }
         return true;
     }
-    // Ends it as a session does, by SIGTERM; true when it ended in time, on its own.
+    // Ends it as a session does, by SIGTERM; true when it ended in time and well.
     bool End()
     {
         m_process.terminate();
-        return m_process.waitForFinished(kEndMilliseconds) && m_process.exitStatus() == QProcess::NormalExit;
+        return m_process.waitForFinished(kEndMilliseconds) && m_process.exitStatus() == QProcess::NormalExit
+               && m_process.exitCode() == 0;
     }
     // True when it ended by itself in time.
     bool WaitUntilEnded() { return m_process.waitForFinished(kStartMilliseconds); }
