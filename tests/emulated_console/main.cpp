@@ -43,13 +43,21 @@
 // instead of at the pace of the MIDI cable. --stop-reading-after N makes the
 // console read nothing more once N messages have come (it still answers
 // what came before), as a console that hangs while plugged in.
+//
+// It refuses to start (exit status 1) on a socket that another console
+// listens on, and replaces only one that nobody does; at its end it removes
+// the socket when it is still the one it made. It refuses (exit status 2) a
+// project, file or mixer name or a version text with a byte of 0x80 or
+// above, which a console could not send in its replies.
 
 #include "tests/support/EmulatedConsoleServer.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -294,6 +302,30 @@ bool ParseOptions(int argc, char** argv, COptions& options)
     return !options.folder.empty() && !options.name.empty();
 }
 
+// A console sends its names and version texts as they are inside its
+// system-exclusive replies, where every byte must be a 7-bit MIDI data byte
+// (memos travel packed, and may hold any byte). The first text given that
+// holds a byte of 0x80 or above, with what it is; none when all fit.
+std::optional<std::pair<const char*, std::string>> TextOutsideMidiData(const CEmulatedConsoleConfig& config)
+{
+    std::vector<std::pair<const char*, std::string>> texts = {
+        {"mixer name", config.mixerName},
+        {"version", config.mainVersionText},
+        {"boot loader version", config.bootLoaderVersionText},
+        {"current project", config.currentProject},
+    };
+    for (const CEmulatedProject& project : config.projects) {
+        texts.emplace_back("project name", project.name);
+        for (const CEmulatedCardFile& file : project.files)
+            texts.emplace_back("file name", file.path);
+    }
+    const auto isDataByte = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
+    for (const auto& text : texts)
+        if (!std::all_of(text.second.begin(), text.second.end(), isDataByte))
+            return text;
+    return std::nullopt;
+}
+
 // Prints the system-exclusive messages received since the last call; only
 // those are taken from the server, so each is copied once.
 void LogReceived(const CEmulatedConsoleServer& server, std::size_t& logged)
@@ -350,6 +382,13 @@ int main(int argc, char** argv)
     COptions options;
     if (!ParseOptions(argc, argv, options))
         return Usage(argv[0]);
+    if (const auto text = TextOutsideMidiData(options.config)) {
+        std::fprintf(stderr,
+                     "%s: the %s \"%s\" holds a byte of 0x80 or above, which a console can not send "
+                     "(MIDI data bytes are 7-bit)\n",
+                     argv[0], text->first, text->second.c_str());
+        return 2;
+    }
 
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
@@ -357,6 +396,10 @@ int main(int argc, char** argv)
     // The program connects once when it starts; a new start connects again
     // and meets the console as the last one left it.
     CEmulatedConsoleServer server(options.folder + "/" + options.name, options.config, options.faults);
+    if (server.IsPathInUse()) {
+        std::fprintf(stderr, "%s: another console listens on %s\n", argv[0], server.Path().c_str());
+        return 1;
+    }
     if (!server.IsListening()) {
         std::fprintf(stderr, "cannot listen on %s\n", server.Path().c_str());
         return 1;

@@ -4,12 +4,10 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 
 #include <poll.h>
 #include <pthread.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -68,32 +66,15 @@ CEmulatedConsoleServer::CEmulatedConsoleServer(std::string path, CEmulatedConsol
                                                std::vector<CFaultRule> faults)
     : m_path(std::move(path))
     , m_console(std::move(config))
+    , m_listener(m_path, 1)
 {
     for (const CFaultRule& rule : faults)
         m_console.AddFault(rule);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (m_path.size() >= sizeof(address.sun_path))
-        return;
-    std::memcpy(address.sun_path, m_path.c_str(), m_path.size() + 1);
-    ::unlink(m_path.c_str());
-    m_listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    if (m_listener < 0)
-        return;
-    if (::bind(m_listener, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
-        ::listen(m_listener, 1) != 0) {
-        ::close(m_listener);
-        m_listener = -1;
-    }
 }
 
 CEmulatedConsoleServer::~CEmulatedConsoleServer()
 {
     Stop();
-    if (m_listener >= 0) {
-        ::close(m_listener);
-        ::unlink(m_path.c_str());
-    }
 }
 
 void CEmulatedConsoleServer::Start()
@@ -148,10 +129,10 @@ void CEmulatedConsoleServer::Run()
     // Named, so that a benchmark can leave the console's time out of the host's.
     pthread_setname_np(pthread_self(), kThreadName);
     while (!m_stop) {
-        pollfd fd{m_listener, POLLIN, 0};
+        pollfd fd{m_listener.Descriptor(), POLLIN, 0};
         if (::poll(&fd, 1, 20) <= 0)
             continue;
-        const int connection = ::accept(m_listener, nullptr, nullptr);
+        const int connection = ::accept4(m_listener.Descriptor(), nullptr, nullptr, SOCK_CLOEXEC);
         if (connection < 0)
             continue;
         ++m_connections;

@@ -10,6 +10,7 @@
 // caller owns the server.
 
 #include "tests/support/EmulatedConsole.h"
+#include "tests/support/UnixSocketListener.h"
 
 #include <atomic>
 #include <cstdint>
@@ -34,7 +35,8 @@ public:
     // The bytes of the latest messages that the record keeps.
     static constexpr std::size_t kRecordBytes = std::size_t{16} << 20;
 
-    // The console starts with this configuration and these faults.
+    // The console starts with this configuration and these faults, and
+    // listens on `path` at once unless another console listens there.
     CEmulatedConsoleServer(std::string path, CEmulatedConsoleConfig config, std::vector<CFaultRule> faults = {});
     ~CEmulatedConsoleServer();
     CEmulatedConsoleServer(const CEmulatedConsoleServer&) = delete;
@@ -42,7 +44,9 @@ public:
 
     // Before Start: the record keeps the latest `bytes` of messages in place of kRecordBytes.
     void KeepRecordOf(std::size_t bytes) { m_recordLimit = bytes; }
-    bool IsListening() const { return m_listener >= 0; }
+    bool IsListening() const { return m_listener.IsListening(); }
+    // It did not listen because another console listens on the path.
+    bool IsPathInUse() const { return m_listener.State() == CUnixSocketListener::EState::kInUse; }
     const std::string& Path() const { return m_path; }
     // Serves connections one after the other until Stop.
     void Start();
@@ -91,7 +95,8 @@ private:
     mutable std::mutex m_consoleMutex;
     std::size_t m_consoleFrames = 0; // frames the console has received, all connections
     CFlashed m_flashed;
-    int m_listener = -1;
+    // Made at construction; removed at the end when the path is still its socket.
+    CUnixSocketListener m_listener;
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_connections{0};
     std::atomic<int> m_badFrames{0};

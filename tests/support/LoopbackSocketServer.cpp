@@ -1,28 +1,13 @@
 #include "tests/support/LoopbackSocketServer.h"
 
 #include <cerrno>
-#include <cstring>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 LoopbackSocketServer::LoopbackSocketServer(const std::string& folder, const std::string& name)
-    : m_path(folder + "/" + name)
+    : m_listener(folder + "/" + name, 4)
 {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (m_path.size() >= sizeof(address.sun_path))
-        return;
-    std::memcpy(address.sun_path, m_path.c_str(), m_path.size() + 1);
-    m_listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (m_listener < 0)
-        return;
-    if (::bind(m_listener, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0
-        || ::listen(m_listener, 4) != 0) {
-        ::close(m_listener);
-        m_listener = -1;
-    }
 }
 
 LoopbackSocketServer::~LoopbackSocketServer()
@@ -32,12 +17,12 @@ LoopbackSocketServer::~LoopbackSocketServer()
 
 bool LoopbackSocketServer::Accept(std::chrono::milliseconds deadline)
 {
-    if (m_listener < 0)
+    if (!m_listener.IsListening())
         return false;
-    pollfd fd{m_listener, POLLIN, 0};
+    pollfd fd{m_listener.Descriptor(), POLLIN, 0};
     if (::poll(&fd, 1, static_cast<int>(deadline.count())) <= 0)
         return false;
-    m_connection = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+    m_connection = ::accept4(m_listener.Descriptor(), nullptr, nullptr, SOCK_CLOEXEC);
     return m_connection >= 0;
 }
 
@@ -79,9 +64,5 @@ void LoopbackSocketServer::Close()
         ::close(m_connection);
         m_connection = -1;
     }
-    if (m_listener >= 0) {
-        ::close(m_listener);
-        m_listener = -1;
-        ::unlink(m_path.c_str());
-    }
+    m_listener.Close();
 }

@@ -1,0 +1,192 @@
+// The emulated_console program as a run starts it: where it listens, what
+// it leaves behind, and the options it refuses before it listens at all.
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <string>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+// Bounds for a loaded machine and the sanitizer builds; a run that passes
+// waits far less.
+constexpr int kStartMilliseconds = 30'000;
+constexpr int kEndMilliseconds = 30'000;
+
+const char* const kSocketName = "VR-2200 A";
+
+// One emulated_console process on a socket in a folder.
+class CConsoleProgram
+{
+public:
+    CConsoleProgram(const QString& folder, const QStringList& options)
+    {
+        m_process.start(QStringLiteral(EMULATED_CONSOLE_PROGRAM),
+                        QStringList{"--folder", folder, "--name", kSocketName} + options);
+    }
+    ~CConsoleProgram()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(kEndMilliseconds);
+        }
+    }
+
+    // True once it says it listens; false when it ended or did not say so in time.
+    bool WaitUntilListening()
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (!m_output.contains("listening on ")) {
+            const int left = kStartMilliseconds - static_cast<int>(waited.elapsed());
+            if (left <= 0 || (!m_process.waitForReadyRead(left) && m_process.state() == QProcess::NotRunning))
+                return false;
+            m_output += m_process.readAllStandardOutput();
+        }
+        return true;
+    }
+    // Ends it as a session does, by SIGTERM; true when it ended in time and well.
+    bool End()
+    {
+        m_process.terminate();
+        return m_process.waitForFinished(kEndMilliseconds) && m_process.exitStatus() == QProcess::NormalExit
+               && m_process.exitCode() == 0;
+    }
+    // True when it ended by itself in time.
+    bool WaitUntilEnded() { return m_process.waitForFinished(kStartMilliseconds); }
+    int ExitCode() const { return m_process.exitCode(); }
+    QByteArray Errors() { return m_process.readAllStandardError(); }
+
+private:
+    QProcess m_process;
+    QByteArray m_output;
+};
+
+class EmulatedConsoleProgram : public testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(m_folder.isValid()); }
+
+    QString Folder() const { return m_folder.path(); }
+    std::string SocketPath() const { return (m_folder.path() + "/" + kSocketName).toStdString(); }
+
+    bool SocketExists() const
+    {
+        struct stat file{};
+        return ::lstat(SocketPath().c_str(), &file) == 0 && S_ISSOCK(file.st_mode);
+    }
+    // Whether a console accepts a connection on the socket.
+    bool Answers() const
+    {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string path = SocketPath();
+        path.copy(address.sun_path, sizeof(address.sun_path) - 1);
+        const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const bool connected = ::connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+        ::close(probe);
+        return connected;
+    }
+    // A socket as a console that was killed leaves it: bound, then closed.
+    void LeaveStaleSocket() const
+    {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        SocketPath().copy(address.sun_path, sizeof(address.sun_path) - 1);
+        const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_EQ(::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+        ::close(socket);
+    }
+
+private:
+    QTemporaryDir m_folder;
+};
+
+} // namespace
+
+TEST_F(EmulatedConsoleProgram, RefusesToStartOnASocketAnotherConsoleListensOn)
+{
+    CConsoleProgram first(Folder(), {"--project", "Song 1"});
+    ASSERT_TRUE(first.WaitUntilListening());
+
+    CConsoleProgram second(Folder(), {"--project", "Song 2"});
+    ASSERT_TRUE(second.WaitUntilEnded()) << "the second console started over the first";
+    EXPECT_NE(second.ExitCode(), 0);
+    EXPECT_TRUE(second.Errors().contains(QByteArray("another console listens on ") + SocketPath().c_str()));
+
+    EXPECT_TRUE(Answers()) << "the first console lost its socket";
+    ASSERT_TRUE(first.End());
+    EXPECT_FALSE(SocketExists());
+}
+
+TEST_F(EmulatedConsoleProgram, ReplacesASocketThatNobodyListensOn)
+{
+    LeaveStaleSocket();
+    CConsoleProgram console(Folder(), {});
+    ASSERT_TRUE(console.WaitUntilListening());
+    EXPECT_TRUE(Answers());
+    ASSERT_TRUE(console.End());
+    EXPECT_FALSE(SocketExists());
+}
+
+// The first console's socket was removed while it ran and another console
+// started there: the first one's end leaves the other's socket alone.
+TEST_F(EmulatedConsoleProgram, RemovesOnlyTheSocketItMade)
+{
+    auto first = std::make_unique<CConsoleProgram>(Folder(), QStringList{});
+    ASSERT_TRUE(first->WaitUntilListening());
+    ASSERT_EQ(::unlink(SocketPath().c_str()), 0);
+    CConsoleProgram second(Folder(), {});
+    ASSERT_TRUE(second.WaitUntilListening());
+
+    ASSERT_TRUE(first->End());
+    first.reset();
+    EXPECT_TRUE(SocketExists());
+    EXPECT_TRUE(Answers());
+    ASSERT_TRUE(second.End());
+    EXPECT_FALSE(SocketExists());
+}
+
+// Names and version texts go as they are into the console's system-exclusive
+// replies, whose data bytes are 7-bit: one with a byte of 0x80 or above
+// (here each non-ASCII letter, in UTF-8) is refused before the console
+// listens. A memo travels packed and may hold any letter.
+TEST_F(EmulatedConsoleProgram, RefusesANameThatAConsoleCanNotSend)
+{
+    const struct
+    {
+        QStringList options;
+        QString refused; // the text the error names
+    } cases[] = {
+        {{"--project", "Café"}, "Café"},
+        {{"--locked-project", "Master \u0080"}, "Master \u0080"},
+        {{"--project", "A", "--current-project", "Été"}, "Été"},
+        {{"--project", "A", "--project-file", "ñ.prj=10"}, "ñ.prj"},
+        {{"--mixer-name", "Salle ÿ"}, "Salle ÿ"},
+        {{"--version", "1.50β"}, "1.50β"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options.join(' ').toStdString());
+        CConsoleProgram console(Folder(), c.options);
+        ASSERT_TRUE(console.WaitUntilEnded()) << "the console started";
+        EXPECT_NE(console.ExitCode(), 0);
+        const QString errors = QString::fromUtf8(console.Errors());
+        EXPECT_TRUE(errors.contains("\"" + c.refused + "\"")) << errors.toStdString();
+        EXPECT_TRUE(errors.contains("0x80")) << errors.toStdString();
+        EXPECT_FALSE(SocketExists());
+    }
+
+    CConsoleProgram memo(Folder(), {"--project", "Song 1", "--memo", "Prix 5 € – été"});
+    EXPECT_TRUE(memo.WaitUntilListening());
+}
