@@ -86,10 +86,16 @@ public:
         }
         m_console.Receive(bytes, length, kConsoleTime);
         CStep step{length, {}};
-        for (const Bytes& reply : m_console.TakeReplies(kConsoleTime + kReplyHorizon)) {
-            m_consoleBytes += reply.size();
-            step.replies.push_back(SysExEvent(reply));
-            m_pending.push_back(step.replies.back());
+        // A restored project is stored on the console's next step, whose
+        // notice answers the same frame.
+        for (int consoleStep = 0; consoleStep < 2; ++consoleStep) {
+            for (const Bytes& reply : m_console.TakeReplies(kConsoleTime + kReplyHorizon)) {
+                m_consoleBytes += reply.size();
+                step.replies.push_back(SysExEvent(reply));
+                m_pending.push_back(step.replies.back());
+            }
+            if (!m_console.IsStoringProject())
+                break;
         }
         if (m_mode == EMode::kRecord)
             m_script.push_back(std::move(step));

@@ -1,13 +1,17 @@
 // How soon the emulated console answers the host's data packets of a
-// restore: a packet early in the stream and one after 64 MiB have arrived
-// (the two figures should be close: nothing it keeps is copied or grown in
-// one step as the stream grows), and the end of data of a 1 MiB and a
-// 64 MiB archive, which unpacks the project. Each iteration is a frame's
-// arrival and the replies taken, as the console's server does with them.
+// restore: a packet early in a member's data and one after 64 MiB of it have
+// arrived (the two figures should be close: the data go straight into the
+// member's file, sized once from its header, and nothing else grows with
+// the stream); the end of data of a 1 MiB and a 64 MiB archive, answered at
+// once; and the console's next step, which stores the project (its files
+// were unpacked as they came). Each iteration is a frame's arrival and the
+// replies taken, as the console's server does with them.
 #include <benchmark/benchmark.h>
 
+#include <optional>
 #include <string>
 
+#include "core/CTarHeader.h"
 #include "link/FrameCodec.h"
 #include "tests/support/EmulatedConsole.h"
 #include "tests/support/HostCardFrame.h"
@@ -49,12 +53,29 @@ bool Feed(CEmulatedConsole& console, const Bytes& stream, std::uint8_t& number)
     return true;
 }
 
+// The head of the archive's one member, of `size` bytes: the packets after
+// it are that member's data.
+Bytes MemberHead(std::size_t size)
+{
+    const Bytes archive = ProjectArchive("BIG", {{"take.wav", {}}});
+    CTarHeader header(std::span<const char, CTarHeader::BlockSize>(reinterpret_cast<const char*>(archive.data()),
+                                                                   CTarHeader::BlockSize));
+    header.SetSize(size);
+    header.UpdateChecksum();
+    const auto& block = header.GetBlock();
+    return Bytes(block.begin(), block.end());
+}
+
+constexpr int kLoopPackets = 200'000;
+
 void BM_DataPacket(benchmark::State& state)
 {
     CEmulatedConsole console;
     BeginRestore(console);
     std::uint8_t number = 0;
-    if (!Feed(console, PatternBytes(static_cast<std::size_t>(state.range(0)) * kMiB), number)) {
+    const std::size_t before = static_cast<std::size_t>(state.range(0)) * kMiB;
+    if (!Feed(console, MemberHead(before + kLoopPackets * kPacketBytes), number)
+        || !Feed(console, PatternBytes(before), number)) {
         state.SkipWithError("an early packet was not acknowledged");
         return;
     }
@@ -78,30 +99,45 @@ void BM_DataPacket(benchmark::State& state)
     state.SetLabel("after " + std::to_string(state.range(0)) + " MiB");
 }
 // A fixed count keeps the stream's growth in the loop the same for both.
-BENCHMARK(BM_DataPacket)->Arg(0)->Arg(64)->Iterations(200'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DataPacket)->Arg(0)->Arg(64)->Iterations(kLoopPackets)->Unit(benchmark::kMicrosecond);
 
+// The end of data (state.range(1) == 0) or the console's next step, which
+// stores the project.
 void BM_EndOfData(benchmark::State& state)
 {
     const Bytes archive = ProjectArchive("BIG", {{"take.wav", PatternBytes(static_cast<std::size_t>(state.range(0)) * kMiB)}});
+    const bool storeStep = state.range(1) != 0;
+    // Made and let go while the timing is paused.
+    std::optional<CEmulatedConsole> console;
     for (auto _ : state) {
         state.PauseTiming();
-        CEmulatedConsole console;
-        BeginRestore(console);
+        console.emplace();
+        BeginRestore(*console);
         std::uint8_t number = 0;
-        const bool fed = Feed(console, archive, number);
+        const bool fed = Feed(*console, archive, number);
         const Bytes end = HostCardFrame(0x55, {kSequence, number});
+        if (storeStep) {
+            console->Receive(end, 0);
+            console->TakeReplies(0);
+        }
         state.ResumeTiming();
-        console.Receive(end, 0);
-        const std::vector<Bytes> replies = console.TakeReplies(0);
-        if (!fed || replies.empty() || console.RestoredArchives().count("BIG") != 1) {
+        if (!storeStep)
+            console->Receive(end, 0);
+        const std::vector<Bytes> replies = console->TakeReplies(0);
+        benchmark::DoNotOptimize(replies.data());
+        state.PauseTiming();
+        const bool answered = storeStep || replies.size() == 1;
+        const bool stored = storeStep ? !console->IsStoringProject() && console->Config().projects.size() == 1
+                                      : console->IsStoringProject();
+        state.ResumeTiming();
+        if (!fed || !answered || !stored) {
             state.SkipWithError("the archive was not taken");
             break;
         }
-        benchmark::DoNotOptimize(replies.data());
     }
-    state.SetLabel(std::to_string(state.range(0)) + " MiB archive");
+    state.SetLabel(std::to_string(state.range(0)) + " MiB archive, " + (storeStep ? "the store" : "the end of data"));
 }
-BENCHMARK(BM_EndOfData)->Arg(1)->Arg(64)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EndOfData)->Args({1, 0})->Args({64, 0})->Args({1, 1})->Args({64, 1})->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

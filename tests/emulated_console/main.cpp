@@ -176,14 +176,9 @@ bool ParseFault(const std::string& text, std::vector<CFaultRule>& faults)
 CEmulatedCardFile SizedFile(const std::string& value)
 {
     const std::size_t equals = value.find('=');
-    CEmulatedCardFile file;
     if (equals == std::string::npos)
-        return file;
-    file.path = value.substr(0, equals);
-    const std::size_t size = std::strtoull(value.c_str() + equals + 1, nullptr, 10);
-    for (std::size_t i = 0; i < size; ++i)
-        file.data.push_back(static_cast<std::uint8_t>(i * 7 + 3));
-    return file;
+        return {};
+    return PatternCardFile(value.substr(0, equals), std::strtoull(value.c_str() + equals + 1, nullptr, 10));
 }
 
 CEmulatedCardFile MemoFile(const std::string& text)
@@ -342,33 +337,44 @@ void LogReceived(const CEmulatedConsoleServer& server, std::size_t& logged)
     std::fflush(stdout);
 }
 
+// The report and the restored archives are written from the card as the
+// server holds it: nothing of it is copied.
 bool WriteReport(const std::string& path, const CEmulatedConsoleServer& server)
 {
     std::FILE* file = std::fopen(path.c_str(), "w");
     if (!file)
         return false;
-    for (const CEmulatedProject& project : server.LastCard().projects)
-        std::fprintf(file, "%s%s\n", project.name.c_str(), project.locked ? " locked" : "");
-    for (const auto& [cardPath, data] : server.LastUploads())
-        std::fprintf(file, "uploaded %s: %.*s\n", cardPath.c_str(), static_cast<int>(data.size()),
-                     reinterpret_cast<const char*>(data.data()));
+    server.ReadConsole([&](const CEmulatedConsole& console) {
+        for (const CEmulatedProject& project : console.Config().projects)
+            std::fprintf(file, "%s%s\n", project.name.c_str(), project.locked ? " locked" : "");
+        for (const auto& [cardPath, data] : console.UploadedFiles())
+            std::fprintf(file, "uploaded %s: %.*s\n", cardPath.c_str(), static_cast<int>(data.size()),
+                         reinterpret_cast<const char*>(data.data()));
+    });
     return std::fclose(file) == 0;
 }
 
-bool WriteRestored(const std::string& folder, const std::map<std::string, CEmulatedReceivedBytes>& archives)
+bool WriteRestored(const std::string& folder, const CEmulatedConsoleServer& server)
 {
     bool written = true;
-    for (const auto& [name, received] : archives) {
-        const Bytes& stream = received.Whole();
-        // The project name came over the wire: one file name only.
-        if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
-            continue;
-        std::FILE* file = std::fopen((folder + "/" + name + ".tar").c_str(), "wb");
-        if (!file)
-            return false;
-        written = std::fwrite(stream.data(), 1, stream.size(), file) == stream.size() && written;
-        written = std::fclose(file) == 0 && written;
-    }
+    server.ReadConsole([&](const CEmulatedConsole& console) {
+        for (const CEmulatedProject& project : console.Config().projects) {
+            const std::string& name = project.name;
+            // The project name came over the wire: one file name only.
+            if (project.archive.empty() || name.empty() || name == "." || name == ".."
+                || name.find('/') != std::string::npos)
+                continue;
+            std::FILE* file = std::fopen((folder + "/" + name + ".tar").c_str(), "wb");
+            if (!file) {
+                written = false;
+                return;
+            }
+            ForEachArchivePart(project.archive, project.files, [&](const Bytes& part) {
+                written = std::fwrite(part.data(), 1, part.size(), file) == part.size() && written;
+            });
+            written = std::fclose(file) == 0 && written;
+        }
+    });
     return written;
 }
 
@@ -395,7 +401,8 @@ int main(int argc, char** argv)
 
     // The program connects once when it starts; a new start connects again
     // and meets the console as the last one left it.
-    CEmulatedConsoleServer server(options.folder + "/" + options.name, options.config, options.faults);
+    // The card goes to the server, not a copy of it: its files are held once.
+    CEmulatedConsoleServer server(options.folder + "/" + options.name, std::move(options.config), options.faults);
     if (server.IsPathInUse()) {
         std::fprintf(stderr, "%s: another console listens on %s\n", argv[0], server.Path().c_str());
         return 1;
@@ -417,7 +424,7 @@ int main(int argc, char** argv)
     server.Stop();
     if (!options.report.empty() && !WriteReport(options.report, server))
         std::fprintf(stderr, "cannot write %s\n", options.report.c_str());
-    if (!options.restored.empty() && !WriteRestored(options.restored, server.RestoredArchives()))
+    if (!options.restored.empty() && !WriteRestored(options.restored, server))
         std::fprintf(stderr, "cannot write the restored archives into %s\n", options.restored.c_str());
     std::printf("%d connections, %zu messages received, %d bad frames\n", server.ConnectionCount(),
                 server.ReceivedCount(), server.BadFrameCount());

@@ -1,7 +1,7 @@
 // The emulated console's side of the host's data packets, fed frames by hand:
 // 'R' with the sequence, each 'T' and the 'U' acknowledged by number, the
-// stream unpacked into the project its paths name, 'A'
-// CardNotice::kNoticeRestoreStepDone afterwards.
+// stream unpacked into the project its paths name and stored on the step
+// after the 'U''s status, 'A' CardNotice::kNoticeRestoreStepDone afterwards.
 
 #include <gtest/gtest.h>
 
@@ -94,11 +94,20 @@ TEST_F(FileReceiver, ArchiveArrivesWholeAndBecomesTheProjectItsPathsName)
         EXPECT_EQ(acks[i].number, i % 128) << "numbers wrap from 127 to 0";
         EXPECT_EQ(acks[i].code, 0);
     }
-    EXPECT_EQ(console.FileReceiver().Received(), archive);
-    ASSERT_EQ(console.RestoredArchives().count("MYSONG"), 1u);
-    EXPECT_EQ(console.RestoredArchives().at("MYSONG"), archive);
+    // The 'U''s status came before the project is stored: a request
+    // meanwhile meets the card without it.
+    EXPECT_TRUE(console.Config().projects.empty()) << "stored before the end of data was answered";
+    EXPECT_TRUE(console.IsStoringProject());
+    console.Receive(HostCardFrame(0x03, {0x00, 0x00}), now);
+    const std::vector<Bytes> count = console.TakeReplies(now);
+    ASSERT_EQ(count.size(), 1u);
+    EXPECT_EQ(count[0][5], 'C');
+    EXPECT_EQ(DecodeValue32(count[0].data() + 6), 0u);
+    // Stored on that next step.
     ASSERT_EQ(console.Config().projects.size(), 1u);
     EXPECT_EQ(console.Config().projects[0].name, "MYSONG");
+    ASSERT_EQ(console.RestoredArchives().count("MYSONG"), 1u);
+    EXPECT_EQ(console.RestoredArchives().at("MYSONG"), archive);
 
     // The step-done notice follows the 'U''s status after the set delay.
     EXPECT_TRUE(console.TakeReplies(now + 199'999).empty());
@@ -106,6 +115,44 @@ TEST_F(FileReceiver, ArchiveArrivesWholeAndBecomesTheProjectItsPathsName)
     ASSERT_EQ(notice.size(), 1u);
     EXPECT_EQ(notice[0][5], 'A');
     EXPECT_EQ(notice[0][6], 1);
+}
+
+// However the packets cut the stream (a head split across two or three of
+// them, a long name's head, a member that begins exactly where a packet
+// does, data that end in the middle of one), the card gets every file byte
+// for byte and the archive is put together again as it came.
+TEST_F(FileReceiver, MembersAreJoinedAcrossPackets)
+{
+    const std::vector<CArchiveMember> members{{"empty.txt", {}},
+                                              {"one.dat", PatternBytes(1, 3)},
+                                              {"block.dat", PatternBytes(512, 5)},
+                                              {std::string(120, 'n') + "/long.dat", PatternBytes(1500, 7)},
+                                              {"odd.dat", PatternBytes(513, 9)}};
+    const Bytes archive = ProjectArchive("JOIN", members);
+    for (const std::size_t packet : {std::size_t{1}, std::size_t{7}, std::size_t{256}, std::size_t{511},
+                                     std::size_t{512}, std::size_t{513}, std::size_t{1000}, archive.size()}) {
+        SCOPED_TRACE(packet);
+        CEmulatedConsole fresh;
+        fresh.Receive(HostCardFrame(0x14, {1}), now);
+        fresh.Receive(HostCardFrame(0x12, {kSequence, 0x00}), now);
+        std::uint8_t number = 0;
+        for (std::size_t at = 0; at < archive.size(); at += packet, number = (number + 1) % 128) {
+            const std::size_t count = std::min(packet, archive.size() - at);
+            fresh.Receive(DataFrame(number, archive.data() + at, static_cast<int>(count)), now);
+        }
+        fresh.Receive(HostCardFrame(0x55, {kSequence, number}), now);
+        fresh.TakeReplies(now);
+        fresh.TakeReplies(now);
+        EXPECT_EQ(fresh.RejectedArchives(), 0);
+        ASSERT_EQ(fresh.Config().projects.size(), 1u);
+        const std::vector<CEmulatedCardFile>& files = fresh.Config().projects[0].files;
+        ASSERT_EQ(files.size(), members.size());
+        for (std::size_t i = 0; i < members.size(); ++i) {
+            EXPECT_EQ(files[i].path, members[i].path);
+            EXPECT_EQ(files[i].data, members[i].data) << members[i].path;
+        }
+        EXPECT_EQ(fresh.RestoredArchives().at("JOIN"), archive);
+    }
 }
 
 TEST_F(FileReceiver, BrokenStreamsAreNotStored)

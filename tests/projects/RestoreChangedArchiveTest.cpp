@@ -89,13 +89,12 @@ TEST_P(RestoreOfAGrownArchive, SendsOnlyTheCheckedBytes)
     projects.AdvanceMilliseconds(2'000);
 
     EXPECT_EQ(Window().Label(), "Restore Project completed.");
-    EXPECT_EQ(Console().FileReceiver().Received(), checked) << "the stream is the checked archive, byte for byte";
     const std::size_t packets = (checked.size() + kPacket - 1) / kPacket;
     EXPECT_EQ(Sent(0x54).size(), packets);
     ASSERT_EQ(Sent(0x55).size(), 1u);
     EXPECT_EQ(Sent(0x55)[0][7], packets % 128);
     ASSERT_EQ(Console().RestoredArchives().count("B"), 1u);
-    EXPECT_EQ(Console().RestoredArchives().at("B"), checked);
+    EXPECT_EQ(Console().RestoredArchives().at("B"), checked) << "the stream is the checked archive, byte for byte";
     EXPECT_EQ(Data().State(), 0);
     EXPECT_FALSE(Data().IsBusy());
 }

@@ -75,7 +75,8 @@ TEST_F(Restore, PacketsAreNumberedSizedAndWrap)
         EXPECT_EQ(packets.back().size(), c.lastFrameSize);
         ASSERT_EQ(Sent(0x55).size(), 1u);
         EXPECT_EQ(Sent(0x55)[0][7], c.packets % 128);
-        EXPECT_EQ(Console().FileReceiver().Received(), c.archive) << "the stream arrives byte for byte";
+        ASSERT_EQ(Console().RestoredArchives().count("P"), 1u);
+        EXPECT_EQ(Console().RestoredArchives().at("P"), c.archive) << "the stream arrives byte for byte";
         EXPECT_EQ(Data().State(), 0);
     }
 }
@@ -95,7 +96,7 @@ TEST_F(Restore, ArchiveOfAnotherNameGoesAsACopyNamingTheFile)
         const std::string name = c.fileName.section('.', 0, 0).toStdString();
         RunRestore({Write(c.fileName, original)});
         ASSERT_EQ(Console().RestoredArchives().count(name), 1u) << name;
-        const Bytes& sent = Console().RestoredArchives().at(name);
+        const Bytes sent = Console().RestoredArchives().at(name);
         ASSERT_EQ(sent.size(), original.size());
         for (const std::size_t at : {std::size_t{0}, 3 * kBlock}) {
             const CTarHeader header = HeaderAt(sent, at);

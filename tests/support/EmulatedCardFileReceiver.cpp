@@ -55,24 +55,6 @@ void CEmulatedReceivedBytes::Append(const std::uint8_t* bytes, std::size_t count
     }
 }
 
-void CEmulatedReceivedBytes::CopyOut(std::size_t offset, std::size_t count, std::uint8_t* out) const
-{
-    const CStore& store = *m_store;
-    if (!store.whole.empty()) {
-        std::copy_n(store.whole.begin() + static_cast<std::ptrdiff_t>(offset), count, out);
-        return;
-    }
-    while (count > 0) {
-        const Bytes& block = store.blocks[offset / kBlockBytes];
-        const std::size_t inBlock = offset % kBlockBytes;
-        const std::size_t taken = std::min(count, block.size() - inBlock);
-        std::copy_n(block.begin() + static_cast<std::ptrdiff_t>(inBlock), taken, out);
-        out += taken;
-        offset += taken;
-        count -= taken;
-    }
-}
-
 const Bytes& CEmulatedReceivedBytes::Whole() const
 {
     CStore& store = *m_store;
@@ -162,7 +144,10 @@ std::vector<CEmulatedCardFileReceiver::CReply> CEmulatedCardFileReceiver::OnData
     return Acknowledge(number, fault, [&] {
         Bytes unpacked(static_cast<std::size_t>(Unpacked7BitSize(packedLength)));
         const int count = Unpack7Bit(frame.data() + kDataOffset, unpacked.data(), packedLength);
-        m_received.Append(unpacked.data(), static_cast<std::size_t>(count));
+        if (onData)
+            onData(unpacked.data(), static_cast<std::size_t>(count));
+        else
+            m_received.Append(unpacked.data(), static_cast<std::size_t>(count));
         m_expected = static_cast<std::uint8_t>((m_expected + 1) % 128);
     });
 }

@@ -5,7 +5,7 @@
 // its sequence; each 'T' (its number checked against the expected one,
 // 0 to 127 and round again) and the closing 'U' are answered with 'S' of
 // their number. The unpacked bytes are kept in order and handed on when the
-// 'U' has arrived. The receiver builds the reply data (from byte 6 on); the
+// 'U' has arrived, or handed on packet by packet as they come. The receiver builds the reply data (from byte 6 on); the
 // console frames and sends it. The thread that owns the console calls it.
 
 #include <cstddef>
@@ -18,12 +18,11 @@
 
 using Bytes = std::vector<std::uint8_t>;
 
-// The bytes of one reception. They are kept in blocks of a fixed size as
-// they arrive, so that a stream of any length is never moved or copied as it
-// grows and each packet costs the same; they are put together in one piece
-// only when something reads them whole. Copies share the bytes: the
-// receiver's last session and a restored project's archive are one stream,
-// held once. Appended to only by the receiver whose session it is.
+// The bytes of one reception that keeps them (an upload). They are kept in
+// blocks of a fixed size as they arrive, so that a stream of any length is
+// never moved or copied as it grows and each packet costs the same; they are
+// put together in one piece only when something reads them whole. Copies
+// share the bytes. Appended to only by the receiver whose session it is.
 class CEmulatedReceivedBytes
 {
 public:
@@ -33,8 +32,6 @@ public:
 
     void Append(const std::uint8_t* bytes, std::size_t count);
     std::size_t Size() const { return m_store->size; }
-    // Copies [offset, offset + count), which lies within Size(), into `out`.
-    void CopyOut(std::size_t offset, std::size_t count, std::uint8_t* out) const;
     // The bytes in one piece (put together on the first call).
     const Bytes& Whole() const;
     operator const Bytes&() const { return Whole(); }
@@ -86,6 +83,9 @@ public:
 
     // Called with everything received when a 'U' ends the session.
     std::function<void(const CEmulatedReceivedBytes&)> onReceived;
+    // When set, each packet's bytes are handed on as they are taken and
+    // not kept: onReceived then gets an empty stream.
+    std::function<void(const std::uint8_t*, std::size_t)> onData;
 
     void SetFaults(std::vector<CFileReceiveFault> faults) { m_faults = std::move(faults); }
 
@@ -100,7 +100,8 @@ public:
     int PacketsReceived() const { return m_packetsReceived; }
     // Numbers that arrived other than expected.
     int WrongNumbers() const { return m_wrongNumbers; }
-    // The bytes of the session under way, or of the last one.
+    // The bytes of the session under way, or of the last one (none that
+    // handed them on).
     const Bytes& Received() const { return m_received.Whole(); }
     const CEmulatedReceivedBytes& ReceivedBytes() const { return m_received; }
 

@@ -124,6 +124,16 @@ Bytes WithFolderPathInPrefix(const Bytes& bytes)
 
 } // namespace
 
+CEmulatedCardFile PatternCardFile(std::string path, std::size_t size)
+{
+    CEmulatedCardFile file;
+    file.path = std::move(path);
+    file.data.resize(size);
+    for (std::size_t i = 0; i < size; ++i)
+        file.data[i] = static_cast<std::uint8_t>(i * 7 + 3);
+    return file;
+}
+
 std::string CardDateText(std::uint32_t secondsSince1970)
 {
     const std::time_t time = static_cast<std::time_t>(secondsSince1970);

@@ -32,6 +32,10 @@ struct CEmulatedCardFile
     std::uint32_t mtime = 1767225600; // 2026-01-01 00:00:00 UTC
 };
 
+// A file of `size` bytes of a repeating pattern (byte i is i * 7 + 3), its
+// content sized once.
+CEmulatedCardFile PatternCardFile(std::string path, std::size_t size);
+
 // A time as the card's listings write it: "2026/01/01 00:00:00" (UTC).
 std::string CardDateText(std::uint32_t secondsSince1970);
 

@@ -243,6 +243,8 @@ void CEmulatedConsole::ClearFaults()
 
 std::vector<Bytes> CEmulatedConsole::TakeReplies(std::uint64_t now)
 {
+    if (m_pendingStore && m_pendingStore->stepTaken)
+        StorePendingProject(now);
     std::deque<std::pair<Bytes, std::uint64_t>> streamed;
     m_streams.TakeDue(now, streamed);
     if (!m_silent && !m_vanished)
@@ -257,6 +259,8 @@ std::vector<Bytes> CEmulatedConsole::TakeReplies(std::uint64_t now)
             ++it;
         }
     }
+    if (m_pendingStore)
+        m_pendingStore->stepTaken = true;
     return due;
 }
 

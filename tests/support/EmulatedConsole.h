@@ -14,6 +14,7 @@
 
 #include "link/IdTag.h"
 #include "link/VersionMessages.h"
+#include "tests/support/EmulatedArchiveUnpacker.h"
 #include "tests/support/EmulatedCardFileReceiver.h"
 #include "tests/support/EmulatedCardFileSender.h"
 #include "tests/support/EmulatedConsoleClock.h"
@@ -35,6 +36,9 @@ struct CEmulatedProject
     bool locked = false;
     std::uint32_t value = 0; // the console's own 32-bit value of the entry
     std::vector<CEmulatedCardFile> files{}; // in the project's folder, in listing order
+    // A restored project's archive as it came, held as the pieces between
+    // its files' data (so the archive and the files are held once).
+    std::vector<CEmulatedArchivePiece> archive{};
 };
 
 struct CEmulatedConsoleConfig
@@ -141,9 +145,11 @@ public:
     // One complete message from the host, at time `now` (microseconds).
     void Receive(const std::uint8_t* message, int length, std::uint64_t now);
     void Receive(const Bytes& message, std::uint64_t now) { Receive(message.data(), static_cast<int>(message.size()), now); }
-    // Replies due at `now`, in order.
+    // Replies due at `now`, in order. Each call is a step of the console's
+    // own loop: a restored project is stored on the step after the one that
+    // took its end of data's status.
     std::vector<Bytes> TakeReplies(std::uint64_t now);
-    bool HasPendingReplies() const { return !m_outbox.empty(); }
+    bool HasPendingReplies() const { return !m_outbox.empty() || m_pendingStore.has_value(); }
     // Forgets the replies not yet taken (the host that was to read them is gone).
     void DropPendingReplies() { m_outbox.clear(); }
     // Earliest due time of a pending reply (0 when none).
@@ -168,9 +174,15 @@ public:
     // The host's data packets (EmulatedConsoleRestore.cpp).
     CEmulatedCardFileReceiver& FileReceiver() { return m_fileReceiver; }
     CEmulatedRestoreSettings& RestoreSettings() { return m_restore; }
-    // The archive stream of each restored project, by project name (held
-    // once: the receiver's last session shares it).
-    const std::map<std::string, CEmulatedReceivedBytes>& RestoredArchives() const { return m_restoredArchives; }
+    // The archive stream of each restored project on the card, by project
+    // name, put together from the pieces it keeps and the project's files
+    // (as the card holds them now).
+    std::map<std::string, Bytes> RestoredArchives() const;
+    // A restored project whose end of data has been answered and which is
+    // not stored yet: the card does not list it until its next step.
+    bool IsStoringProject() const { return m_pendingStore.has_value(); }
+    // Stores such a project now (the host that would take the notice is gone).
+    void FinishStoring(std::uint64_t now);
     // Restored streams that were no sound archive.
     int RejectedArchives() const { return m_rejectedArchives; }
     // Single-file uploads (EmulatedConsoleUpload.cpp): each completed one's
@@ -235,7 +247,11 @@ private:
     void AnswerRestoreRequest(const Bytes& frame, std::uint64_t now);
     void AnswerReceivedFrame(const Bytes& frame, std::uint64_t now);
     void AnswerDelete(const Bytes& frame, std::uint64_t now);
-    void StoreRestoredArchive(const CEmulatedReceivedBytes& stream);
+    // The reception's end: the unpacked project, or a rejected stream.
+    void EndRestoredArchive();
+    void StorePendingProject(std::uint64_t now);
+    void StoreRestoredProject(CEmulatedUnpackedProject project);
+    bool MaySendNotice() const;
     // EmulatedConsoleUpload.cpp
     void AnswerFileWrite(const Bytes& frame, std::uint64_t now);
     // True when the 0x12 opened the reception of an upload.
@@ -274,9 +290,18 @@ private:
     CEmulatedFirmwareSide m_firmware;
     CEmulatedCardFileReceiver m_fileReceiver;
     CEmulatedRestoreSettings m_restore;
-    std::map<std::string, CEmulatedReceivedBytes> m_restoredArchives;
+    CEmulatedArchiveUnpacker m_unpacker; // of the restore under way
+    std::optional<CEmulatedUnpackedProject> m_endedProject; // by the end of data just taken
+    // A restored project whose end of data was answered, to be stored on
+    // the next step, and when its notice is due at the earliest.
+    struct CPendingStore
+    {
+        CEmulatedUnpackedProject project;
+        std::uint64_t noticeDue = 0;
+        bool stepTaken = false; // the step that took the status is over
+    };
+    std::optional<CPendingStore> m_pendingStore;
     int m_rejectedArchives = 0;
-    bool m_archiveStored = false;
     CEmulatedUploadSettings m_upload;
     std::string m_uploadPath; // of the accepted 0x13 whose data are awaited
     std::map<std::string, Bytes> m_uploadedFiles;

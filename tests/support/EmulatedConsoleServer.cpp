@@ -181,6 +181,8 @@ void CEmulatedConsoleServer::Serve(int connection)
         if (!sent)
             break;
     }
+    // A restored project whose end of data was answered is stored all the same.
+    console.FinishStoring(NowMicroseconds());
 }
 
 void CEmulatedConsoleServer::KeepWhatWasLogged()
@@ -193,7 +195,7 @@ void CEmulatedConsoleServer::KeepWhatWasLogged()
         m_flashed = {firmware.AnnouncedVersionText(), firmware.Flash().size()};
 }
 
-std::map<std::string, CEmulatedReceivedBytes> CEmulatedConsoleServer::RestoredArchives() const
+std::map<std::string, Bytes> CEmulatedConsoleServer::RestoredArchives() const
 {
     std::lock_guard hold(m_consoleMutex);
     return m_console.RestoredArchives();
@@ -209,6 +211,12 @@ CEmulatedConsoleConfig CEmulatedConsoleServer::LastCard() const
 {
     std::lock_guard hold(m_consoleMutex);
     return m_console.Config();
+}
+
+void CEmulatedConsoleServer::ReadConsole(const std::function<void(const CEmulatedConsole&)>& read) const
+{
+    std::lock_guard hold(m_consoleMutex);
+    read(m_console);
 }
 
 std::map<std::string, Bytes> CEmulatedConsoleServer::LastUploads() const

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -71,11 +72,14 @@ public:
     CFlashed Flashed() const;
     // The card as the connections so far left it (the configuration before any).
     CEmulatedConsoleConfig LastCard() const;
+    // Calls `read` with the console as the connections so far left it,
+    // under the server's lock, so that nothing of the card is copied.
+    void ReadConsole(const std::function<void(const CEmulatedConsole&)>& read) const;
     // The single files uploaded over any connection so far, by card path.
     std::map<std::string, Bytes> LastUploads() const;
-    // The archive stream of each project restored over any connection so far,
-    // by name; shared with the console, not copied.
-    std::map<std::string, CEmulatedReceivedBytes> RestoredArchives() const;
+    // The archive stream of each project restored over any connection so far
+    // and still on the card, by name.
+    std::map<std::string, Bytes> RestoredArchives() const;
 
     static std::uint64_t NowMicroseconds();
 

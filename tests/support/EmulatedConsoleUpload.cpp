@@ -41,6 +41,7 @@ bool CEmulatedConsole::StartUploadReception(const Bytes& frame, std::uint64_t no
     if (!m_upload.receives || m_uploadPath.empty())
         return false;
     const std::string path = std::exchange(m_uploadPath, {});
+    m_fileReceiver.onData = nullptr;
     m_fileReceiver.onReceived = [this, path](const CEmulatedReceivedBytes& bytes) { StoreUploadedFile(path, bytes); };
     const CEmulatedCardFileReceiver::CReply ready = m_fileReceiver.Start(frame[kSequenceOffset]);
     Reply(CardReply(ready.letter, ready.data), ready.letter, now);

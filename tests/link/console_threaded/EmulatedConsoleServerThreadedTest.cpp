@@ -441,13 +441,14 @@ TEST(EmulatedConsoleServer, UploadedFileIsListedAndSentAsWrittenOnEveryConnectio
 }
 
 // A large archive is restored with every packet answered while the console
-// holds about one copy of it: nothing it keeps grows in one step with the
-// stream, and at the end it holds the stream and the project's files.
+// holds about one copy of it: the member's data go straight into the
+// project's file, sized once from the member's header, and nothing it keeps
+// grows with the stream.
 TEST(EmulatedConsoleServer, LargeRestoreIsHeldAboutOnce)
 {
-    constexpr std::size_t kStep = std::size_t{2} << 20;
     // Just past a power of two, where a buffer grown by doubling is at its largest.
-    const Bytes archive = ProjectArchive("BIG", {{"take.wav", PatternBytes((std::size_t{8} << 20) + 4096)}});
+    constexpr std::size_t kMemberSize = (std::size_t{8} << 20) + 4096;
+    const Bytes archive = ProjectArchive("BIG", {{"take.wav", PatternBytes(kMemberSize)}});
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     CEmulatedConsoleServer server(folder.filePath(QStringLiteral("VR-2200")).toStdString(), {});
@@ -463,8 +464,8 @@ TEST(EmulatedConsoleServer, LargeRestoreIsHeldAboutOnce)
     std::size_t largestWhileReceiving = 0;
     ASSERT_TRUE(host.Restore(archive, [&] { largestWhileReceiving = LargestAllocation(); }));
     const std::size_t peak = PeakHeldBytes() - before;
-    EXPECT_LE(largestWhileReceiving, kStep) << "a buffer grew in one step with the stream";
-    EXPECT_LT(static_cast<double>(peak), 2.5 * static_cast<double>(archive.size()))
+    EXPECT_LE(largestWhileReceiving, kMemberSize) << "a buffer larger than the member's data";
+    EXPECT_LT(static_cast<double>(peak), 1.5 * static_cast<double>(archive.size()))
         << peak << " bytes held at most for an archive of " << archive.size();
 
     server.Stop();
@@ -474,5 +475,33 @@ TEST(EmulatedConsoleServer, LargeRestoreIsHeldAboutOnce)
     const CEmulatedConsoleConfig card = server.LastCard();
     ASSERT_EQ(card.projects.size(), 1u);
     ASSERT_EQ(card.projects[0].files.size(), 1u);
-    EXPECT_EQ(card.projects[0].files[0].data.size(), (std::size_t{8} << 20) + 4096);
+    EXPECT_EQ(card.projects[0].files[0].data.size(), kMemberSize);
+}
+
+// A console started with a large project file holds its content once: it is
+// sized once, and the card goes to the server without a copy.
+TEST(EmulatedConsoleServer, LargeProjectFileIsHeldOnce)
+{
+    // Just past a power of two, where a buffer grown by doubling is at its largest.
+    constexpr std::size_t kSize = (std::size_t{16} << 20) + 4096;
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    ResetAllocationPeaks();
+    const std::size_t before = HeldBytes();
+    CEmulatedConsoleConfig card;
+    card.projects.push_back({"BIG"});
+    card.projects.back().files.push_back(PatternCardFile("take.wav", kSize));
+    CEmulatedConsoleServer server(folder.filePath(QStringLiteral("VR-2200")).toStdString(), std::move(card));
+    ASSERT_TRUE(server.IsListening());
+    server.Start();
+    CCardHost host(server.Path());
+    ASSERT_TRUE(host.IsConnected());
+    const std::optional<std::string> listed = host.Listing("/ORVANT_VR-2200/bank001/BIG");
+    ASSERT_TRUE(listed);
+    EXPECT_NE(listed->find("<size>" + std::to_string(kSize) + "</size>"), std::string::npos) << *listed;
+    const std::size_t peak = PeakHeldBytes() - before;
+    EXPECT_LT(static_cast<double>(peak), 1.5 * static_cast<double>(kSize))
+        << peak << " bytes held at most for a file of " << kSize;
+    server.Stop();
+    EXPECT_EQ(server.LastCard().projects.at(0).files.at(0).data, PatternCardFile("take.wav", kSize).data);
 }
