@@ -26,9 +26,6 @@ namespace {
 
 using namespace CardReplyField;
 
-constexpr std::uint8_t kTransferModeStart = 1;
-constexpr std::uint8_t kTransferModeEnd = 0;
-
 constexpr std::uint64_t kBlock = 512;
 constexpr float kFirstProjectPercent = 10;
 constexpr float kDonePercent = 100;
@@ -100,7 +97,7 @@ void CBackupJob::Start(const QStringList& names, const QString& folder)
         progress->SetLabel("Requesting Project information");
         progress->Show(true);
     }
-    m_manager.Communicator().SendTransferMode(Token(), kTransferModeStart);
+    m_manager.Communicator().SendTransferMode(Token(), TransferMode::kStart);
     m_data.ArmDeadline(CardTiming::kReplyDeadlineMilliseconds);
 }
 
@@ -371,7 +368,7 @@ void CBackupJob::FinishRun()
     PostToMainWidget(new CProjectEvent(CProjectEvent::kMtcInput, QStringLiteral("RestartMTCInput"), 1, Token()));
     if (CProjectHost* host = m_manager.Host())
         host->SetMeterStreams(true);
-    m_manager.Communicator().SendTransferMode(Token(), kTransferModeEnd);
+    m_manager.Communicator().SendTransferMode(Token(), TransferMode::kEnd);
     m_data.SetListRequestPending(false);
     m_data.SetBusy(false);
     m_data.ChangeState(CProjectManagerData::kIdle);
@@ -427,7 +424,7 @@ void CBackupJob::Fail(const std::string& message)
     PostToMainWidget(new CProjectEvent(CProjectEvent::kMtcInput, QStringLiteral("RestartMTCInput"), 1, Token()));
     if (CProjectHost* host = m_manager.Host())
         host->SetMeterStreams(true);
-    m_manager.Communicator().SendTransferMode(Token(), kTransferModeEnd);
+    m_manager.Communicator().SendTransferMode(Token(), TransferMode::kEnd);
     m_state = kIdle;
     m_openArchiveAtFirstData = false;
     m_resends = 0;

@@ -32,9 +32,6 @@ using namespace CardNotice;
 
 const char* const kErrorOutText = "Error out";
 
-// Transfer modes of command 0x14.
-constexpr std::uint8_t kTransferModeEnd = 0;
-
 // More retries than this end the exchange with "Error out".
 constexpr int kMaxCardInfoRetries = 1;
 
@@ -278,7 +275,7 @@ void CProjectManager::FailCardExchange(CProjectManagerData& data, const char* st
     m_store->ClearMixer(token);
     PostToApplication(new CProjectEvent(CProjectEvent::kCardInfoDone, QString::fromLatin1(kErrorOutText), 0, token));
     m_communicator.SendStatusReply(token, 0, CardStatus::kReceiveTimeout, statusText);
-    m_communicator.SendTransferMode(token, kTransferModeEnd);
+    m_communicator.SendTransferMode(token, TransferMode::kEnd);
     data.ChangeState(CProjectManagerData::kIdle);
 }
 
