@@ -494,7 +494,7 @@ void CBackupJob::OnTimeout()
     case kListing:
     case kListingSubFolders:
         m_listingText.clear();
-        if (++m_resends > kResendLimit) {
+        if (++m_resends > CardTiming::kBackupResendLimit) {
             SendStatus(0, CardStatus::kReceiveTimeout, HostStatusText::kTimeout);
             Abort(kCommunicationsError);
             m_data.ChangeState(CProjectManagerData::kIdle);
@@ -503,7 +503,7 @@ void CBackupJob::OnTimeout()
         ResendDirectoryRequest();
         break;
     case kReadingFiles:
-        if (++m_retryCount <= kDataRetries) {
+        if (++m_retryCount <= CardTiming::kBackupDataRetries) {
             // Before the file's first packet there is nothing of it to send
             // again: the file is asked for again, never the previous file's
             // last packet.
@@ -520,7 +520,7 @@ void CBackupJob::OnTimeout()
         m_data.ChangeState(CProjectManagerData::kIdle);
         break;
     default:
-        if (++m_resends > kResendLimit) {
+        if (++m_resends > CardTiming::kBackupResendLimit) {
             // The console never ended the operation: give up waiting.
             if (m_state == kAwaitingMode)
                 Fail(kCommunicationsError);

@@ -32,9 +32,6 @@ using namespace CardNotice;
 
 const char* const kErrorOutText = "Error out";
 
-// More retries than this end the exchange with "Error out".
-constexpr int kMaxCardInfoRetries = 1;
-
 // The console of an input device, asked of the registry again only after
 // its devices changed: every packet of a transfer arrives this way. Kept per
 // thread, so that no lock guards it.
@@ -452,7 +449,7 @@ void CProjectManager::OnBadChecksum(CProjectManagerData& data)
     }
     if (!InCardExchange(data.State()))
         return;
-    if (data.RetryCount() <= kMaxCardInfoRetries)
+    if (data.RetryCount() <= CardTiming::kMaxCardInfoRetries)
         ReloadCardInfo(data);
     else
         FailCardExchange(data, HostStatusText::kChecksum);
@@ -532,7 +529,7 @@ void CProjectManager::CheckTimeouts(std::uint64_t now)
 
 void CProjectManager::OnCardExchangeTimeout(CProjectManagerData& data)
 {
-    if (data.RetryCount() > kMaxCardInfoRetries)
+    if (data.RetryCount() > CardTiming::kMaxCardInfoRetries)
         FailCardExchange(data, HostStatusText::kTimeout);
     else
         ReloadCardInfo(data);

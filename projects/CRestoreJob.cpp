@@ -151,7 +151,7 @@ void CRestoreJob::OnPacketStatus(int packet, int code)
         break;
     case CardStatus::kResend:
         // A console that only ever asks again is left to the deadline.
-        if (m_resends < kResendLimit) {
+        if (m_resends < CardTiming::kRestoreResendLimit) {
             ++m_resends;
             m_manager.Communicator().ResendLastFrame(m_data.Token());
             ArmDeadline(CardTiming::kReplyDeadlineMilliseconds);
