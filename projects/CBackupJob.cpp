@@ -18,6 +18,7 @@
 #include "projects/CProjectHost.h"
 #include "projects/CProjectManager.h"
 #include "projects/CProjectManagerData.h"
+#include "projects/CardFolder.h"
 #include "projects/CardPacket.h"
 #include "projects/CardStatus.h"
 #include "projects/CardTiming.h"
@@ -54,16 +55,6 @@ CJobProgress* CBackupJob::Progress() const
 {
     CProjectHost* host = m_manager.Host();
     return host ? &host->JobProgress(CProjectHost::EJobWindow::kBackup) : nullptr;
-}
-
-std::string CBackupJob::CardFolder(int mixerModel, const std::string& name)
-{
-    std::string model;
-    if (mixerModel == kModelVR2200)
-        model = "/ORVANT_VR-2200/";
-    else if (mixerModel == kModelVR4400)
-        model = "/ORVANT_VR-4400/";
-    return model + "bank001" + "/" + name;
 }
 
 // ---- start ----
@@ -128,7 +119,7 @@ void CBackupJob::BeginProject(const QString& name)
     m_archivePath = m_folder + name + QStringLiteral(".opi");
     m_copyingLabel = "Copying " + name.toStdString();
     m_copyingLabelShown = false;
-    m_cardFolder = CardFolder(m_manager.Registry().MixerModelOf(Token()), name.toStdString());
+    m_cardFolder = CardFolder::ProjectFolder(m_manager.Registry().MixerModelOf(Token()), name.toStdString());
     m_listingText.clear();
     m_entries.clear();
     m_projectFiles.clear();

@@ -94,10 +94,6 @@ public:
     // entries ran out (the project files are then appended last).
     std::optional<CProjectDirEntry> FindProjectFile();
 
-    // The card folder of a project: "/ORVANT_VR-2200/bank001/NAME" (VR-4400
-    // likewise, nothing before "bank001" for another model).
-    static std::string CardFolder(int mixerModel, const std::string& name);
-
 private:
     // PollCancel with the window already asked for (null: none).
     bool PollCancel(CJobProgress* progress);

@@ -9,6 +9,7 @@
 #include "Brevint/common/ListMouse.h"
 #include "core/CStorageOPIFile.h"
 #include "link/CProjectEvent.h"
+#include "projects/CardFolder.h"
 
 #include <QCoreApplication>
 #include <QDragEnterEvent>
@@ -25,7 +26,7 @@
 namespace
 {
 const QString kArchiveSuffix = QStringLiteral(".opi");
-const QString kMemoMember = QStringLiteral("memo.txt");
+const QString kMemoMember = QString::fromUtf8(CardFolder::kMemoFile);
 const QString kMemoTitle = QStringLiteral("Edit Memo");
 
 bool IsArchiveName(const QString& name) { return name.endsWith(kArchiveSuffix, Qt::CaseInsensitive); }

@@ -11,6 +11,7 @@
 #include "core/CTarMemberHead.h"
 #include "link/CMixerRegistry.h"
 #include "projects/CProjectManager.h"
+#include "projects/CardFolder.h"
 
 #include <QDataStream>
 #include <QDateTime>
@@ -137,14 +138,11 @@ void CCFListView::dropEvent(QDropEvent* event)
 
 QString CCFListView::MemoCardPath(int mixerModel, const QString& projectName)
 {
-    QString folder;
-    if (mixerModel == kModelVR2200)
-        folder = QStringLiteral("/ORVANT_VR-2200/");
-    else if (mixerModel == kModelVR4400)
-        folder = QStringLiteral("/ORVANT_VR-4400/");
-    else
+    // A console of no known model is never asked for a memo.
+    if (CardFolder::ModelFolder(mixerModel).empty())
         return {};
-    return folder + QStringLiteral("bank001/") + projectName + QStringLiteral("/memo.txt");
+    return QString::fromStdString(CardFolder::ProjectBankPath(mixerModel)) + projectName + QLatin1Char('/')
+        + QString::fromUtf8(CardFolder::kMemoFile);
 }
 
 QByteArray CCFListView::MemoArchiveMember(const QString& cardPath, const QString& text, qint64 secondsSince1970)
