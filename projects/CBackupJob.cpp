@@ -33,7 +33,6 @@ constexpr float kDonePercent = 100;
 // Shown again in full after the window was cancelled.
 constexpr float kNoPercentShown = 1234;
 
-const char* const kCommunicationsError = "Communications error.  Check connection with mixer.";
 const char* const kCanceled = "Canceled Project Backup";
 
 } // namespace
@@ -196,7 +195,7 @@ void CBackupJob::OnFileData(const CCardReply& reply)
     // keep either (a first packet naming another member is plainly not this
     // file's and goes below).
     if (IsConflictingRepeat(packet, count)) {
-        Abort(kCommunicationsError);
+        Abort(kCommunicationsErrorText);
         return;
     }
     // Any other packet is one sent again (after a lost acknowledge, or after
@@ -487,7 +486,7 @@ void CBackupJob::OnTimeout()
         m_listingText.clear();
         if (++m_resends > CardTiming::kBackupResendLimit) {
             SendStatus(0, CardStatus::kReceiveTimeout, HostStatusText::kTimeout);
-            Abort(kCommunicationsError);
+            Abort(kCommunicationsErrorText);
             m_data.ChangeState(CProjectManagerData::kIdle);
             return;
         }
@@ -507,14 +506,14 @@ void CBackupJob::OnTimeout()
         }
         m_retryCount = 0;
         SendStatus(0, CardStatus::kReceiveTimeout, HostStatusText::kTimeout);
-        Abort(kCommunicationsError);
+        Abort(kCommunicationsErrorText);
         m_data.ChangeState(CProjectManagerData::kIdle);
         break;
     default:
         if (++m_resends > CardTiming::kBackupResendLimit) {
             // The console never ended the operation: give up waiting.
             if (m_state == kAwaitingMode)
-                Fail(kCommunicationsError);
+                Fail(kCommunicationsErrorText);
             m_resends = 0;
             m_data.ChangeState(CProjectManagerData::kIdle);
             return;
