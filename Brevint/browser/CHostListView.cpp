@@ -10,6 +10,7 @@
 #include "core/CStorageOPIFile.h"
 #include "link/CProjectEvent.h"
 #include "projects/CardFolder.h"
+#include "projects/CardMemo.h"
 
 #include <QCoreApplication>
 #include <QDragEnterEvent>
@@ -65,7 +66,7 @@ EMemoRead ReadArchiveMemo(const QString& path, QString& memo)
         std::uint64_t size = 0;
         if (!archive.FindMember(kMemoMember, &size))
             return EMemoRead::kRead;
-        if (size > static_cast<std::uint64_t>(CEditMemoDialog::kMaxMemoBytes))
+        if (size > static_cast<std::uint64_t>(CardMemo::kMaxBytes))
             return EMemoRead::kTooLarge;
         memo = QString::fromLatin1(archive.read(static_cast<qint64>(size)));
         return EMemoRead::kRead;
@@ -281,12 +282,9 @@ void CHostListView::editSelectedMemo()
                                      "Unable to edit its memo."));
         return;
     }
-    while (memo.endsWith(QLatin1Char(' ')))
-        memo.chop(1);
-
     CEditMemoDialog dialog(this);
     dialog.SetPrompt(&prompt(), kMemoTitle);
-    dialog.SetMemoText(memo);
+    dialog.SetMemoText(CardMemo::WithoutTrailingSpaces(memo));
     if (dialog.exec() != QDialog::Accepted)
         return;
     try {

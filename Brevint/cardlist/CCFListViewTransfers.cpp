@@ -12,6 +12,7 @@
 #include "link/CMixerRegistry.h"
 #include "projects/CProjectManager.h"
 #include "projects/CardFolder.h"
+#include "projects/CardMemo.h"
 
 #include <QDataStream>
 #include <QDateTime>
@@ -33,7 +34,7 @@ const QString kMemoTitle = QStringLiteral("Edit Project Memo");
 QString MemoReadFailureText(CProjectManager::ETransferFailure failure)
 {
     if (failure == CProjectManager::ETransferFailure::kTooLarge)
-        return QStringLiteral("The memo is larger than a mixer can hold (%1 bytes).").arg(CEditMemoDialog::kMaxMemoBytes);
+        return QStringLiteral("The memo is larger than a mixer can hold (%1 bytes).").arg(CardMemo::kMaxBytes);
     return CProjectManager::TransferFailureText(failure);
 }
 
@@ -193,7 +194,7 @@ void CCFListView::fetchProjectMemo()
     // A memo no mixer could hold is not taken in: the download ends as soon
     // as it shows, so neither the file nor the editor holds more.
     m_memoDownloadId = GetProjectManager().DownloadFile(m_token, m_memoCardPath, m_memoFile->fileName(),
-                                                        static_cast<std::uint64_t>(CEditMemoDialog::kMaxMemoBytes));
+                                                        static_cast<std::uint64_t>(CardMemo::kMaxBytes));
 }
 
 void CCFListView::ProcessTransferredFile(int command, bool failed)
@@ -230,17 +231,12 @@ void CCFListView::readDownloadedMemo()
     }
     // The memo's data follow its member's head, which Read steps over.
     CTarMemberHead::Read(file);
-    QByteArray bytes = file.read(CEditMemoDialog::kMaxMemoBytes);
+    QByteArray bytes = file.read(CardMemo::kMaxBytes);
     file.close();
     m_memoFile.reset();
     if (const qsizetype zero = bytes.indexOf('\0'); zero >= 0)
         bytes.truncate(zero);
-    QString text = QString::fromLatin1(bytes);
-    qsizetype end = text.size();
-    while (end > 0 && text.at(end - 1) == QLatin1Char(' '))
-        --end;
-    text.truncate(end);
-    editMemo(text);
+    editMemo(CardMemo::WithoutTrailingSpaces(QString::fromLatin1(bytes)));
 }
 
 void CCFListView::editMemo(const QString& text)
