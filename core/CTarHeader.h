@@ -48,6 +48,9 @@ public:
     // 0444 when the low byte is 0xFF or bit 0 is set, else 0666; plus 0111
     // when bit 1 is set.
     void SetMode(unsigned flags);
+    // The flags of a member everyone may read and write (0666), as every
+    // member the host makes is given.
+    static constexpr unsigned kReadWriteModeFlags = 164;
 
     // The checksum the header's bytes give, each byte taken as signed.
     int ComputeChecksum() const;

@@ -10,8 +10,6 @@ namespace {
 constexpr std::size_t kBlock = CTarHeader::BlockSize;
 constexpr char kLongNameType = 'L';
 constexpr const char* kLongNameMemberName = "././@LongLink";
-// Mode flags giving 0666, as for every member the host makes.
-constexpr unsigned kLongNameModeFlags = 164;
 
 std::size_t Padded(std::size_t size) { return (size + kBlock - 1) / kBlock * kBlock; }
 
@@ -33,7 +31,7 @@ std::string LongNameMember(std::string_view path)
 {
     CTarHeader header;
     header.SetName(kLongNameMemberName);
-    header.SetMode(kLongNameModeFlags);
+    header.SetMode(CTarHeader::kReadWriteModeFlags);
     header.SetSize(path.size() + 1);
     header.SetMTime(0);
     header.SetTypeFlag(kLongNameType);
@@ -133,4 +131,20 @@ void CTarMemberHead::UpdateHeader()
     if (bytes.size() < kBlock)
         bytes.assign(kBlock, '\0');
     std::copy(header.GetBlock().begin(), header.GetBlock().end(), bytes.end() - static_cast<std::ptrdiff_t>(kBlock));
+}
+
+std::string CTarMemberHead::ConsoleFileMember(std::string_view path, std::string_view data,
+                                              std::uint64_t secondsSince1970)
+{
+    CTarMemberHead head;
+    head.header.SetSize(data.size());
+    head.header.SetMode(CTarHeader::kReadWriteModeFlags);
+    head.header.SetMTime(secondsSince1970);
+    // A long path spills into the prefix field, or past it into a long-name member.
+    if (!head.SetPath(path))
+        return {};
+    std::string member = std::move(head.bytes);
+    member += data;
+    member.append(kBlock - data.size() % kBlock, '\0');
+    return member;
 }

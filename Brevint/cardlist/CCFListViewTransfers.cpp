@@ -7,7 +7,6 @@
 #include "Brevint/browser/CHostListWidget.h"
 #include "Brevint/mainwindow/CMainWindow.h"
 #include "core/CPrompt.h"
-#include "core/CTarHeader.h"
 #include "core/CTarMemberHead.h"
 #include "link/CMixerRegistry.h"
 #include "projects/CProjectManager.h"
@@ -26,8 +25,6 @@
 namespace
 {
 const QString kArchiveSuffix = QStringLiteral(".opi");
-// "0666" through the mode helper.
-constexpr unsigned kMemoModeFlags = 164;
 
 const QString kMemoTitle = QStringLiteral("Edit Project Memo");
 
@@ -148,22 +145,10 @@ QString CCFListView::MemoCardPath(int mixerModel, const QString& projectName)
 
 QByteArray CCFListView::MemoArchiveMember(const QString& cardPath, const QString& text, qint64 secondsSince1970)
 {
-    const QByteArray bytes = text.toLatin1();
-    CTarMemberHead head;
-    head.header.SetSize(static_cast<std::uint64_t>(bytes.size()));
-    head.header.SetMode(kMemoModeFlags);
-    head.header.SetMTime(static_cast<std::uint64_t>(secondsSince1970));
-    // A long project name makes the path spill into the prefix field, or
-    // past it into a long-name member.
-    if (!head.SetPath(cardPath.mid(cardPath.startsWith(QLatin1Char('/')) ? 1 : 0).toLatin1().toStdString()))
-        return {};
-
-    QByteArray member = QByteArray::fromStdString(head.bytes);
-    member += bytes;
-    // The console's own form: a whole zero block even after a full last block.
-    const qsizetype block = static_cast<qsizetype>(CTarHeader::BlockSize);
-    member += QByteArray(block - bytes.size() % block, '\0');
-    return member;
+    const std::string member = CTarMemberHead::ConsoleFileMember(
+        cardPath.mid(cardPath.startsWith(QLatin1Char('/')) ? 1 : 0).toLatin1().toStdString(),
+        text.toLatin1().toStdString(), static_cast<std::uint64_t>(secondsSince1970));
+    return QByteArray::fromStdString(member);
 }
 
 QString CCFListView::memoLocalPath() const

@@ -70,7 +70,7 @@ void WriteArchive(const Project& p, const QString& archivePath)
         CTarHeader header;
         header.SetPath(member.toStdString());
         header.SetSize(static_cast<std::uint64_t>(file.size()));
-        header.SetMode(164);
+        header.SetMode(CTarHeader::kReadWriteModeFlags);
         header.SetMTime(0);
         header.UpdateChecksum();
         archive.Write(header.GetBlock().data(), CTarHeader::BlockSize);

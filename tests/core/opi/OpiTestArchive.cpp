@@ -13,7 +13,7 @@ CTarHeader MakeHeader(const std::string& path, std::uint64_t size, char typeFlag
     if (!header.SetPath(path))
         throw std::invalid_argument("path does not fit a tar header: " + path);
     header.SetSize(size);
-    header.SetMode(typeFlag == '5' ? 2 : 164); // folders 0777, files 0666
+    header.SetMode(typeFlag == '5' ? 2 : CTarHeader::kReadWriteModeFlags); // folders 0777, files 0666
     header.SetMTime(0);
     CTarHeader::Block block = header.GetBlock();
     block[156] = typeFlag;
