@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr qint64 BlockSize = static_cast<qint64>(CTarHeader::BlockSize);
+constexpr qint64 BlockSize = static_cast<qint64>(CTarHeader::kBlockSize);
 constexpr qint64 CopyChunk = 1 << 20;
 
 // Sizes come from at most 12 octal digits, so this never overflows.
@@ -98,7 +98,7 @@ public:
 
     void WriteZeros(qint64 size)
     {
-        static const char zeros[CTarHeader::BlockSize] = {};
+        static const char zeros[CTarHeader::kBlockSize] = {};
         for (; size > 0; size -= BlockSize)
             Write(zeros, std::min(size, BlockSize));
     }

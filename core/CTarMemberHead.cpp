@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr std::size_t kBlock = CTarHeader::BlockSize;
+constexpr std::size_t kBlock = CTarHeader::kBlockSize;
 constexpr char kLongNameType = 'L';
 constexpr const char* kLongNameMemberName = "././@LongLink";
 
@@ -80,7 +80,7 @@ CTarMemberHead CTarMemberHead::Read(std::span<const char> bytes)
 
 bool CTarMemberHead::OpensLongName(std::span<const char> bytes)
 {
-    return bytes.size() > CTarHeader::TypeFlagOffset && bytes[CTarHeader::TypeFlagOffset] == kLongNameType;
+    return bytes.size() > CTarHeader::kTypeFlagOffset && bytes[CTarHeader::kTypeFlagOffset] == kLongNameType;
 }
 
 std::size_t CTarMemberHead::HeadSize(std::span<const char> received)
@@ -115,12 +115,12 @@ bool CTarMemberHead::SetPath(std::string_view newPath)
     if (!changed.SetPath(newPath)) {
         longName = LongNameMember(newPath);
         // The name field alone, the prefix cleared.
-        changed.SetPath(newPath.substr(0, CTarHeader::NameWidth));
+        changed.SetPath(newPath.substr(0, CTarHeader::kNameWidth));
     }
     header = changed;
     path = std::string(newPath);
     bytes = std::move(longName);
-    bytes.append(CTarHeader::BlockSize, '\0');
+    bytes.append(CTarHeader::kBlockSize, '\0');
     UpdateHeader();
     return true;
 }

@@ -294,9 +294,9 @@ bool CBackupJob::OpensThisFilesMember(const std::vector<std::uint8_t>& bytes, in
         return true;
     // The member's name field opens its first packet: the tail of the card
     // path asked for ("/" after a folder).
-    const std::size_t fieldEnd = std::min<std::size_t>(CTarHeader::NameWidth, static_cast<std::size_t>(count));
+    const std::size_t fieldEnd = std::min<std::size_t>(CTarHeader::kNameWidth, static_cast<std::size_t>(count));
     const auto nul = std::find(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(fieldEnd), 0);
-    if (nul == bytes.begin() + static_cast<std::ptrdiff_t>(fieldEnd) && fieldEnd < CTarHeader::NameWidth)
+    if (nul == bytes.begin() + static_cast<std::ptrdiff_t>(fieldEnd) && fieldEnd < CTarHeader::kNameWidth)
         return true; // too short to tell; the member is checked whole at its end
     std::string name(bytes.begin(), nul);
     // An empty name field leaves the whole path to the prefix field, which

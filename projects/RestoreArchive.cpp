@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr qint64 kBlock = static_cast<qint64>(CTarHeader::BlockSize);
+constexpr qint64 kBlock = static_cast<qint64>(CTarHeader::kBlockSize);
 constexpr const char* kPrefixes[] = {"Master/", "Slave/"};
 // "bank", three digits and "/".
 constexpr std::size_t kBankFolderLength = CardFolder::kBank.size() + 4;

@@ -19,7 +19,7 @@ constexpr int kTransferSession = 1;
 constexpr std::int8_t kFileNotFound = 3;
 constexpr std::int8_t kFailed = 12;
 
-constexpr std::size_t kBlock = CTarHeader::BlockSize;
+constexpr std::size_t kBlock = CTarHeader::kBlockSize;
 
 // The project of a member path ".../bankNNN/NAME/...": empty without a bank folder.
 std::string ProjectOfPath(const std::string& path)

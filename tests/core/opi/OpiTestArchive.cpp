@@ -24,9 +24,9 @@ CTarHeader MakeHeader(const std::string& path, std::uint64_t size, char typeFlag
 
 QByteArray Member(const CTarHeader& header, const QByteArray& data)
 {
-    QByteArray bytes(header.GetBlock().data(), CTarHeader::BlockSize);
+    QByteArray bytes(header.GetBlock().data(), CTarHeader::kBlockSize);
     bytes += data;
-    const qsizetype padding = (CTarHeader::BlockSize - data.size() % CTarHeader::BlockSize) % CTarHeader::BlockSize;
+    const qsizetype padding = (CTarHeader::kBlockSize - data.size() % CTarHeader::kBlockSize) % CTarHeader::kBlockSize;
     bytes += QByteArray(padding, '\0');
     return bytes;
 }
@@ -38,7 +38,7 @@ QByteArray Member(const std::string& path, const QByteArray& data)
 
 QByteArray ZeroBlocks(int count)
 {
-    return QByteArray(count * static_cast<qsizetype>(CTarHeader::BlockSize), '\0');
+    return QByteArray(count * static_cast<qsizetype>(CTarHeader::kBlockSize), '\0');
 }
 
 QByteArray Pattern(qsizetype size, char seed)
