@@ -156,7 +156,7 @@ void CBackupJob::RequestFile()
     }
     // The file's packets carry the request's sequence; nothing advances it meanwhile.
     m_fileSequence = m_manager.Communicator().CurrentSequence(Token());
-    m_data.ArmDeadline(CardTiming::kPacketDeadlineMilliseconds);
+    m_data.ArmDeadline(CardTiming::kDataPacketDeadlineMilliseconds);
 }
 
 void CBackupJob::OnFileData(const CCardReply& reply)
@@ -180,7 +180,7 @@ void CBackupJob::OnFileData(const CCardReply& reply)
     if (static_cast<std::uint64_t>(reply.Length()) != packedLength + std::uint64_t{kDataPacketOverhead}) {
         SendStatus(packet, CardStatus::kResend, HostStatusText::kShortPacket);
         m_lastPacket = packet;
-        m_data.ArmDeadline(CardTiming::kPacketDeadlineMilliseconds);
+        m_data.ArmDeadline(CardTiming::kDataPacketDeadlineMilliseconds);
         return;
     }
     const std::uint8_t* packed = reply.Data(kPackedDataOffset, static_cast<int>(packedLength));
@@ -204,7 +204,7 @@ void CBackupJob::OnFileData(const CCardReply& reply)
     // written.
     if (!IsNextPacketOfFile(packet, m_unpacked, count)) {
         SendStatus(packet, CardStatus::kNoError, HostStatusText::kNoError);
-        m_data.ArmDeadline(CardTiming::kPacketDeadlineMilliseconds);
+        m_data.ArmDeadline(CardTiming::kDataPacketDeadlineMilliseconds);
         return;
     }
     // Only a packet that carries the file on counts as its progress.
@@ -231,7 +231,7 @@ void CBackupJob::OnFileData(const CCardReply& reply)
         ShowProgress(*progress, m_projectBase + static_cast<float>(m_projectStep * share), m_copyingLabel);
     SendStatus(packet, CardStatus::kNoError, HostStatusText::kNoError);
     m_lastPacket = packet;
-    m_data.ArmDeadline(CardTiming::kPacketDeadlineMilliseconds);
+    m_data.ArmDeadline(CardTiming::kDataPacketDeadlineMilliseconds);
 }
 
 void CBackupJob::OnFileEnd(const CCardReply& reply)
@@ -501,7 +501,7 @@ void CBackupJob::OnTimeout()
                 SendStatus(m_lastPacket, CardStatus::kResend, HostStatusText::kNoError);
             else
                 m_manager.Communicator().RequestFileDownload(Token(), m_cardFilePath);
-            m_data.ArmDeadline(CardTiming::kPacketDeadlineMilliseconds);
+            m_data.ArmDeadline(CardTiming::kDataPacketDeadlineMilliseconds);
             return;
         }
         m_retryCount = 0;

@@ -11,7 +11,7 @@ namespace CardTiming {
 
 // A data packet of a backup or a download, and the console's 'R' before the
 // first packet of an upload.
-inline constexpr std::uint64_t kPacketDeadlineMilliseconds = 100;
+inline constexpr std::uint64_t kDataPacketDeadlineMilliseconds = 100;
 // The console's answer to a request or a data frame sent to it: the backup's
 // transfer mode and listing requests, a restore's requests and packets, an
 // upload's write request and packets, and any frame sent again.
