@@ -16,7 +16,7 @@ inline constexpr std::uint64_t kDataPacketDeadlineMilliseconds = 100;
 // transfer mode and listing requests, a restore's requests and packets, an
 // upload's write request and packets, and any frame sent again.
 inline constexpr std::uint64_t kReplyDeadlineMilliseconds = 500;
-// After the console's status 2 (busy) to a restore or an upload packet.
+// After the console's status CardStatus::kBusy to a restore or an upload packet.
 inline constexpr std::uint64_t kBusyDeadlineMilliseconds = 5'000;
 // Each request of the card information and project list exchange.
 inline constexpr std::uint64_t kCardInfoDeadlineMilliseconds = 2'000;
