@@ -4,13 +4,13 @@
 #include "OWidgets/CTimecodeDisplay.h"
 #include "OWidgets/CTransport.h"
 #include "OWidgets/CTransportStatusBinding.h"
-#include "OWidgets/TimeUnit/CMTCTimeUnit.h"
 #include "link/CMTCReceiver.h"
 #include "link/CMidiAccess.h"
 #include "link/CMixerRegistry.h"
 #include "link/CTransportReceiver.h"
 #include "link/ConsoleParameters.h"
 #include "link/TransportCommand.h"
+#include "timecode/CMTCTimeUnit.h"
 
 #include <QBoxLayout>
 #include <QButtonGroup>

@@ -6,7 +6,6 @@
 #include "Brevint/mainwindow/CMainWindow.h"
 #include "Brevint/common/CProgressWidget.h"
 #include "Brevint/timecode/CTimecodeWindow.h"
-#include "OWidgets/TimeUnit/CMTCTimeUnit.h"
 #include "core/CEventQueue.h"
 #include "core/CEventQueueList.h"
 #include "core/CParmRegistry.h"
@@ -16,6 +15,7 @@
 #include "tests/support/RecordingPrompt.h"
 #include "tests/support/RecordingReceiver.h"
 #include "tests/support/FifoWatch.h"
+#include "timecode/CMTCTimeUnit.h"
 
 #include <QAbstractButton>
 #include <QApplication>
