@@ -1,7 +1,7 @@
 #include "OWidgets/CTimecodeDisplay.h"
 
-#include "OWidgets/TimeUnit/CSecondsTimeUnit.h"
 #include "core/PortingTime.h"
+#include "timecode/CSecondsTimeUnit.h"
 
 #include <QFontInfo>
 #include <QFontMetrics>

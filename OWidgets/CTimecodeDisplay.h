@@ -1,7 +1,7 @@
 #pragma once
 
 #include "OWidgets/CDragTrackingWidget.h"
-#include "OWidgets/TimeUnit/CTimeCodeTimeUnit.h"
+#include "timecode/CTimeCodeTimeUnit.h"
 
 #include <QPixmap>
 #include <QString>

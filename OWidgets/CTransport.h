@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/CIndex.h"
-#include "link/TransportCommand.h"
 
 #include <QWidget>
 
@@ -66,14 +65,13 @@ private:
 inline constexpr int kNoStatusBit = -1;
 
 // One button of the bar: its id, its name (which also names its images,
-// name + ".png" and name + "Active.png"), the transport command its owner
-// sends when it is released, and the bit of the console's transport status
-// that lights it. A button that the status lights is checkable.
+// name + ".png" and name + "Active.png"), and the bit of the console's
+// transport status that lights it. A button that the status lights is
+// checkable. The command a button sends is its owner's business.
 struct CTransportButtonRow
 {
     CTransport::EButton id;
     const char* name;
-    std::uint8_t command;
     int statusBit;
 
     constexpr bool IsCheckable() const { return statusBit != kNoStatusBit; }
@@ -81,12 +79,12 @@ struct CTransportButtonRow
 
 // The bar's buttons in the order of the row and of their ids.
 inline constexpr std::array<CTransportButtonRow, CTransport::kButtonCount> kTransportButtons = {{
-    {CTransport::kRTZ, "RTZ", TransportCode::kReturnToZero, kNoStatusBit},
-    {CTransport::kRewind, "Rewind", TransportCode::kRewind, 4},
-    {CTransport::kFF, "FF", TransportCode::kFastForward, 3},
-    {CTransport::kStop, "Stop", TransportCode::kStop, 2},
-    {CTransport::kPlay, "Play", TransportCode::kPlay, 1},
-    {CTransport::kRecord, "Record", TransportCode::kRecord, 0},
+    {CTransport::kRTZ, "RTZ", kNoStatusBit},
+    {CTransport::kRewind, "Rewind", 4},
+    {CTransport::kFF, "FF", 3},
+    {CTransport::kStop, "Stop", 2},
+    {CTransport::kPlay, "Play", 1},
+    {CTransport::kRecord, "Record", 0},
 }};
 
 constexpr bool TransportButtonsAreInIdOrder()

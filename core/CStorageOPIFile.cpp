@@ -15,10 +15,8 @@
 
 namespace {
 
-constexpr qint64 BlockSize = static_cast<qint64>(CTarHeader::BlockSize);
+constexpr qint64 BlockSize = static_cast<qint64>(CTarHeader::kBlockSize);
 constexpr qint64 CopyChunk = 1 << 20;
-// Mode flags for a new member: read and write for everyone (0666).
-constexpr unsigned NewMemberModeFlags = 164;
 
 // Sizes come from at most 12 octal digits, so this never overflows.
 std::uint64_t PaddedSize(std::uint64_t size)
@@ -100,7 +98,7 @@ public:
 
     void WriteZeros(qint64 size)
     {
-        static const char zeros[CTarHeader::BlockSize] = {};
+        static const char zeros[CTarHeader::kBlockSize] = {};
         for (; size > 0; size -= BlockSize)
             Write(zeros, std::min(size, BlockSize));
     }
@@ -245,7 +243,7 @@ void CStorageOPIFile::ReplaceMember(const QString& name, const QByteArray& data)
     // A replaced member keeps its head (path, mode, owner); a new one gets the template.
     CTarMemberHead newHead = target != members.end() ? target->head : CTarMemberHead();
     if (target == members.end() && !data.isEmpty()) {
-        newHead.header.SetMode(NewMemberModeFlags);
+        newHead.header.SetMode(CTarHeader::kReadWriteModeFlags);
         if (!newHead.SetPath(WithoutRepeatedSlashes(*latin1)))
             throw CStorageOPIFileException("member path is too long for a tar header");
     }

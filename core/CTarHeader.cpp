@@ -6,29 +6,29 @@
 namespace {
 
 // Field offsets and widths of the ustar header.
-constexpr std::size_t NameOffset = 0;
-constexpr std::size_t ModeOffset = 100;
-constexpr std::size_t ModeWidth = 8;
-constexpr std::size_t UidOffset = 108;
-constexpr std::size_t GidOffset = 116;
-constexpr std::size_t SizeOffset = 124;
-constexpr std::size_t SizeWidth = 12;
-constexpr std::size_t MTimeOffset = 136;
-constexpr std::size_t MTimeWidth = 12;
-constexpr std::size_t ChecksumOffset = 148;
-constexpr std::size_t ChecksumWidth = 8;
-constexpr std::size_t MagicOffset = 257;
-constexpr std::size_t UNameOffset = 265;
-constexpr std::size_t GNameOffset = 297;
-constexpr std::size_t OwnerNameWidth = 32;
-constexpr std::size_t PrefixOffset = 345;
+constexpr std::size_t kNameOffset = 0;
+constexpr std::size_t kModeOffset = 100;
+constexpr std::size_t kModeWidth = 8;
+constexpr std::size_t kUidOffset = 108;
+constexpr std::size_t kGidOffset = 116;
+constexpr std::size_t kSizeOffset = 124;
+constexpr std::size_t kSizeWidth = 12;
+constexpr std::size_t kMTimeOffset = 136;
+constexpr std::size_t kMTimeWidth = 12;
+constexpr std::size_t kChecksumOffset = 148;
+constexpr std::size_t kChecksumWidth = 8;
+constexpr std::size_t kMagicOffset = 257;
+constexpr std::size_t kUNameOffset = 265;
+constexpr std::size_t kGNameOffset = 297;
+constexpr std::size_t kOwnerNameWidth = 32;
+constexpr std::size_t kPrefixOffset = 345;
 
 // The checksum field counts as eight blanks while the sum is taken.
-constexpr int ChecksumFieldAsBlanks = 8 * ' ';
+constexpr int kChecksumFieldAsBlanks = 8 * ' ';
 
-constexpr unsigned ReadOnlyMode = 0444;
-constexpr unsigned ReadWriteMode = 0666;
-constexpr unsigned ExecuteBits = 0111;
+constexpr unsigned kReadOnlyMode = 0444;
+constexpr unsigned kReadWriteMode = 0666;
+constexpr unsigned kExecuteBits = 0111;
 
 std::size_t OctalDigits(std::uint64_t value)
 {
@@ -48,20 +48,20 @@ std::string_view UpToNul(std::string_view field)
 
 CTarHeader::CTarHeader()
 {
-    StoreField(ModeOffset, ModeWidth, "       ");
-    StoreField(UidOffset, 8, "     0 ");
-    StoreField(GidOffset, 8, "     0 ");
-    StoreField(SizeOffset, SizeWidth, "           ");
-    StoreField(MTimeOffset, MTimeWidth, "           ");
-    StoreField(ChecksumOffset, ChecksumWidth, "     0 ");
-    m_block[TypeFlagOffset] = '0';
-    StoreField(MagicOffset, 6, "ustar");
+    StoreField(kModeOffset, kModeWidth, "       ");
+    StoreField(kUidOffset, 8, "     0 ");
+    StoreField(kGidOffset, 8, "     0 ");
+    StoreField(kSizeOffset, kSizeWidth, "           ");
+    StoreField(kMTimeOffset, kMTimeWidth, "           ");
+    StoreField(kChecksumOffset, kChecksumWidth, "     0 ");
+    m_block[kTypeFlagOffset] = '0';
+    StoreField(kMagicOffset, 6, "ustar");
     // The version stays two NULs, as the console writes it.
-    StoreField(UNameOffset, OwnerNameWidth, " VR-2200                       ");
-    StoreField(GNameOffset, OwnerNameWidth, " ORVANT                        ");
+    StoreField(kUNameOffset, kOwnerNameWidth, " VR-2200                       ");
+    StoreField(kGNameOffset, kOwnerNameWidth, " ORVANT                        ");
 }
 
-CTarHeader::CTarHeader(std::span<const char, BlockSize> block)
+CTarHeader::CTarHeader(std::span<const char, kBlockSize> block)
 {
     std::copy(block.begin(), block.end(), m_block.begin());
 }
@@ -79,9 +79,9 @@ std::string_view CTarHeader::Field(std::size_t offset, std::size_t width) const
 
 bool CTarHeader::SetName(std::string_view name)
 {
-    if (name.size() > NameWidth)
+    if (name.size() > kNameWidth)
         return false;
-    StoreField(NameOffset, NameWidth, name);
+    StoreField(kNameOffset, kNameWidth, name);
     return true;
 }
 
@@ -90,20 +90,20 @@ bool CTarHeader::SetName(std::string_view base, std::string_view path)
     std::string joined(base);
     joined += path;
     std::replace(joined.begin(), joined.end(), '\\', '/');
-    if (joined.size() >= NameWidth)
+    if (joined.size() >= kNameWidth)
         return false;
     return SetName(joined);
 }
 
 bool CTarHeader::IsPathTooLong(std::string_view path)
 {
-    if (path.size() <= NameWidth)
+    if (path.size() <= kNameWidth)
         return false;
-    if (path.size() > MaxPathLength)
+    if (path.size() > kMaxPathLength)
         return true;
     // A split at index i leaves a prefix of i bytes and a name of size - i - 1.
-    const std::size_t first = path.size() - NameWidth - 1;
-    const std::size_t last = std::min(PrefixWidth, path.size() - 2);
+    const std::size_t first = path.size() - kNameWidth - 1;
+    const std::size_t last = std::min(kPrefixWidth, path.size() - 2);
     for (std::size_t i = std::max<std::size_t>(first, 1); i <= last; ++i) {
         if (path[i] == '/')
             return false;
@@ -115,15 +115,15 @@ bool CTarHeader::SetPath(std::string_view path)
 {
     if (path.empty() || path.find('\0') != std::string_view::npos || IsPathTooLong(path))
         return false;
-    if (path.size() <= NameWidth) {
-        StoreField(NameOffset, NameWidth, path);
-        StoreField(PrefixOffset, PrefixWidth, {});
+    if (path.size() <= kNameWidth) {
+        StoreField(kNameOffset, kNameWidth, path);
+        StoreField(kPrefixOffset, kPrefixWidth, {});
         return true;
     }
     // Longest name that fits, so the prefix stays as short as possible.
-    const std::size_t split = path.find('/', std::max<std::size_t>(path.size() - NameWidth - 1, 1));
-    StoreField(NameOffset, NameWidth, path.substr(split + 1));
-    StoreField(PrefixOffset, PrefixWidth, path.substr(0, split));
+    const std::size_t split = path.find('/', std::max<std::size_t>(path.size() - kNameWidth - 1, 1));
+    StoreField(kNameOffset, kNameWidth, path.substr(split + 1));
+    StoreField(kPrefixOffset, kPrefixWidth, path.substr(0, split));
     return true;
 }
 
@@ -168,32 +168,32 @@ std::optional<std::uint64_t> CTarHeader::ParseOctal(std::size_t offset, std::siz
 
 bool CTarHeader::SetSize(std::uint64_t bytes)
 {
-    return FormatOctal(bytes, SizeOffset, SizeWidth);
+    return FormatOctal(bytes, kSizeOffset, kSizeWidth);
 }
 
 bool CTarHeader::SetMTime(std::uint64_t secondsSince1970)
 {
-    return FormatOctal(secondsSince1970, MTimeOffset, MTimeWidth);
+    return FormatOctal(secondsSince1970, kMTimeOffset, kMTimeWidth);
 }
 
 void CTarHeader::SetMode(unsigned flags)
 {
     unsigned mode;
     if ((flags & 0xFF) == 0xFF) {
-        mode = ReadOnlyMode;
+        mode = kReadOnlyMode;
     } else {
-        mode = (flags & 1) ? ReadOnlyMode : ReadWriteMode;
+        mode = (flags & 1) ? kReadOnlyMode : kReadWriteMode;
         if (flags & 2)
-            mode |= ExecuteBits;
+            mode |= kExecuteBits;
     }
-    FormatOctal(mode, ModeOffset, ModeWidth);
+    FormatOctal(mode, kModeOffset, kModeWidth);
 }
 
 int CTarHeader::ComputeChecksum() const
 {
-    int sum = ChecksumFieldAsBlanks;
-    for (std::size_t i = 0; i < BlockSize; ++i) {
-        if (i < ChecksumOffset || i >= ChecksumOffset + ChecksumWidth)
+    int sum = kChecksumFieldAsBlanks;
+    for (std::size_t i = 0; i < kBlockSize; ++i) {
+        if (i < kChecksumOffset || i >= kChecksumOffset + kChecksumWidth)
             sum += static_cast<signed char>(m_block[i]);
     }
     return sum;
@@ -201,9 +201,9 @@ int CTarHeader::ComputeChecksum() const
 
 int CTarHeader::ComputeUnsignedChecksum() const
 {
-    int sum = ChecksumFieldAsBlanks;
-    for (std::size_t i = 0; i < BlockSize; ++i) {
-        if (i < ChecksumOffset || i >= ChecksumOffset + ChecksumWidth)
+    int sum = kChecksumFieldAsBlanks;
+    for (std::size_t i = 0; i < kBlockSize; ++i) {
+        if (i < kChecksumOffset || i >= kChecksumOffset + kChecksumWidth)
             sum += static_cast<unsigned char>(m_block[i]);
     }
     return sum;
@@ -214,14 +214,14 @@ void CTarHeader::UpdateChecksum()
     // The console's signed sum; a header so full of bytes above 0x7F that
     // the signed sum goes negative gets the unsigned sum, which tar accepts too.
     const int sum = ComputeChecksum();
-    m_block[ChecksumOffset + ChecksumWidth - 1] = '\0';
-    FormatOctal(static_cast<std::uint64_t>(sum >= 0 ? sum : ComputeUnsignedChecksum()), ChecksumOffset,
-                ChecksumWidth);
+    m_block[kChecksumOffset + kChecksumWidth - 1] = '\0';
+    FormatOctal(static_cast<std::uint64_t>(sum >= 0 ? sum : ComputeUnsignedChecksum()), kChecksumOffset,
+                kChecksumWidth);
 }
 
 bool CTarHeader::IsValid() const
 {
-    const std::optional<std::uint64_t> stored = ParseOctal(ChecksumOffset, ChecksumWidth);
+    const std::optional<std::uint64_t> stored = ParseOctal(kChecksumOffset, kChecksumWidth);
     if (!stored)
         return false;
     // Tar programs write the unsigned sum; the console writes the signed one.
@@ -236,18 +236,18 @@ bool CTarHeader::IsZeroBlock() const
 
 std::optional<std::uint64_t> CTarHeader::GetSize() const
 {
-    return ParseOctal(SizeOffset, SizeWidth);
+    return ParseOctal(kSizeOffset, kSizeWidth);
 }
 
 std::optional<std::uint64_t> CTarHeader::GetMTime() const
 {
-    return ParseOctal(MTimeOffset, MTimeWidth);
+    return ParseOctal(kMTimeOffset, kMTimeWidth);
 }
 
 std::string CTarHeader::GetPath() const
 {
-    const std::string_view prefix = UpToNul(Field(PrefixOffset, PrefixWidth));
-    const std::string_view name = UpToNul(Field(NameOffset, NameWidth));
+    const std::string_view prefix = UpToNul(Field(kPrefixOffset, kPrefixWidth));
+    const std::string_view name = UpToNul(Field(kNameOffset, kNameWidth));
     std::string path(prefix);
     if (!prefix.empty())
         path += '/';
@@ -257,10 +257,10 @@ std::string CTarHeader::GetPath() const
 
 char CTarHeader::GetTypeFlag() const
 {
-    return m_block[TypeFlagOffset];
+    return m_block[kTypeFlagOffset];
 }
 
 void CTarHeader::SetTypeFlag(char type)
 {
-    m_block[TypeFlagOffset] = type;
+    m_block[kTypeFlagOffset] = type;
 }

@@ -13,20 +13,20 @@
 class CTarHeader
 {
 public:
-    static constexpr std::size_t BlockSize = 512;
-    static constexpr std::size_t NameWidth = 100;
-    static constexpr std::size_t PrefixWidth = 155;
+    static constexpr std::size_t kBlockSize = 512;
+    static constexpr std::size_t kNameWidth = 100;
+    static constexpr std::size_t kPrefixWidth = 155;
     // The longest path the name and prefix fields can hold together.
-    static constexpr std::size_t MaxPathLength = PrefixWidth + 1 + NameWidth;
+    static constexpr std::size_t kMaxPathLength = kPrefixWidth + 1 + kNameWidth;
     // Where the member's type ('0' a file, '5' a folder, ...) stands.
-    static constexpr std::size_t TypeFlagOffset = 156;
+    static constexpr std::size_t kTypeFlagOffset = 156;
 
-    using Block = std::array<char, BlockSize>;
+    using Block = std::array<char, kBlockSize>;
 
     // A fresh header: zeros, then the template the console's own headers use.
     CTarHeader();
     // A header over a copy of a block read from an archive.
-    explicit CTarHeader(std::span<const char, BlockSize> block);
+    explicit CTarHeader(std::span<const char, kBlockSize> block);
 
     // Copies up to 100 bytes into the name field; a longer text is refused
     // (false) and the field is left as it was.
@@ -48,6 +48,9 @@ public:
     // 0444 when the low byte is 0xFF or bit 0 is set, else 0666; plus 0111
     // when bit 1 is set.
     void SetMode(unsigned flags);
+    // The flags of a member everyone may read and write (0666), as every
+    // member the host makes is given.
+    static constexpr unsigned kReadWriteModeFlags = 164;
 
     // The checksum the header's bytes give, each byte taken as signed.
     int ComputeChecksum() const;

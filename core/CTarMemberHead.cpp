@@ -7,11 +7,9 @@
 
 namespace {
 
-constexpr std::size_t kBlock = CTarHeader::BlockSize;
+constexpr std::size_t kBlock = CTarHeader::kBlockSize;
 constexpr char kLongNameType = 'L';
 constexpr const char* kLongNameMemberName = "././@LongLink";
-// Mode flags giving 0666, as for every member the host makes.
-constexpr unsigned kLongNameModeFlags = 164;
 
 std::size_t Padded(std::size_t size) { return (size + kBlock - 1) / kBlock * kBlock; }
 
@@ -33,7 +31,7 @@ std::string LongNameMember(std::string_view path)
 {
     CTarHeader header;
     header.SetName(kLongNameMemberName);
-    header.SetMode(kLongNameModeFlags);
+    header.SetMode(CTarHeader::kReadWriteModeFlags);
     header.SetSize(path.size() + 1);
     header.SetMTime(0);
     header.SetTypeFlag(kLongNameType);
@@ -82,7 +80,7 @@ CTarMemberHead CTarMemberHead::Read(std::span<const char> bytes)
 
 bool CTarMemberHead::OpensLongName(std::span<const char> bytes)
 {
-    return bytes.size() > CTarHeader::TypeFlagOffset && bytes[CTarHeader::TypeFlagOffset] == kLongNameType;
+    return bytes.size() > CTarHeader::kTypeFlagOffset && bytes[CTarHeader::kTypeFlagOffset] == kLongNameType;
 }
 
 std::size_t CTarMemberHead::HeadSize(std::span<const char> received)
@@ -136,12 +134,12 @@ bool CTarMemberHead::SetPath(std::string_view newPath)
     if (!changed.SetPath(newPath)) {
         longName = LongNameMember(newPath);
         // The name field alone, the prefix cleared.
-        changed.SetPath(newPath.substr(0, CTarHeader::NameWidth));
+        changed.SetPath(newPath.substr(0, CTarHeader::kNameWidth));
     }
     header = changed;
     path = std::string(newPath);
     bytes = std::move(longName);
-    bytes.append(CTarHeader::BlockSize, '\0');
+    bytes.append(CTarHeader::kBlockSize, '\0');
     UpdateHeader();
     return true;
 }
@@ -152,4 +150,20 @@ void CTarMemberHead::UpdateHeader()
     if (bytes.size() < kBlock)
         bytes.assign(kBlock, '\0');
     std::copy(header.GetBlock().begin(), header.GetBlock().end(), bytes.end() - static_cast<std::ptrdiff_t>(kBlock));
+}
+
+std::string CTarMemberHead::ConsoleFileMember(std::string_view path, std::string_view data,
+                                              std::uint64_t secondsSince1970)
+{
+    CTarMemberHead head;
+    head.header.SetSize(data.size());
+    head.header.SetMode(CTarHeader::kReadWriteModeFlags);
+    head.header.SetMTime(secondsSince1970);
+    // A long path spills into the prefix field, or past it into a long-name member.
+    if (!head.SetPath(path))
+        return {};
+    std::string member = std::move(head.bytes);
+    member += data;
+    member.append(kBlock - data.size() % kBlock, '\0');
+    return member;
 }

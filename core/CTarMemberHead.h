@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -64,6 +65,13 @@ struct CTarMemberHead
     bool SetPath(std::string_view path);
     // After a change to the header's other fields: its checksum and `bytes`.
     void UpdateHeader();
+
+    // One whole file member as the console writes one: the head for `path`
+    // (mode 0666, the time given), the data, then zeros up to the next
+    // block, a whole zero block when the data end on one. Empty when
+    // SetPath refuses the path.
+    static std::string ConsoleFileMember(std::string_view path, std::string_view data,
+                                         std::uint64_t secondsSince1970);
 
     EKind kind = EKind::kMember;
     // kMember: the head's bytes, the member's header last; kEnd: the zero block.

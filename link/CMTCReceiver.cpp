@@ -1,9 +1,9 @@
 #include "link/CMTCReceiver.h"
 
-#include "OWidgets/TimeUnit/CMTCTimeUnit.h"
 #include "core/CEvent.h"
 #include "core/CEventQueueList.h"
 #include "link/SysExEvent.h"
+#include "timecode/CMTCTimeUnit.h"
 
 namespace {
 

@@ -40,6 +40,13 @@ inline constexpr std::uint8_t kEndOfData = 0x55;  // 'U'
 inline constexpr std::uint8_t kMeterStream = 0x19;
 } // namespace HostCommand
 
+// The mode byte of HostCommand::kTransferMode.
+namespace TransferMode {
+inline constexpr std::uint8_t kEnd = 0;   // the transfer ended, or failed
+inline constexpr std::uint8_t kStart = 1; // a transfer begins
+inline constexpr std::uint8_t kDone = 2;  // a restore or a delete completed
+} // namespace TransferMode
+
 // Builds and sends every console command of group 0x21 and the version,
 // reboot and search requests, keeps one CMixerLink per console, and takes in
 // what the consoles send: version replies go to the registry, card-protocol

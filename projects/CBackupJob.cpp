@@ -18,6 +18,7 @@
 #include "projects/CProjectHost.h"
 #include "projects/CProjectManager.h"
 #include "projects/CProjectManagerData.h"
+#include "projects/CardFolder.h"
 #include "projects/CardPacket.h"
 #include "projects/CardStatus.h"
 #include "projects/CardTiming.h"
@@ -26,16 +27,12 @@ namespace {
 
 using namespace CardReplyField;
 
-constexpr std::uint8_t kTransferModeStart = 1;
-constexpr std::uint8_t kTransferModeEnd = 0;
-
 constexpr std::uint64_t kBlock = 512;
 constexpr float kFirstProjectPercent = 10;
 constexpr float kDonePercent = 100;
 // Shown again in full after the window was cancelled.
 constexpr float kNoPercentShown = 1234;
 
-const char* const kCommunicationsError = "Communications error.  Check connection with mixer.";
 const char* const kCanceled = "Canceled Project Backup";
 const char* const kCannotWrite = "Can not write data into file!";
 
@@ -72,16 +69,6 @@ CJobProgress* CBackupJob::Progress() const
     return host ? &host->JobProgress(CProjectHost::EJobWindow::kBackup) : nullptr;
 }
 
-std::string CBackupJob::CardFolder(int mixerModel, const std::string& name)
-{
-    std::string model;
-    if (mixerModel == kModelVR2200)
-        model = "/ORVANT_VR-2200/";
-    else if (mixerModel == kModelVR4400)
-        model = "/ORVANT_VR-4400/";
-    return model + "bank001" + "/" + name;
-}
-
 // ---- start ----
 
 void CBackupJob::Start(const QStringList& names, const QString& folder)
@@ -113,7 +100,7 @@ void CBackupJob::Start(const QStringList& names, const QString& folder)
         progress->SetLabel("Requesting Project information");
         progress->Show(true);
     }
-    m_manager.Communicator().SendTransferMode(Token(), kTransferModeStart);
+    m_manager.Communicator().SendTransferMode(Token(), TransferMode::kStart);
     m_data.ArmDeadline(CardTiming::kReplyDeadlineMilliseconds);
 }
 
@@ -149,7 +136,7 @@ void CBackupJob::BeginProject(const QString& name)
     }
     m_copyingLabel = "Copying " + name.toStdString();
     m_copyingLabelShown = false;
-    m_cardFolder = CardFolder(m_manager.Registry().MixerModelOf(Token()), name.toStdString());
+    m_cardFolder = CardFolder::ProjectFolder(m_manager.Registry().MixerModelOf(Token()), name.toStdString());
     m_listingText.clear();
     m_entries.clear();
     m_projectFiles.clear();
@@ -187,7 +174,7 @@ void CBackupJob::RequestFile()
     }
     // The file's packets carry the request's sequence; nothing advances it meanwhile.
     m_fileSequence = m_manager.Communicator().CurrentSequence(Token());
-    m_data.ArmDeadline(CardTiming::kPacketDeadlineMilliseconds);
+    m_data.ArmDeadline(CardTiming::kDataPacketDeadlineMilliseconds);
 }
 
 void CBackupJob::OnFileData(const CCardReply& reply)
@@ -211,7 +198,7 @@ void CBackupJob::OnFileData(const CCardReply& reply)
     if (static_cast<std::uint64_t>(reply.Length()) != packedLength + std::uint64_t{kDataPacketOverhead}) {
         SendStatus(packet, CardStatus::kResend, HostStatusText::kShortPacket);
         m_lastPacket = packet;
-        m_data.ArmDeadline(CardTiming::kPacketDeadlineMilliseconds);
+        m_data.ArmDeadline(CardTiming::kDataPacketDeadlineMilliseconds);
         return;
     }
     const std::uint8_t* packed = reply.Data(kPackedDataOffset, static_cast<int>(packedLength));
@@ -226,7 +213,7 @@ void CBackupJob::OnFileData(const CCardReply& reply)
     // keep either (a first packet naming another member is plainly not this
     // file's and goes below).
     if (IsConflictingRepeat(packet, count)) {
-        Abort(kCommunicationsError);
+        Abort(kCommunicationsErrorText);
         return;
     }
     // Any other packet is one sent again (after a lost acknowledge, or after
@@ -235,7 +222,7 @@ void CBackupJob::OnFileData(const CCardReply& reply)
     // written.
     if (!IsNextPacketOfFile(packet, m_unpacked, count)) {
         SendStatus(packet, CardStatus::kNoError, HostStatusText::kNoError);
-        m_data.ArmDeadline(CardTiming::kPacketDeadlineMilliseconds);
+        m_data.ArmDeadline(CardTiming::kDataPacketDeadlineMilliseconds);
         return;
     }
     // Only a packet that carries the file on counts as its progress.
@@ -262,7 +249,7 @@ void CBackupJob::OnFileData(const CCardReply& reply)
         ShowProgress(*progress, m_projectBase + static_cast<float>(m_projectStep * share), m_copyingLabel);
     SendStatus(packet, CardStatus::kNoError, HostStatusText::kNoError);
     m_lastPacket = packet;
-    m_data.ArmDeadline(CardTiming::kPacketDeadlineMilliseconds);
+    m_data.ArmDeadline(CardTiming::kDataPacketDeadlineMilliseconds);
 }
 
 void CBackupJob::OnFileEnd(const CCardReply& reply)
@@ -325,9 +312,9 @@ bool CBackupJob::OpensThisFilesMember(const std::vector<std::uint8_t>& bytes, in
         return true;
     // The member's name field opens its first packet: the tail of the card
     // path asked for ("/" after a folder).
-    const std::size_t fieldEnd = std::min<std::size_t>(CTarHeader::NameWidth, static_cast<std::size_t>(count));
+    const std::size_t fieldEnd = std::min<std::size_t>(CTarHeader::kNameWidth, static_cast<std::size_t>(count));
     const auto nul = std::find(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(fieldEnd), 0);
-    if (nul == bytes.begin() + static_cast<std::ptrdiff_t>(fieldEnd) && fieldEnd < CTarHeader::NameWidth)
+    if (nul == bytes.begin() + static_cast<std::ptrdiff_t>(fieldEnd) && fieldEnd < CTarHeader::kNameWidth)
         return true; // too short to tell; the member is checked whole at its end
     std::string name(bytes.begin(), nul);
     // An empty name field leaves the whole path to the prefix field, which
@@ -389,7 +376,7 @@ void CBackupJob::FinishRun()
     PostToMainWidget(new CProjectEvent(CProjectEvent::kMtcInput, QStringLiteral("RestartMTCInput"), 1, Token()));
     if (CProjectHost* host = m_manager.Host())
         host->SetMeterStreams(true);
-    m_manager.Communicator().SendTransferMode(Token(), kTransferModeEnd);
+    m_manager.Communicator().SendTransferMode(Token(), TransferMode::kEnd);
     m_data.SetListRequestPending(false);
     m_data.SetBusy(false);
     m_data.ChangeState(CProjectManagerData::kIdle);
@@ -447,7 +434,7 @@ void CBackupJob::Fail(const std::string& message)
     PostToMainWidget(new CProjectEvent(CProjectEvent::kMtcInput, QStringLiteral("RestartMTCInput"), 1, Token()));
     if (CProjectHost* host = m_manager.Host())
         host->SetMeterStreams(true);
-    m_manager.Communicator().SendTransferMode(Token(), kTransferModeEnd);
+    m_manager.Communicator().SendTransferMode(Token(), TransferMode::kEnd);
     m_state = kIdle;
     m_openArchiveAtFirstData = false;
     m_resends = 0;
@@ -517,16 +504,16 @@ void CBackupJob::OnTimeout()
     case kListing:
     case kListingSubFolders:
         m_listingText.clear();
-        if (++m_resends > kResendLimit) {
+        if (++m_resends > CardTiming::kBackupResendLimit) {
             SendStatus(0, CardStatus::kReceiveTimeout, HostStatusText::kTimeout);
-            Abort(kCommunicationsError);
+            Abort(kCommunicationsErrorText);
             m_data.ChangeState(CProjectManagerData::kIdle);
             return;
         }
         ResendDirectoryRequest();
         break;
     case kReadingFiles:
-        if (++m_retryCount <= kDataRetries) {
+        if (++m_retryCount <= CardTiming::kBackupDataRetries) {
             // Before the file's first packet there is nothing of it to send
             // again: the file is asked for again, never the previous file's
             // last packet.
@@ -534,19 +521,19 @@ void CBackupJob::OnTimeout()
                 SendStatus(m_lastPacket, CardStatus::kResend, HostStatusText::kNoError);
             else
                 m_manager.Communicator().RequestFileDownload(Token(), m_cardFilePath);
-            m_data.ArmDeadline(CardTiming::kPacketDeadlineMilliseconds);
+            m_data.ArmDeadline(CardTiming::kDataPacketDeadlineMilliseconds);
             return;
         }
         m_retryCount = 0;
         SendStatus(0, CardStatus::kReceiveTimeout, HostStatusText::kTimeout);
-        Abort(kCommunicationsError);
+        Abort(kCommunicationsErrorText);
         m_data.ChangeState(CProjectManagerData::kIdle);
         break;
     default:
-        if (++m_resends > kResendLimit) {
+        if (++m_resends > CardTiming::kBackupResendLimit) {
             // The console never ended the operation: give up waiting.
             if (m_state == kAwaitingMode)
-                Fail(kCommunicationsError);
+                Fail(kCommunicationsErrorText);
             m_resends = 0;
             m_data.ChangeState(CProjectManagerData::kIdle);
             return;

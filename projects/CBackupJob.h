@@ -42,10 +42,6 @@ class CBackupJob : public CCardJob
 public:
     enum EState : int { kIdle = 0, kAwaitingMode = 1, kListing = 2, kListingSubFolders = 3, kReadingFiles = 4 };
 
-    // Data time-outs in a row that ask the console to send again; the next gives up.
-    static constexpr int kDataRetries = 4;
-    // Listing requests and frames sent again on time-outs before giving up.
-    static constexpr int kResendLimit = 10;
     // A listing longer than this is not a listing.
     static constexpr std::size_t kMaxListingText = 4 * 1024 * 1024;
 
@@ -97,10 +93,6 @@ public:
     // From the walk index, the next sub-folder to list; none when the
     // entries ran out (the project files are then appended last).
     std::optional<CProjectDirEntry> FindProjectFile();
-
-    // The card folder of a project: "/ORVANT_VR-2200/bank001/NAME" (VR-4400
-    // likewise, nothing before "bank001" for another model).
-    static std::string CardFolder(int mixerModel, const std::string& name);
 
 private:
     // PollCancel with the window already asked for (null: none).

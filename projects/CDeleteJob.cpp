@@ -14,9 +14,6 @@
 
 namespace {
 
-constexpr std::uint8_t kTransferModeStart = 1;
-constexpr std::uint8_t kTransferModeDone = 2;
-
 CJobProgress* DeleteWindow(CProjectManager& manager)
 {
     CProjectHost* host = manager.Host();
@@ -78,7 +75,7 @@ bool CDeleteJob::Start(const QStringList& names)
     m_data.SetBusy(true);
     m_data.ChangeState(CProjectManagerData::kDelete);
     m_data.ArmDeadline(CardTiming::kDeleteDeadlineMilliseconds);
-    m_manager.Communicator().SendTransferMode(m_data.Token(), kTransferModeStart);
+    m_manager.Communicator().SendTransferMode(m_data.Token(), TransferMode::kStart);
     SetMeterStreams(m_manager, false);
     return true;
 }
@@ -130,7 +127,7 @@ void CDeleteJob::Complete()
 {
     const tToken token = m_data.Token();
     m_data.DisarmDeadline();
-    m_manager.Communicator().SendTransferMode(token, kTransferModeDone);
+    m_manager.Communicator().SendTransferMode(token, TransferMode::kDone);
     m_data.ChangeState(CProjectManagerData::kIdle);
     m_data.SetRetryCount(0);
     m_manager.ReloadCardInfo(token);
@@ -159,7 +156,7 @@ void CDeleteJob::Finish(const std::string& text)
     }
     PostTimeCodeInput(token, true);
     SetMeterStreams(m_manager, true);
-    m_manager.Communicator().SendTransferMode(token, kTransferModeDone);
+    m_manager.Communicator().SendTransferMode(token, TransferMode::kDone);
     m_state = kIdle;
     m_names.clear();
 }
@@ -185,7 +182,7 @@ bool CDeleteJob::OnReply(const CCardReply& reply)
     if (IsRunning()) {
         OnStatus(CardStatus::FromByte(reply.Byte(CardReplyField::kStatusCodeOffset)));
     } else {
-        m_manager.Communicator().SendTransferMode(m_data.Token(), kTransferModeDone);
+        m_manager.Communicator().SendTransferMode(m_data.Token(), TransferMode::kDone);
         m_data.ChangeState(CProjectManagerData::kIdle);
     }
     return true;

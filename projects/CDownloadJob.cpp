@@ -35,7 +35,7 @@ bool CDownloadJob::Start(int command, const QString& cardPath, const QString& lo
     m_limit = maxDataBytes;
     m_data.ChangeState(CProjectManagerData::kDownload);
     m_data.SetBusy(true);
-    m_data.ArmDeadline(CardTiming::kPacketDeadlineMilliseconds);
+    m_data.ArmDeadline(CardTiming::kDataPacketDeadlineMilliseconds);
     m_manager.Communicator().RequestFileDownload(m_data.Token(), CardPath());
     return true;
 }
@@ -96,7 +96,7 @@ bool CDownloadJob::ExceedsLimit(std::uint64_t written) const
 void CDownloadJob::AskAgain()
 {
     // The console sends the last packet again; a repeat is not written twice.
-    m_data.ArmDeadline(CardTiming::kPacketDeadlineMilliseconds);
+    m_data.ArmDeadline(CardTiming::kDataPacketDeadlineMilliseconds);
     m_manager.Communicator().SendStatusReply(m_data.Token(), LastPacket(), CardStatus::kResend,
                                              HostStatusText::kNoError);
 }
@@ -110,7 +110,7 @@ void CDownloadJob::OnDownloadData(const CCardReply& reply)
     const std::uint8_t packet = reply.Byte(kPacketOffset);
     const std::int64_t packedLength = reply.Value32(kDataLengthOffset);
     m_timeouts = 0;
-    m_data.ArmDeadline(CardTiming::kPacketDeadlineMilliseconds);
+    m_data.ArmDeadline(CardTiming::kDataPacketDeadlineMilliseconds);
     if (reply.Length() != packedLength + kDataPacketOverhead) {
         communicator.SendStatusReply(token, packet, CardStatus::kResend, HostStatusText::kShortPacket);
         return;

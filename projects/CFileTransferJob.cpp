@@ -3,6 +3,7 @@
 #include "link/CVRCommunicator.h"
 #include "projects/CProjectManagerData.h"
 #include "projects/CardStatus.h"
+#include "projects/CardTiming.h"
 
 CFileTransferJob::CFileTransferJob(CProjectManager& manager, CProjectManagerData& data)
     : m_manager(manager)
@@ -35,7 +36,7 @@ void CFileTransferJob::FinishTransfer(ETransferFailure failure)
 
 void CFileTransferJob::OnDeadline()
 {
-    if (++m_timeouts > kMaxTransferTimeouts) {
+    if (++m_timeouts > CardTiming::kMaxTransferTimeouts) {
         m_manager.Communicator().SendStatusReply(m_data.Token(), 0, CardStatus::kReceiveTimeout,
                                                  HostStatusText::kTimeout);
         FinishTransfer(ETransferFailure::kTimeout);

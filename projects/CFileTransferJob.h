@@ -22,9 +22,6 @@ class CFileTransferJob : public CCardJob
 public:
     using ETransferFailure = CProjectManager::ETransferFailure;
 
-    // Time-outs in a row answered by asking again; the next one fails the transfer.
-    static constexpr int kMaxTransferTimeouts = 4;
-
     // The computer-side file; closed whenever no transfer runs.
     const QFile& File() const { return m_file; }
 

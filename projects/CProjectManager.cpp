@@ -32,12 +32,6 @@ using namespace CardNotice;
 
 const char* const kErrorOutText = "Error out";
 
-// Transfer modes of command 0x14.
-constexpr std::uint8_t kTransferModeEnd = 0;
-
-// More retries than this end the exchange with "Error out".
-constexpr int kMaxCardInfoRetries = 1;
-
 // The console of an input device, asked of the registry again only after
 // its devices changed: every packet of a transfer arrives this way. Kept per
 // thread, so that no lock guards it.
@@ -278,7 +272,7 @@ void CProjectManager::FailCardExchange(CProjectManagerData& data, const char* st
     m_store->ClearMixer(token);
     PostToApplication(new CProjectEvent(CProjectEvent::kCardInfoDone, QString::fromLatin1(kErrorOutText), 0, token));
     m_communicator.SendStatusReply(token, 0, CardStatus::kReceiveTimeout, statusText);
-    m_communicator.SendTransferMode(token, kTransferModeEnd);
+    m_communicator.SendTransferMode(token, TransferMode::kEnd);
     data.ChangeState(CProjectManagerData::kIdle);
 }
 
@@ -455,7 +449,7 @@ void CProjectManager::OnBadChecksum(CProjectManagerData& data)
     }
     if (!InCardExchange(data.State()))
         return;
-    if (data.RetryCount() <= kMaxCardInfoRetries)
+    if (data.RetryCount() <= CardTiming::kMaxCardInfoRetries)
         ReloadCardInfo(data);
     else
         FailCardExchange(data, HostStatusText::kChecksum);
@@ -535,7 +529,7 @@ void CProjectManager::CheckTimeouts(std::uint64_t now)
 
 void CProjectManager::OnCardExchangeTimeout(CProjectManagerData& data)
 {
-    if (data.RetryCount() > kMaxCardInfoRetries)
+    if (data.RetryCount() > CardTiming::kMaxCardInfoRetries)
         FailCardExchange(data, HostStatusText::kTimeout);
     else
         ReloadCardInfo(data);

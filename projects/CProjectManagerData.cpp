@@ -178,7 +178,7 @@ void CProjectManagerData::OnOwnThread(std::function<void()> change)
 void CProjectManagerData::pollingTimeout()
 {
     CPortingLocker hold(m_lock);
-    // The backup (3), restore (4) and delete (6) jobs answer their progress
+    // The jobs of kBackup, kRestore and kDelete answer their progress
     // window's Cancel from here; no other state has anything to poll.
     if (onCancelPoll)
         onCancelPoll(*this);

@@ -57,7 +57,7 @@ public:
     static constexpr int kBusyPollingMilliseconds = 200;
     static constexpr int kListRetryMilliseconds = 2000;
 
-    // Kind-18 events go to the event target (the project manager), which
+    // CProjectEvent::kPollingChange events go to the event target (the project manager), which
     // answers them on its thread with RestartPollingTimer.
     CProjectManagerData(tToken token, QObject* eventTarget);
     ~CProjectManagerData() override;

@@ -10,6 +10,7 @@
 #include "projects/CProjectManagerData.h"
 #include "projects/CRenameJob.h"
 #include "projects/CUploadJob.h"
+#include "projects/CardStatus.h"
 
 bool CProjectManager::RenameProject(tToken token, const std::string& oldName, const std::string& newName)
 {
@@ -58,12 +59,12 @@ QString CProjectManager::TransferFailureText(ETransferFailure failure)
     case ETransferFailure::kFileNotFound: return QStringLiteral("File not found");
     case ETransferFailure::kConsoleBusy: return QStringLiteral("The mixer is busy with another job.");
     case ETransferFailure::kLocalFile: return QStringLiteral("Can not open the file on the computer.");
-    case ETransferFailure::kTimeout: return QStringLiteral("Communications error.  Check connection with mixer.");
+    case ETransferFailure::kTimeout: return QString::fromLatin1(kCommunicationsErrorText);
     case ETransferFailure::kPacketMismatch: return QStringLiteral("Packet number error");
     case ETransferFailure::kWriteFailed: return QStringLiteral("Can not write data into file!");
     case ETransferFailure::kRefused: return QStringLiteral("The mixer refused the transfer.");
     case ETransferFailure::kOperationEnded: return QStringLiteral("The mixer ended the operation.");
-    case ETransferFailure::kConflict: return QStringLiteral("Communications error.  Check connection with mixer.");
+    case ETransferFailure::kConflict: return QString::fromLatin1(kCommunicationsErrorText);
     case ETransferFailure::kIncomplete: return QStringLiteral("The file from the mixer is incomplete.");
     case ETransferFailure::kTooLarge: return QStringLiteral("The file on the mixer is larger than can be read.");
     }

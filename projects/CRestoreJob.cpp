@@ -22,9 +22,6 @@
 
 namespace {
 
-constexpr std::uint8_t kTransferModeStart = 1;
-constexpr std::uint8_t kTransferModeDone = 2;
-constexpr std::uint8_t kTransferModeEnd = 0;
 using namespace CardReplyField;
 // 'R': the sequence, then the console's 5-byte ready value.
 constexpr int kReadyValueOffset = 7;
@@ -78,7 +75,7 @@ void CRestoreJob::Start(const QStringList& paths, const QStringList& namesToOver
         window->SetLabel("Requesting Project Restore");
         window->Show(true);
     }
-    m_manager.Communicator().SendTransferMode(m_data.Token(), kTransferModeStart);
+    m_manager.Communicator().SendTransferMode(m_data.Token(), TransferMode::kStart);
     ArmDeadline(CardTiming::kReplyDeadlineMilliseconds);
 }
 
@@ -154,7 +151,7 @@ void CRestoreJob::OnPacketStatus(int packet, int code)
         break;
     case CardStatus::kResend:
         // A console that only ever asks again is left to the deadline.
-        if (m_resends < kResendLimit) {
+        if (m_resends < CardTiming::kRestoreResendLimit) {
             ++m_resends;
             m_manager.Communicator().ResendLastFrame(m_data.Token());
             ArmDeadline(CardTiming::kReplyDeadlineMilliseconds);
@@ -366,7 +363,7 @@ void CRestoreJob::Complete()
         window->SetButtonText("OK");
     UpdateProgress(100, "Restore Project completed.");
     PostToMainWidget(new CProjectEvent(CProjectEvent::kMtcInput, QStringLiteral("RestartMTCInput"), 1, token));
-    m_manager.Communicator().SendTransferMode(token, kTransferModeDone);
+    m_manager.Communicator().SendTransferMode(token, TransferMode::kDone);
     if (CProjectHost* host = m_manager.Host())
         host->SetMeterStreams(true);
     m_state = kIdle;
@@ -399,7 +396,7 @@ void CRestoreJob::Fail(const std::string& message)
     PostToMainWidget(new CProjectEvent(CProjectEvent::kMtcInput, QStringLiteral("RestartMTCInput"), 1, m_data.Token()));
     if (CProjectHost* host = m_manager.Host())
         host->SetMeterStreams(true);
-    m_manager.Communicator().SendTransferMode(m_data.Token(), kTransferModeEnd);
+    m_manager.Communicator().SendTransferMode(m_data.Token(), TransferMode::kEnd);
     CloseArchive();
     m_state = kIdle;
     // The console normally ends the operation with its notice; without it

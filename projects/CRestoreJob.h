@@ -48,8 +48,6 @@ public:
         kAwaitingConsole = 8 // an archive sent; the console's 'A' kNoticeRestoreStepDone starts the next
     };
 
-    // Resends of one frame the console asks for; more NAKs are left to the deadline.
-    static constexpr int kResendLimit = 8;
     static constexpr int kPacketBytes = 256;
 
     CRestoreJob(CProjectManager& manager, CProjectManagerData& data);

@@ -74,7 +74,7 @@ void CUploadJob::OnUploadStatus(const CCardReply& reply)
         }
         m_timeouts = 0;
         m_data.ChangeState(CProjectManagerData::kUploadSending);
-        m_data.ArmDeadline(CardTiming::kPacketDeadlineMilliseconds);
+        m_data.ArmDeadline(CardTiming::kDataPacketDeadlineMilliseconds);
         communicator.RequestRestore(token);
         return;
     }

@@ -44,6 +44,10 @@ inline constexpr const char* kTimeout = "Timeout";
 inline constexpr const char* kAbort = "Abort";
 } // namespace HostStatusText
 
+// What a job's progress window or a transfer's failure says when the
+// console stops answering or the exchange with it goes wrong.
+inline constexpr const char* kCommunicationsErrorText = "Communications error.  Check connection with mixer.";
+
 // The failure message a backup shows when the console answers with the code;
 // empty for the codes that are no failure of the backup (0 go on, 2 busy).
 std::string BackupStatusText(int code);

@@ -9,15 +9,14 @@
 #include "core/CTarHeader.h"
 #include "core/CTarMemberHead.h"
 #include "core/RegularFile.h"
+#include "projects/CardFolder.h"
 
 namespace {
 
-constexpr qint64 kBlock = static_cast<qint64>(CTarHeader::BlockSize);
+constexpr qint64 kBlock = static_cast<qint64>(CTarHeader::kBlockSize);
 constexpr const char* kPrefixes[] = {"Master/", "Slave/"};
-constexpr const char* kModelFolders[] = {"ORVANT_VR-2200", "ORVANT_VR-4400"};
-constexpr const char* kBank = "bank";
 // "bank", three digits and "/".
-constexpr std::size_t kBankFolderLength = 8;
+constexpr std::size_t kBankFolderLength = CardFolder::kBank.size() + 4;
 
 bool ReadExactly(QIODevice& in, char* data, qint64 count) { return in.read(data, count) == count; }
 
@@ -112,8 +111,8 @@ bool HasParentComponent(const std::string& path)
 std::optional<std::string> ProjectFolderOf(const std::string& path, const std::string& name)
 {
     const std::size_t model = path.starts_with('/') ? 1 : 0;
-    for (const char* folder : kModelFolders) {
-        const std::string bank = std::string(folder) + "/" + kBank;
+    for (const std::string_view folder : CardFolder::kModelFolders) {
+        const std::string bank = std::string(folder) + "/" + std::string(CardFolder::kBank);
         if (path.compare(model, bank.size(), bank) != 0)
             continue;
         const std::size_t digits = model + bank.size();
@@ -152,7 +151,7 @@ std::string StripMasterSlavePrefix(const std::string& path)
 
 bool ContainsModelFolder(const std::string& path)
 {
-    for (const char* folder : kModelFolders)
+    for (const std::string_view folder : CardFolder::kModelFolders)
         if (path.find(folder) != std::string::npos)
             return true;
     return false;
@@ -160,7 +159,7 @@ bool ContainsModelFolder(const std::string& path)
 
 std::optional<std::size_t> BankFolderEnd(const std::string& path)
 {
-    const std::size_t bank = path.find(kBank);
+    const std::size_t bank = path.find(CardFolder::kBank);
     if (bank == std::string::npos || bank + kBankFolderLength > path.size())
         return std::nullopt;
     return bank + kBankFolderLength;

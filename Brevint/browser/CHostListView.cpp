@@ -9,6 +9,8 @@
 #include "Brevint/common/ListMouse.h"
 #include "core/CStorageOPIFile.h"
 #include "link/CProjectEvent.h"
+#include "projects/CardFolder.h"
+#include "projects/CardMemo.h"
 
 #include <QCoreApplication>
 #include <QDragEnterEvent>
@@ -25,7 +27,7 @@
 namespace
 {
 const QString kArchiveSuffix = QStringLiteral(".opi");
-const QString kMemoMember = QStringLiteral("memo.txt");
+const QString kMemoMember = QString::fromUtf8(CardFolder::kMemoFile);
 const QString kMemoTitle = QStringLiteral("Edit Memo");
 
 bool IsArchiveName(const QString& name) { return name.endsWith(kArchiveSuffix, Qt::CaseInsensitive); }
@@ -64,7 +66,7 @@ EMemoRead ReadArchiveMemo(const QString& path, QString& memo)
         std::uint64_t size = 0;
         if (!archive.FindMember(kMemoMember, &size))
             return EMemoRead::kRead;
-        if (size > static_cast<std::uint64_t>(CEditMemoDialog::kMaxMemoBytes))
+        if (size > static_cast<std::uint64_t>(CardMemo::kMaxBytes))
             return EMemoRead::kTooLarge;
         memo = QString::fromLatin1(archive.read(static_cast<qint64>(size)));
         return EMemoRead::kRead;
@@ -294,12 +296,9 @@ void CHostListView::editSelectedMemo()
                                      "Unable to edit its memo."));
         return;
     }
-    while (memo.endsWith(QLatin1Char(' ')))
-        memo.chop(1);
-
     CEditMemoDialog dialog(this);
     dialog.SetPrompt(&prompt(), kMemoTitle);
-    dialog.SetMemoText(memo);
+    dialog.SetMemoText(CardMemo::WithoutTrailingSpaces(memo));
     // Written before the editor closes: one that fails stays open with the
     // text. A memo left as it was is not written: the archive stays as it is.
     dialog.SetSave([&path](const QString& text) { return SaveArchiveMemo(path, text); });

@@ -362,9 +362,9 @@ void CCFListView::deleteSelectedProject()
 void CCFListView::deleteOne(const QString& name)
 {
     CVRCommunicator& communicator = GetMixerRegistry().GetCommunicator();
-    communicator.SendTransferMode(m_token, 1);
+    communicator.SendTransferMode(m_token, TransferMode::kStart);
     GetProjectManager().DeleteProject(m_token, name);
-    communicator.SendTransferMode(m_token, 2);
+    communicator.SendTransferMode(m_token, TransferMode::kDone);
 }
 
 void CCFListView::slotItemDoubleClicked(QTreeWidgetItem* row)

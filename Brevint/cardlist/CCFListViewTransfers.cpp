@@ -7,10 +7,11 @@
 #include "Brevint/browser/CHostListWidget.h"
 #include "Brevint/mainwindow/CMainWindow.h"
 #include "core/CPrompt.h"
-#include "core/CTarHeader.h"
 #include "core/CTarMemberHead.h"
 #include "link/CMixerRegistry.h"
 #include "projects/CProjectManager.h"
+#include "projects/CardFolder.h"
+#include "projects/CardMemo.h"
 
 #include <QDataStream>
 #include <QDateTime>
@@ -24,15 +25,13 @@
 namespace
 {
 const QString kArchiveSuffix = QStringLiteral(".opi");
-// "0666" through the mode helper.
-constexpr unsigned kMemoModeFlags = 164;
 
 const QString kMemoTitle = QStringLiteral("Edit Project Memo");
 
 QString MemoReadFailureText(CProjectManager::ETransferFailure failure)
 {
     if (failure == CProjectManager::ETransferFailure::kTooLarge)
-        return QStringLiteral("The memo is larger than a mixer can hold (%1 bytes).").arg(CEditMemoDialog::kMaxMemoBytes);
+        return QStringLiteral("The memo is larger than a mixer can hold (%1 bytes).").arg(CardMemo::kMaxBytes);
     return CProjectManager::TransferFailureText(failure);
 }
 
@@ -137,34 +136,19 @@ void CCFListView::dropEvent(QDropEvent* event)
 
 QString CCFListView::MemoCardPath(int mixerModel, const QString& projectName)
 {
-    QString folder;
-    if (mixerModel == kModelVR2200)
-        folder = QStringLiteral("/ORVANT_VR-2200/");
-    else if (mixerModel == kModelVR4400)
-        folder = QStringLiteral("/ORVANT_VR-4400/");
-    else
+    // A console of no known model is never asked for a memo.
+    if (CardFolder::ModelFolder(mixerModel).empty())
         return {};
-    return folder + QStringLiteral("bank001/") + projectName + QStringLiteral("/memo.txt");
+    return QString::fromStdString(CardFolder::ProjectBankPath(mixerModel)) + projectName + QLatin1Char('/')
+        + QString::fromUtf8(CardFolder::kMemoFile);
 }
 
 QByteArray CCFListView::MemoArchiveMember(const QString& cardPath, const QString& text, qint64 secondsSince1970)
 {
-    const QByteArray bytes = text.toLatin1();
-    CTarMemberHead head;
-    head.header.SetSize(static_cast<std::uint64_t>(bytes.size()));
-    head.header.SetMode(kMemoModeFlags);
-    head.header.SetMTime(static_cast<std::uint64_t>(secondsSince1970));
-    // A long project name makes the path spill into the prefix field, or
-    // past it into a long-name member.
-    if (!head.SetPath(cardPath.mid(cardPath.startsWith(QLatin1Char('/')) ? 1 : 0).toLatin1().toStdString()))
-        return {};
-
-    QByteArray member = QByteArray::fromStdString(head.bytes);
-    member += bytes;
-    // The console's own form: a whole zero block even after a full last block.
-    const qsizetype block = static_cast<qsizetype>(CTarHeader::BlockSize);
-    member += QByteArray(block - bytes.size() % block, '\0');
-    return member;
+    const std::string member = CTarMemberHead::ConsoleFileMember(
+        cardPath.mid(cardPath.startsWith(QLatin1Char('/')) ? 1 : 0).toLatin1().toStdString(),
+        text.toLatin1().toStdString(), static_cast<std::uint64_t>(secondsSince1970));
+    return QByteArray::fromStdString(member);
 }
 
 QString CCFListView::memoLocalPath() const
@@ -195,7 +179,7 @@ void CCFListView::fetchProjectMemo()
     // A memo no mixer could hold is not taken in: the download ends as soon
     // as it shows, so neither the file nor the editor holds more.
     m_memoDownloadId = GetProjectManager().DownloadFile(m_token, m_memoCardPath, m_memoFile->fileName(),
-                                                        static_cast<std::uint64_t>(CEditMemoDialog::kMaxMemoBytes));
+                                                        static_cast<std::uint64_t>(CardMemo::kMaxBytes));
 }
 
 void CCFListView::ProcessTransferredFile(int command, bool failed)
@@ -232,17 +216,12 @@ void CCFListView::readDownloadedMemo()
     }
     // The memo's data follow its member's head, which Read steps over.
     CTarMemberHead::Read(file);
-    QByteArray bytes = file.read(CEditMemoDialog::kMaxMemoBytes);
+    QByteArray bytes = file.read(CardMemo::kMaxBytes);
     file.close();
     m_memoFile.reset();
     if (const qsizetype zero = bytes.indexOf('\0'); zero >= 0)
         bytes.truncate(zero);
-    QString text = QString::fromLatin1(bytes);
-    qsizetype end = text.size();
-    while (end > 0 && text.at(end - 1) == QLatin1Char(' '))
-        --end;
-    text.truncate(end);
-    editMemo(text);
+    editMemo(CardMemo::WithoutTrailingSpaces(QString::fromLatin1(bytes)));
 }
 
 void CCFListView::editMemo(const QString& text)

@@ -1,6 +1,7 @@
 #include "Brevint/cardlist/CEditMemoDialog.h"
 
 #include "Brevint/common/CWidgetPrompt.h"
+#include "projects/CardMemo.h"
 
 #include <QKeyEvent>
 #include <QTextCharFormat>
@@ -9,56 +10,9 @@
 #include <QTextEdit>
 
 #include <algorithm>
-#include <vector>
 
 namespace
 {
-// The 8-bit text a memo is stored in holds the first 256 code points.
-constexpr char32_t kLastMemoCharacter = 0xFF;
-// A refusal names this many characters at most.
-constexpr std::size_t kNamedCharacters = 10;
-
-// The text's code points (a pair of surrogates is one).
-std::vector<char32_t> CodePoints(const QString& text)
-{
-    std::vector<char32_t> points;
-    points.reserve(static_cast<std::size_t>(text.size()));
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
-            points.push_back(QChar::surrogateToUcs4(c, text.at(++i)));
-        else
-            points.push_back(c.unicode());
-    }
-    return points;
-}
-
-// The character in quotes, then its number (U+20AC) for one that shows nothing.
-QString Named(char32_t point)
-{
-    return QLatin1Char('"') + QString::fromUcs4(&point, 1) + QStringLiteral("\" (U+")
-        + QString::number(static_cast<uint>(point), 16).toUpper().rightJustified(4, QLatin1Char('0'))
-        + QLatin1Char(')');
-}
-
-// The sentence naming the characters a memo can not keep; empty without any.
-QString CharactersRefused(const std::vector<char32_t>& points)
-{
-    std::vector<char32_t> refused;
-    for (const char32_t point : points)
-        if (point > kLastMemoCharacter && std::find(refused.begin(), refused.end(), point) == refused.end())
-            refused.push_back(point);
-    if (refused.empty())
-        return {};
-    QStringList names;
-    for (std::size_t i = 0; i < refused.size() && i < kNamedCharacters; ++i)
-        names.append(Named(refused[i]));
-    QString sentence = QStringLiteral("The memo has characters that a mixer can not hold: ") + names.join(QStringLiteral(", "));
-    if (refused.size() > kNamedCharacters)
-        sentence += QStringLiteral(" and %1 more").arg(refused.size() - kNamedCharacters);
-    return sentence + QLatin1Char('.');
-}
-
 // The line end most of the text's line breaks use (CR LF, LF or a lone CR, as
 // the editor reads each as one break); on a tie the first break's; LF when
 // the text has none.
@@ -119,23 +73,6 @@ CPrompt& CEditMemoDialog::prompt()
     return *m_ownPrompt;
 }
 
-QString CEditMemoDialog::Refusal(const QString& text)
-{
-    const std::vector<char32_t> points = CodePoints(text);
-    QStringList reasons;
-    if (const QString characters = CharactersRefused(points); !characters.isEmpty())
-        reasons.append(characters);
-    // One byte a character once the characters are right.
-    if (static_cast<qint64>(points.size()) > kMaxMemoBytes)
-        reasons.append(QStringLiteral("The memo is longer than a mixer can hold: %1 characters, at most %2.")
-                           .arg(points.size())
-                           .arg(kMaxMemoBytes));
-    if (reasons.isEmpty())
-        return {};
-    reasons.append(QStringLiteral("Change the memo, then press OK again."));
-    return reasons.join(QLatin1Char('\n'));
-}
-
 // Nothing leaves the dialog that the memo would not keep as it is, and the
 // dialog never closes on a text that was not saved: the user is told why and
 // has the text still in the editor.
@@ -143,7 +80,7 @@ void CEditMemoDialog::accept()
 {
     // Judged as it would be stored: a CR LF is two bytes of the memo. A memo
     // left as it was is not saved.
-    QString refusal = Refusal(StoredMemoText());
+    QString refusal = CardMemo::Refusal(StoredMemoText());
     if (refusal.isEmpty() && m_save && IsMemoChanged())
         refusal = m_save(StoredMemoText());
     if (!refusal.isEmpty()) {
@@ -204,7 +141,7 @@ void CEditMemoDialog::HilightLCDVisibleText()
     QTextCursor visible(memoEdit->document());
     visible.movePosition(QTextCursor::Start);
     // A line break counts as one position; the move stops at the end of the text.
-    for (int i = 0; i < LCDVisibleCharacters; ++i)
+    for (int i = 0; i < kLCDVisibleCharacters; ++i)
         if (!visible.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor))
             break;
 

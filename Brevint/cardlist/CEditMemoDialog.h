@@ -14,18 +14,16 @@ class CPrompt;
 // Edits a project's memo. The console's display shows only the memo's first
 // characters; the dialog underlines them with a dotted line as the user types.
 // exec() answers Accepted (OK, Ctrl+Return) or Rejected (Cancel, Escape, closing).
-// OK takes only a text a mixer's memo keeps as it is (8-bit text, at most
-// kMaxMemoBytes); for any other the dialog says why and stays open with the
-// text. User-interface thread; the caller owns the dialog.
+// OK takes only a text a mixer's memo keeps as it is (projects/CardMemo.h);
+// for any other the dialog says why and stays open with the text.
+// User-interface thread; the caller owns the dialog.
 class CEditMemoDialog : public QDialog, public Ui::EditMemoDialog
 {
     Q_OBJECT
 
 public:
     // Characters of a memo the console's display shows.
-    static constexpr int LCDVisibleCharacters = 16;
-    // Bytes of the longest memo a mixer holds; a longer one is no mixer's.
-    static constexpr qint64 kMaxMemoBytes = 64 * 1024;
+    static constexpr int kLCDVisibleCharacters = 16;
 
     explicit CEditMemoDialog(QWidget* parent);
     ~CEditMemoDialog() override;
@@ -37,8 +35,6 @@ public:
     // an empty answer closes it; any other is told (under the prompt's
     // title) and the dialog stays open with the text.
     void SetSave(std::function<QString(const QString& memo)> save) { m_save = std::move(save); }
-    // Why a mixer's memo can not keep the text as it is; empty when it can.
-    static QString Refusal(const QString& text);
 
     // Replaces the text and puts the cursor at its end. The text is the memo
     // as stored: its line ends (LF, CR LF or CR) are kept for StoredMemoText.

@@ -4,25 +4,52 @@
 #include "OWidgets/CTimecodeDisplay.h"
 #include "OWidgets/CTransport.h"
 #include "OWidgets/CTransportStatusBinding.h"
-#include "OWidgets/TimeUnit/CMTCTimeUnit.h"
 #include "link/CMTCReceiver.h"
 #include "link/CMidiAccess.h"
 #include "link/CMixerRegistry.h"
 #include "link/CTransportReceiver.h"
 #include "link/ConsoleParameters.h"
 #include "link/TransportCommand.h"
+#include "timecode/CMTCTimeUnit.h"
 
 #include <QBoxLayout>
 #include <QButtonGroup>
 #include <QIcon>
 
 #include <exception>
+#include <iterator>
 
 namespace
 {
 constexpr int kDisplayPixelSize = 22;
 constexpr int kBigMinimumHeight = 100;
 constexpr int kMaximumExtent = 16777215;
+
+// The transport command each button of the bar sends, in the order of the
+// buttons' ids.
+struct CButtonCommand
+{
+    NOrvant::CTransport::EButton id;
+    std::uint8_t code;
+};
+constexpr CButtonCommand kButtonCommands[] = {
+    {NOrvant::CTransport::kRTZ, TransportCode::kReturnToZero},
+    {NOrvant::CTransport::kRewind, TransportCode::kRewind},
+    {NOrvant::CTransport::kFF, TransportCode::kFastForward},
+    {NOrvant::CTransport::kStop, TransportCode::kStop},
+    {NOrvant::CTransport::kPlay, TransportCode::kPlay},
+    {NOrvant::CTransport::kRecord, TransportCode::kRecord},
+};
+static_assert(std::size(kButtonCommands) == NOrvant::CTransport::kButtonCount, "one command for each button");
+
+constexpr bool ButtonCommandsAreInIdOrder()
+{
+    for (std::size_t i = 0; i < std::size(kButtonCommands); ++i)
+        if (kButtonCommands[i].id != static_cast<int>(i))
+            return false;
+    return true;
+}
+static_assert(ButtonCommandsAreInIdOrder(), "a button's command is found by its id");
 
 // The bar's element of parameter 20: the console's slot, or one that no
 // console has when the token is not registered.
@@ -122,7 +149,7 @@ void CTimecodeWindow::SetTargetMixer(tToken token)
 void CTimecodeWindow::TransportButtonReleased(int buttonId)
 {
     if (buttonId >= 0 && buttonId < NOrvant::CTransport::kButtonCount)
-        SendTransportCommand(NOrvant::kTransportButtons[std::size_t(buttonId)].command);
+        SendTransportCommand(kButtonCommands[buttonId].code);
 }
 
 void CTimecodeWindow::SendTransportCommand(std::uint8_t code)

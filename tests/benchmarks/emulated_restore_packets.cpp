@@ -58,8 +58,8 @@ bool Feed(CEmulatedConsole& console, const Bytes& stream, std::uint8_t& number)
 Bytes MemberHead(std::size_t size)
 {
     const Bytes archive = ProjectArchive("BIG", {{"take.wav", {}}});
-    CTarHeader header(std::span<const char, CTarHeader::BlockSize>(reinterpret_cast<const char*>(archive.data()),
-                                                                   CTarHeader::BlockSize));
+    CTarHeader header(std::span<const char, CTarHeader::kBlockSize>(reinterpret_cast<const char*>(archive.data()),
+                                                                   CTarHeader::kBlockSize));
     header.SetSize(size);
     header.UpdateChecksum();
     const auto& block = header.GetBlock();

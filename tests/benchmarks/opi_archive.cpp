@@ -63,24 +63,24 @@ void WriteArchive(const Project& p, const QString& archivePath)
     CStorageOPIFile archive(archivePath);
     if (!archive.OpenWriteOnly())
         throw std::runtime_error("cannot create the archive");
-    static const char zeros[CTarHeader::BlockSize] = {};
+    static const char zeros[CTarHeader::kBlockSize] = {};
     for (const QString& member : p.members) {
         QFile file(p.Path(member));
         file.open(QIODevice::ReadOnly);
         CTarHeader header;
         header.SetPath(member.toStdString());
         header.SetSize(static_cast<std::uint64_t>(file.size()));
-        header.SetMode(164);
+        header.SetMode(CTarHeader::kReadWriteModeFlags);
         header.SetMTime(0);
         header.UpdateChecksum();
-        archive.Write(header.GetBlock().data(), CTarHeader::BlockSize);
+        archive.Write(header.GetBlock().data(), CTarHeader::kBlockSize);
         for (QByteArray chunk; !(chunk = file.read(Chunk)).isEmpty();)
             archive.Write(chunk.constData(), chunk.size());
-        const qint64 padding = (CTarHeader::BlockSize - file.size() % CTarHeader::BlockSize) % CTarHeader::BlockSize;
+        const qint64 padding = (CTarHeader::kBlockSize - file.size() % CTarHeader::kBlockSize) % CTarHeader::kBlockSize;
         archive.Write(zeros, padding);
     }
-    archive.Write(zeros, CTarHeader::BlockSize);
-    archive.Write(zeros, CTarHeader::BlockSize);
+    archive.Write(zeros, CTarHeader::kBlockSize);
+    archive.Write(zeros, CTarHeader::kBlockSize);
 }
 
 qint64 RunTar(const Project& p, const QStringList& arguments)
@@ -136,7 +136,7 @@ void BM_ReadArchive(benchmark::State& state)
                 bytes += got;
             }
             // On to the next header.
-            archive.seek((archive.pos() + CTarHeader::BlockSize - 1) / CTarHeader::BlockSize * CTarHeader::BlockSize);
+            archive.seek((archive.pos() + CTarHeader::kBlockSize - 1) / CTarHeader::kBlockSize * CTarHeader::kBlockSize);
         }
         if (bytes != p.totalBytes)
             state.SkipWithError("short read");

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "OWidgets/TimeUnit/CMTCTimeUnit.h"
-#include "OWidgets/TimeUnit/CTimeCodeTimeUnit.h"
+#include "timecode/CMTCTimeUnit.h"
+#include "timecode/CTimeCodeTimeUnit.h"
 
 namespace
 {

@@ -14,6 +14,7 @@
 
 #include "core/CStorageOPIFile.h"
 #include "projects/CBackupJob.h"
+#include "projects/CardTiming.h"
 #include "projects/RestoreArchive.h"
 #include "tests/projects/BackupFixture.h"
 #include "tests/projects/GnuTarCheck.h"
@@ -155,7 +156,7 @@ TEST_F(Backup, AFileWhoseMemberNeverComesRightIsAskedForAsOftenAsALostOne)
     std::vector<std::string> requested;
     for (const Bytes& f : Sent(0x11))
         requested.emplace_back(f.begin() + 8, f.end() - 3);
-    EXPECT_EQ(requested, std::vector<std::string>(1 + CBackupJob::kDataRetries, folder));
+    EXPECT_EQ(requested, std::vector<std::string>(1 + CardTiming::kBackupDataRetries, folder));
     ASSERT_GE(StatusesSent().size(), 2u);
     EXPECT_EQ(StatusesSent()[StatusesSent().size() - 2], std::make_tuple(0, 8, std::string("Timeout")));
     EXPECT_EQ(StatusesSent().back(), std::make_tuple(0, 11, std::string("Abort")));

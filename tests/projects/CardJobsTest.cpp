@@ -73,8 +73,8 @@ struct CJobRow
 const CJobRow kJobs[] = {
     {"CardInformation", ECardJob::kCardInformation, 'D', 2, kCardInfoDeadlineMilliseconds, 30'000, 'D', 1,
      kSoonAfterMilliseconds},
-    {"BackupOfTwo", ECardJob::kBackupOfTwo, 'T', 5, kPacketDeadlineMilliseconds, 30'000, 'U', 3,
-     HalfAgain(kPacketDeadlineMilliseconds), {'T', 6, 700, 'T'}, {'U', 2, 700, 'T'}},
+    {"BackupOfTwo", ECardJob::kBackupOfTwo, 'T', 5, kDataPacketDeadlineMilliseconds, 30'000, 'U', 3,
+     HalfAgain(kDataPacketDeadlineMilliseconds), {'T', 6, 700, 'T'}, {'U', 2, 700, 'T'}},
     {"RestoreOver", ECardJob::kRestoreOver, 'S', 4, kReplyDeadlineMilliseconds,
      AfterWaiting(kUnpackDeadlineMilliseconds), 'S', 2, kSoonAfterMilliseconds},
     {"RestoreAsNewName", ECardJob::kRestoreAsNewName, 'S', 3, kReplyDeadlineMilliseconds,
@@ -84,10 +84,10 @@ const CJobRow kJobs[] = {
     {"DeleteMany", ECardJob::kDeleteMany, 'S', 2, kDeleteDeadlineMilliseconds,
      2 * AfterWaiting(kDeleteDeadlineMilliseconds), 'S', 2, CProjectHarness::kTickMilliseconds},
     {"Rename", ECardJob::kRename, 'S', 1, kRenameDeadlineMilliseconds, 30'000, 'S', 1, kSoonAfterMilliseconds},
-    {"Download", ECardJob::kDownload, 'T', 2, kPacketDeadlineMilliseconds, 30'000, 'T', 1,
-     HalfAgain(kPacketDeadlineMilliseconds), {'T', 3, 500, 'T'}, {'U', 1, 300, 'T'}},
+    {"Download", ECardJob::kDownload, 'T', 2, kDataPacketDeadlineMilliseconds, 30'000, 'T', 1,
+     HalfAgain(kDataPacketDeadlineMilliseconds), {'T', 3, 500, 'T'}, {'U', 1, 300, 'T'}},
     {"Upload", ECardJob::kUpload, 'S', 2, kReplyDeadlineMilliseconds, 30'000, 'S', 1,
-     HalfAgain(kPacketDeadlineMilliseconds), {'S', 3, 400, 'S'}, {'S', 5, 500, 'S'}},
+     HalfAgain(kDataPacketDeadlineMilliseconds), {'S', 3, 400, 'S'}, {'S', 5, 500, 'S'}},
 };
 
 const CJobRow& RowOf(ECardJob job)

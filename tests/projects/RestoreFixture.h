@@ -23,7 +23,7 @@
 
 using EWindow = CProjectHost::EJobWindow;
 using EFault = CFileReceiveFault::EKind;
-constexpr std::size_t kBlock = CTarHeader::BlockSize;
+constexpr std::size_t kBlock = CTarHeader::kBlockSize;
 
 inline Bytes SmallArchive(const std::string& project, std::uint8_t seed = 1)
 {

@@ -25,7 +25,7 @@ namespace {
 // Long enough for every time-out a transfer answers by asking again, and
 // the one that ends it.
 constexpr std::uint64_t kPastTheLastTimeout =
-    (CFileTransferJob::kMaxTransferTimeouts + 2) * CardTiming::kReplyDeadlineMilliseconds;
+    (CardTiming::kMaxTransferTimeouts + 2) * CardTiming::kReplyDeadlineMilliseconds;
 
 struct CFinished
 {

@@ -67,7 +67,7 @@ TEST_F(UploadStorage, CompletedUploadsAreStoredAsBytesOrAsTheMembersData)
 
     // A tar member, as a download delivers one: its data are the file.
     const Bytes archive = ProjectArchive("SONG A", {{"memo.txt", {'n', 'e', 'w'}}});
-    Upload(Bytes(archive.begin(), archive.begin() + 2 * CTarHeader::BlockSize));
+    Upload(Bytes(archive.begin(), archive.begin() + 2 * CTarHeader::kBlockSize));
     ASSERT_NE(Stored(), nullptr);
     EXPECT_EQ(*Stored(), (Bytes{'n', 'e', 'w'}));
 

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr std::size_t kBlock = CTarHeader::BlockSize;
+constexpr std::size_t kBlock = CTarHeader::kBlockSize;
 // A member's data are sized from its header before they come; a damaged
 // header never reserves more than this at once (the rest grows as it comes).
 constexpr std::uint64_t kLargestReservation = std::uint64_t{1} << 30;

@@ -111,8 +111,8 @@ struct CFaultRule
         kRepeat,          // sent twice
         kCorruptChecksum, // its checksum byte is wrong
         kTruncate,        // cut to keepBytes, then F7
-        kNak,             // answered with status 1 (resend) instead
-        kBusy,            // answered with status 2 (busy) instead
+        kNak,             // answered with status CardStatus::kResend instead
+        kBusy,            // answered with status CardStatus::kBusy instead
         kSilent,          // from this reply on nothing is answered
         kVanish,          // from this reply on the console is gone (close notice)
         kOperationEnded,  // answered with the notice "operation ended" ('A' kNoticeOperationEnded, sub-code 0) instead

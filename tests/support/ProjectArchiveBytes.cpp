@@ -19,9 +19,9 @@ Bytes ProjectArchive(const std::string& project, const std::vector<CArchiveMembe
         head.SetPath(ProjectFolderPath(project, prefix) + "/" + member.path);
         archive.insert(archive.end(), head.bytes.begin(), head.bytes.end());
         archive.insert(archive.end(), member.data.begin(), member.data.end());
-        archive.resize((archive.size() + CTarHeader::BlockSize - 1) / CTarHeader::BlockSize * CTarHeader::BlockSize, 0);
+        archive.resize((archive.size() + CTarHeader::kBlockSize - 1) / CTarHeader::kBlockSize * CTarHeader::kBlockSize, 0);
     }
-    archive.resize(archive.size() + 2 * CTarHeader::BlockSize, 0);
+    archive.resize(archive.size() + 2 * CTarHeader::kBlockSize, 0);
     return archive;
 }
 

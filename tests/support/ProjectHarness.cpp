@@ -17,7 +17,7 @@ CProjectHarness::~CProjectHarness()
     if (m_manager)
         m_link.InstallReplyHandler(nullptr);
     m_manager.reset();
-    // Kind-18 events posted to the manager die with it; drop any left for others.
+    // kPollingChange events posted to the manager die with it; drop any left for others.
     QCoreApplication::removePostedEvents(nullptr);
 }
 

@@ -10,8 +10,8 @@
 #include "Brevint/timecode/CTimecodeWindow.h"
 #include "Brevint/app/StartupResources.h"
 #include "OWidgets/CTransport.h"
-#include "OWidgets/TimeUnit/CMTCTimeUnit.h"
 #include "tests/xvfb/ShownWindow.h"
+#include "timecode/CMTCTimeUnit.h"
 
 #include <QApplication>
 #include <QImage>

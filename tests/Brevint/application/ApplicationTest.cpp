@@ -8,7 +8,6 @@
 #include "Brevint/mainwindow/CMainWindow.h"
 #include "Brevint/common/CProgressWidget.h"
 #include "Brevint/timecode/CTimecodeWindow.h"
-#include "OWidgets/TimeUnit/CMTCTimeUnit.h"
 #include "core/CEventQueue.h"
 #include "core/CEventQueueList.h"
 #include "core/CParmRegistry.h"
@@ -21,6 +20,7 @@
 #include "tests/support/RecordingReceiver.h"
 #include "tests/support/FifoWatch.h"
 #include "tests/support/widgets/ModalDialogAnswer.h"
+#include "timecode/CMTCTimeUnit.h"
 
 #include <QAbstractButton>
 #include <QDir>

@@ -94,7 +94,7 @@ TEST_F(CardListBackup, DoubleClickWritesTheArchiveIntoTheBrowsersFolder)
     // Its members by path and size, header after header, up to the end blocks.
     std::map<std::string, std::uint64_t> members;
     for (qsizetype at = 0; at + 512 <= archive.size();) {
-        const CTarHeader header(std::span<const char, CTarHeader::BlockSize>(archive.constData() + at, 512));
+        const CTarHeader header(std::span<const char, CTarHeader::kBlockSize>(archive.constData() + at, 512));
         if (header.IsZeroBlock())
             break;
         ASSERT_TRUE(header.IsValid());

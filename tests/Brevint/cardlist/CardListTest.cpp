@@ -491,7 +491,7 @@ TEST(MemoMember, TextHeaderPaddingAndLongPaths)
         const QString text(s.length, QLatin1Char('m'));
         const QByteArray member = CCFListView::MemoArchiveMember(path, text, 1'200'000'000);
         ASSERT_EQ(member.size(), s.total) << s.length;
-        CTarHeader header(std::span<const char, CTarHeader::BlockSize>(member.constData(), CTarHeader::BlockSize));
+        CTarHeader header(std::span<const char, CTarHeader::kBlockSize>(member.constData(), CTarHeader::kBlockSize));
         EXPECT_TRUE(header.IsValid());
         EXPECT_EQ(header.GetPath(), "ORVANT_VR-2200/bank001/Live/memo.txt");
         EXPECT_EQ(header.GetSize(), std::optional<std::uint64_t>(s.length));
@@ -507,7 +507,7 @@ TEST(MemoMember, TextHeaderPaddingAndLongPaths)
     const QString longName(69, QLatin1Char('L'));
     const QString longPath = CCFListView::MemoCardPath(kModelVR2200, longName);
     const QByteArray member = CCFListView::MemoArchiveMember(longPath, QStringLiteral("x"), 0);
-    CTarHeader header(std::span<const char, CTarHeader::BlockSize>(member.constData(), CTarHeader::BlockSize));
+    CTarHeader header(std::span<const char, CTarHeader::kBlockSize>(member.constData(), CTarHeader::kBlockSize));
     EXPECT_EQ(header.GetPath(), longPath.mid(1).toStdString());
     EXPECT_NE(member.at(0), '\0');
 }

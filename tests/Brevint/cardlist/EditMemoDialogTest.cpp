@@ -1,4 +1,5 @@
 #include "Brevint/cardlist/CEditMemoDialog.h"
+#include "projects/CardMemo.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -198,7 +199,7 @@ TEST_F(EditMemoDialogTest, ChangesAndTheLimitCountTheMemoAsStored)
     RecordingPrompt prompt;
     m_dialog.SetPrompt(&prompt, QStringLiteral("Edit Memo"));
     // 65,535 bytes stored, 43,690 characters in the editor.
-    m_dialog.SetMemoText(QStringLiteral("a\r\n").repeated(CEditMemoDialog::kMaxMemoBytes / 3));
+    m_dialog.SetMemoText(QStringLiteral("a\r\n").repeated(CardMemo::kMaxBytes / 3));
     const struct
     {
         const char* typed;

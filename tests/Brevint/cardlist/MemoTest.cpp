@@ -82,9 +82,9 @@ TEST_F(Memo, NoMemoOpensEmptyAndA512CharacterMemoGoesWithAWholeZeroBlock)
     EXPECT_FALSE(List().isMemoBusy());
 
     const Bytes& sent = Console().FileReceiver().Received();
-    ASSERT_EQ(sent.size(), 3u * CTarHeader::BlockSize);
-    const CTarHeader header(std::span<const char, CTarHeader::BlockSize>(reinterpret_cast<const char*>(sent.data()),
-                                                                          CTarHeader::BlockSize));
+    ASSERT_EQ(sent.size(), 3u * CTarHeader::kBlockSize);
+    const CTarHeader header(std::span<const char, CTarHeader::kBlockSize>(reinterpret_cast<const char*>(sent.data()),
+                                                                          CTarHeader::kBlockSize));
     EXPECT_EQ(header.GetPath(), kMemoPath.substr(1));
     EXPECT_EQ(header.GetSize(), std::optional<std::uint64_t>(512));
     EXPECT_EQ(Bytes(sent.begin() + 512, sent.begin() + 1024), Bytes(512, 'm'));
@@ -136,7 +136,7 @@ TEST_F(Memo, TheConsoleTakesAMemberPaddedAsTarPadsItToo)
     header.UpdateChecksum();
     QTemporaryFile file;
     ASSERT_TRUE(file.open());
-    file.write(header.GetBlock().data(), CTarHeader::BlockSize);
+    file.write(header.GetBlock().data(), CTarHeader::kBlockSize);
     file.write(QByteArray(512, 't'));
     file.close();
     GetProjectManager().UploadFile(m_consoles->Token(0), QString::fromStdString(kMemoPath), file.fileName());

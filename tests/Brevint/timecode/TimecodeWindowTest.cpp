@@ -3,13 +3,13 @@
 #include "OWidgets/CTransport.h"
 #include "OWidgets/CTransportButton.h"
 #include "OWidgets/CTransportStatusBinding.h"
-#include "OWidgets/TimeUnit/CMTCTimeUnit.h"
 #include "core/CEventQueue.h"
 #include "core/CParmRegistry.h"
 #include "link/CMTCReceiver.h"
 #include "link/CMixerRegistry.h"
 #include "link/ConsoleParameters.h"
 #include "tests/support/LinkHarness.h"
+#include "timecode/CMTCTimeUnit.h"
 
 #include <QApplication>
 #include <QTest>

@@ -15,7 +15,7 @@ std::string FieldOf(const CTarHeader& header, std::size_t offset, std::size_t wi
 int UnsignedSum(const CTarHeader& header)
 {
     int sum = 256;
-    for (std::size_t i = 0; i < CTarHeader::BlockSize; ++i) {
+    for (std::size_t i = 0; i < CTarHeader::kBlockSize; ++i) {
         if (i < 148 || i >= 156)
             sum += static_cast<unsigned char>(header.GetBlock()[i]);
     }

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr std::size_t kBlock = CTarHeader::BlockSize;
+constexpr std::size_t kBlock = CTarHeader::kBlockSize;
 
 CTarMemberHead Made(const std::string& path)
 {

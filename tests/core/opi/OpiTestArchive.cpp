@@ -13,7 +13,7 @@ CTarHeader MakeHeader(const std::string& path, std::uint64_t size, char typeFlag
     if (!header.SetPath(path))
         throw std::invalid_argument("path does not fit a tar header: " + path);
     header.SetSize(size);
-    header.SetMode(typeFlag == '5' ? 2 : 164); // folders 0777, files 0666
+    header.SetMode(typeFlag == '5' ? 2 : CTarHeader::kReadWriteModeFlags); // folders 0777, files 0666
     header.SetMTime(0);
     CTarHeader::Block block = header.GetBlock();
     block[156] = typeFlag;
@@ -24,9 +24,9 @@ CTarHeader MakeHeader(const std::string& path, std::uint64_t size, char typeFlag
 
 QByteArray Member(const CTarHeader& header, const QByteArray& data)
 {
-    QByteArray bytes(header.GetBlock().data(), CTarHeader::BlockSize);
+    QByteArray bytes(header.GetBlock().data(), CTarHeader::kBlockSize);
     bytes += data;
-    const qsizetype padding = (CTarHeader::BlockSize - data.size() % CTarHeader::BlockSize) % CTarHeader::BlockSize;
+    const qsizetype padding = (CTarHeader::kBlockSize - data.size() % CTarHeader::kBlockSize) % CTarHeader::kBlockSize;
     bytes += QByteArray(padding, '\0');
     return bytes;
 }
@@ -38,7 +38,7 @@ QByteArray Member(const std::string& path, const QByteArray& data)
 
 QByteArray ZeroBlocks(int count)
 {
-    return QByteArray(count * static_cast<qsizetype>(CTarHeader::BlockSize), '\0');
+    return QByteArray(count * static_cast<qsizetype>(CTarHeader::kBlockSize), '\0');
 }
 
 QByteArray Pattern(qsizetype size, char seed)

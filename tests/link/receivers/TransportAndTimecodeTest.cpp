@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "OWidgets/TimeUnit/CMTCTimeUnit.h"
 #include "core/CEventQueue.h"
 #include "core/CParmRegistry.h"
 #include "link/CMTCReceiver.h"
@@ -15,6 +14,7 @@
 #include "tests/link/receivers/ParmChange.h"
 #include "tests/support/LinkHarness.h"
 #include "tests/support/RecordingReceiver.h"
+#include "timecode/CMTCTimeUnit.h"
 
 namespace {
 

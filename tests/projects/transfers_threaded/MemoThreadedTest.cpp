@@ -63,10 +63,10 @@ QByteArray ReadFile(const QString& path)
 // The download holds the member the console sent: its header, then the data.
 QByteArray MemberData(const QByteArray& member)
 {
-    if (member.size() < qsizetype(CTarHeader::BlockSize))
+    if (member.size() < qsizetype(CTarHeader::kBlockSize))
         return {};
-    const CTarHeader header(std::span<const char, CTarHeader::BlockSize>(member.constData(), CTarHeader::BlockSize));
-    return member.mid(qsizetype(CTarHeader::BlockSize), qsizetype(header.GetSize().value_or(0)));
+    const CTarHeader header(std::span<const char, CTarHeader::kBlockSize>(member.constData(), CTarHeader::kBlockSize));
+    return member.mid(qsizetype(CTarHeader::kBlockSize), qsizetype(header.GetSize().value_or(0)));
 }
 
 } // namespace

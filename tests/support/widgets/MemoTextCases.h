@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Brevint/cardlist/CEditMemoDialog.h"
+#include "projects/CardMemo.h"
 #include "tests/support/widgets/ModalDialogAnswer.h"
 
 #include <QByteArray>
@@ -22,7 +23,7 @@ struct CMemoTextCase
 inline std::vector<CMemoTextCase> MemoTextCases()
 {
     const QString again = QStringLiteral("\nChange the memo, then press OK again.");
-    const qint64 most = CEditMemoDialog::kMaxMemoBytes;
+    const qint64 most = CardMemo::kMaxBytes;
     // Every printable 8-bit character, the no-break space (0xA0) among them.
     QString printable;
     QByteArray printableBytes;
@@ -133,5 +134,5 @@ struct CMemoSizeCase
 
 inline std::vector<CMemoSizeCase> MemoSizeCases()
 {
-    return {{CEditMemoDialog::kMaxMemoBytes, true}, {CEditMemoDialog::kMaxMemoBytes + 1, false}};
+    return {{CardMemo::kMaxBytes, true}, {CardMemo::kMaxBytes + 1, false}};
 }

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "OWidgets/TimeUnit/CTimeCodeTimeUnit.h"
+#include "timecode/CTimeCodeTimeUnit.h"
 
 // The unit's text with subframes, narrowed so that failures print readably.
 inline std::string Text(const CTimeCodeTimeUnit& unit)

@@ -1,4 +1,4 @@
-#include "OWidgets/TimeUnit/CMTCTimeUnit.h"
+#include "timecode/CMTCTimeUnit.h"
 
 #include <array>
 #include <algorithm>

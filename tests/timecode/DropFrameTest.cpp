@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "OWidgets/TimeUnit/CSecondsTimeUnit.h"
-#include "OWidgets/TimeUnit/CTimeCodeTimeUnit.h"
-#include "tests/OWidgets/TimeUnit/TimeCodeText.h"
+#include "timecode/CSecondsTimeUnit.h"
+#include "timecode/CTimeCodeTimeUnit.h"
+#include "tests/timecode/TimeCodeText.h"
 
 namespace
 {

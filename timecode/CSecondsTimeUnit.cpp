@@ -1,4 +1,4 @@
-#include "OWidgets/TimeUnit/CSecondsTimeUnit.h"
+#include "timecode/CSecondsTimeUnit.h"
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "OWidgets/TimeUnit/CTimeCodeTimeUnit.h"
+#include "timecode/CTimeCodeTimeUnit.h"
 
 // Samples per second for a sample-rate index: 0 = 44100, 1 = 48000,
 // 2 = 88200, 3 = 96000; any other index gives 1.

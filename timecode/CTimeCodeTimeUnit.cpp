@@ -1,4 +1,4 @@
-#include "OWidgets/TimeUnit/CTimeCodeTimeUnit.h"
+#include "timecode/CTimeCodeTimeUnit.h"
 
 #include <cstdlib>
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "OWidgets/TimeUnit/CTimeCodeTimeUnit.h"
-#include "tests/OWidgets/TimeUnit/TimeCodeText.h"
+#include "timecode/CTimeCodeTimeUnit.h"
+#include "tests/timecode/TimeCodeText.h"
 
 namespace R = TimeCodeRate;
 

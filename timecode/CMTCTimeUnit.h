@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "OWidgets/TimeUnit/CTimeCodeTimeUnit.h"
+#include "timecode/CTimeCodeTimeUnit.h"
 #include "core/CPortingLock.h"
 
 // The rate code for the rate bits of MIDI time code (0 = 24, 1 = 25,

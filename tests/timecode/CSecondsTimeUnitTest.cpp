@@ -4,8 +4,8 @@
 #include <limits>
 #include <string>
 
-#include "OWidgets/TimeUnit/CSecondsTimeUnit.h"
-#include "tests/OWidgets/TimeUnit/TimeCodeText.h"
+#include "timecode/CSecondsTimeUnit.h"
+#include "tests/timecode/TimeCodeText.h"
 
 namespace R = TimeCodeRate;
 

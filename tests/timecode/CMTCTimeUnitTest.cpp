@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
-#include "OWidgets/TimeUnit/CMTCTimeUnit.h"
-#include "tests/OWidgets/TimeUnit/TimeCodeText.h"
+#include "timecode/CMTCTimeUnit.h"
+#include "tests/timecode/TimeCodeText.h"
 
 namespace R = TimeCodeRate;
 
