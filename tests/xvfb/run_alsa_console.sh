@@ -46,6 +46,8 @@ with tarfile.open(sys.argv[1]) as archive:
         assert data == bytes((i * 7 + 3) & 0xFF for i in range(size)), name
 PY
 
+# A key left held would repeat onto the box that shows next.
+no_key_held "before the console is killed"
 kill "$console_pid"
 wait "$console_pid" || true
 console_pid=
