@@ -114,7 +114,7 @@ held_keys() { timeout 10 "$BREVINT_HELD_KEYS"; }
 #   no_key_held WHEN
 no_key_held() {
   local held
-  held=$(held_keys 2>&1) || fail "the keyboard's state could not be read $1: $held"
+  held=$(held_keys) || fail "the keyboard's state could not be read $1"
   [ -z "$held" ] || fail "a key is held down $1: ${held//$'\n'/, }"
 }
 
