@@ -153,7 +153,7 @@ move_by() {
 # timecode and bridge (read at once: an interpreter start is slow on a
 # loaded machine).
 stored_places() {
-  python3 - "$settings" "$tag" <<'PY'
+  "$python" - "$settings" "$tag" <<'PY'
 import configparser, sys
 ini = configparser.RawConfigParser(strict=False)
 ini.optionxform = str

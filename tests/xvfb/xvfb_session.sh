@@ -18,6 +18,9 @@ require_tool() {
 require_tool Xvfb xvfb
 require_tool xdotool xdotool
 require_tool python3 python3
+# The interpreter itself, found once: a launcher in front of it (a version
+# manager's shim) costs seconds a start on a loaded machine.
+python=$(python3 -c 'import sys; print(sys.executable)' 2>/dev/null) && [ -x "$python" ] || python=python3
 require_tool tar tar
 require_tool xclip xclip
 # The helper that reads which keys are held, built with the tests (ctest
@@ -68,7 +71,7 @@ fail() {
 
 # Whether FILE is a whole PNG of that size:  png_size_is FILE WIDTH HEIGHT
 png_size_is() {
-  python3 - "$@" <<'PY' 2>/dev/null
+  "$python" - "$@" <<'PY' 2>/dev/null
 import struct, sys
 data = open(sys.argv[1], 'rb').read()
 assert data[:8] == b'\x89PNG\r\n\x1a\n' and data[12:16] == b'IHDR' and data.endswith(b'IEND\xaeB`\x82')
@@ -272,7 +275,7 @@ quit_from_lost_console_box() {
 #   look_along WINDOW X Y
 look_along() {
   "$grab" "$work/look.ppm" "$1" 2>/dev/null || return 1
-  python3 - "$work/look.ppm" "$2" "$3" <<'PY'
+  "$python" - "$work/look.ppm" "$2" "$3" <<'PY'
 import hashlib, re, sys
 data = open(sys.argv[1], 'rb').read()
 header = re.match(rb'P6\s+(\d+)\s+(\d+)\s+255\s', data)
