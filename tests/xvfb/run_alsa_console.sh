@@ -37,7 +37,7 @@ wait_for 'shows "Backup Project completed."' 600 || fail "the backup did not com
 wait_for 'acknowledge_window "$progress" "Backup Project"' 100 || fail "the progress window stayed"
 
 # The console's files: byte i of each is i * 7 + 3.
-python3 - "$work/backups/Alpha.opi" <<'PY' || fail "the archive is not the console's project: $(tar -tvf "$work/backups/Alpha.opi" 2>&1)"
+"$python" - "$work/backups/Alpha.opi" <<'PY' || fail "the archive is not the console's project: $(tar -tvf "$work/backups/Alpha.opi" 2>&1)"
 import sys, tarfile
 with tarfile.open(sys.argv[1]) as archive:
     members = {m.name.split('/')[-1]: m for m in archive.getmembers() if m.isfile()}
@@ -46,6 +46,8 @@ with tarfile.open(sys.argv[1]) as archive:
         assert data == bytes((i * 7 + 3) & 0xFF for i in range(size)), name
 PY
 
+# A key left held would repeat onto the box that shows next.
+no_key_held "before the console is killed"
 kill "$console_pid"
 wait "$console_pid" || true
 console_pid=

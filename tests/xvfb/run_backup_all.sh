@@ -170,7 +170,7 @@ large)
   take=$(find "$work/extracted" -type f -path '*/Large/take.wav')
   [ -n "$take" ] || fail "no take.wav extracted: $(listing Large.opi)"
   # The console's file of that size: byte i is i * 7 + 3.
-  python3 - "$take" "$large_bytes" <<'PY' || fail "the extracted take.wav is not the console's file"
+  "$python" - "$take" "$large_bytes" <<'PY' || fail "the extracted take.wav is not the console's file"
 import sys
 pattern = bytes((i * 7 + 3) & 0xFF for i in range(256))
 size = int(sys.argv[2])

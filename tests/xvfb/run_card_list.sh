@@ -84,7 +84,7 @@ rename_row() {
   [ "$(row_look "$1")" != "$look" ] || fail "F2 opened no editor on row $1"
   if [ -n "${CARDLIST_DEBUG:-}" ]; then "$grab" "$work/after_f2.png" "$main_window"; cp "$work/after_f2.png" /tmp/after_f2.png; fi
   type_text "$2" || fail "the editor on row $1 never held \"$2\""
-  timeout 5 xdotool key --clearmodifiers Return
+  press_keys Return
 }
 
 # A name the link cannot carry as typed is refused: Beta keeps its name and
@@ -156,7 +156,7 @@ memo_windows() { xdotool search --onlyvisible --name '^Edit Project Memo$' 2>/de
 # and nothing goes to the console.
 type_text "Prix 5 € – ok" || fail "the memo editor never held the typed memo"
 # Back from the text to the buttons: Cancel, then OK; space presses it.
-timeout 5 xdotool key --clearmodifiers shift+Tab shift+Tab space
+press_keys shift+Tab shift+Tab space
 wait_for '[ "$(memo_windows | wc -l)" -eq 2 ]' 100 || fail "no box refused the memo"
 box=$(memo_windows | grep -vx "$editor" | head -1)
 ! grep -q "^received F0 4E 7F 21 00 13 " "$work/console.log" || fail "the refused memo was sent"
@@ -169,7 +169,7 @@ focus_on "$editor" || fail "the memo editor never took the focus back"
 editor_holds "Prix 5 € – ok" || fail "the editor did not keep the refused memo: \"$copied\""
 # Accents a mixer's memo holds: the card gets them as typed.
 type_text "Données été" || fail "the memo editor never held the accented memo"
-timeout 5 xdotool key --clearmodifiers shift+Tab shift+Tab space
+press_keys shift+Tab shift+Tab space
 wait_for 'grep -q "^received F0 4E 7F 21 00 55 " "$work/console.log"' 100 || fail "the memo was not sent"
 wait_for 'window_gone "Edit Project Memo"' 50 || fail "the editor stayed"
 quit_from_file_menu

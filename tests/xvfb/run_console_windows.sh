@@ -64,7 +64,7 @@ screenshot)
   answer_replace() {
     local question=$found _
     for _ in 1 2 3; do
-      timeout 5 xdotool windowfocus --sync "$question" key --window "$question" "$1" 2>/dev/null || true
+      press_only_on "$question" "$1" || true
       if wait_for 'window_gone "Replace File"' 50 2>/dev/null; then return 0; fi
     done
     fail "the question about replacing shot.png took no $1"
@@ -78,7 +78,7 @@ screenshot)
   wait_for find_dialog 100 || fail "no dialog after No"
   for _ in 1 2 3; do
     find_dialog || break
-    timeout 5 xdotool windowfocus --sync "$dialog" key --window "$dialog" Escape 2>/dev/null || true
+    press_only_on "$dialog" Escape || true
     if wait_for '! find_dialog' 50 2>/dev/null; then break; fi
   done
   find_dialog && fail "the screen shot dialog took no Escape"
@@ -91,7 +91,7 @@ screenshot)
   acknowledge_progress() {
     local w
     for w in $(xdotool search --onlyvisible --name '^Screen Shot$' 2>/dev/null); do
-      timeout 5 xdotool windowfocus --sync "$w" key --window "$w" Return 2>/dev/null || true
+      press_only_on "$w" Return || true
     done
     ! xdotool search --onlyvisible --name '^Screen Shot$' >/dev/null 2>&1
   }

@@ -38,7 +38,7 @@ choose_from_window_menu() {
   before=$(visible_count)
   press_on "$main_window" alt+w
   wait_for '[ "$(visible_count)" -gt "$before" ]' 100 || fail "the Window menu did not open"
-  timeout 5 xdotool key "$1"
+  press_keys "$1"
 }
 grab() { "$grab_window" "$work/$1.png" "$2" && png_size_is "$work/$1.png" "$3" "$4"; }
 
@@ -103,7 +103,7 @@ click_until "$firmware" 427 482 update_shown 100 || true
 press_return_on_completion() {
   local w
   for w in $(xdotool search --onlyvisible --name '^Firmware Update Completed$' 2>/dev/null); do
-    timeout 5 xdotool windowfocus --sync "$w" key --window "$w" Return 2>/dev/null || true
+    press_only_on "$w" Return || true
   done
   ! kill -0 "$program_pid" 2>/dev/null
 }

@@ -178,7 +178,7 @@ favorites)
   menu_open || fail "the browser menu did not open"
   # The last entries of the menu: "Add Current folder", "Remove All Favorites".
   # The open menu has the keyboard; once Return was taken it closes.
-  timeout 5 xdotool key Up Up Return
+  press_keys Up Up Return
   wait_for '! menu_open' 50 || fail "the browser menu stayed open"
   quit_from_file_menu
   stored "last=$work/archives/sub/" || fail "the shown folder was not stored"
@@ -280,7 +280,7 @@ rename)
   # A letter lost on the loaded machine would make the program's answer say
   # nothing: the name is read back, and typed again, before it is committed.
   type_text "Données été" || fail "the editor never held the folder's name"
-  timeout 5 xdotool key --clearmodifiers Return
+  press_keys Return
   wait_for '[ -d "$work/archives/Données été" ]' 50 || fail "the folder was not renamed"
   [ ! -e "$work/archives/sub" ] || fail "the old folder stayed"
 
@@ -289,7 +289,7 @@ rename)
   layout
   edit_row Song2.opi
   type_text "Chanson d'été" || fail "the editor never held the archive's name"
-  timeout 5 xdotool key --clearmodifiers Return
+  press_keys Return
   wait_for 'find_window Rename' 50 || fail "no box refused the archive's name"
   box=$found
   refusal=$'"Chanson d\'été" can not be used as a project name.\nA mixer can not hold "é" in a project name: the project could not be restored under this name.'

@@ -23,6 +23,8 @@ wait_for '[ -S "$work/midi/VR-2200 A" ]' 100
 program_pid=$!
 wait_for_main_window
 
+# A key left held would repeat onto the box that shows next.
+no_key_held "before the console is killed"
 kill "$console_pid"
 wait "$console_pid" || true
 console_pid=

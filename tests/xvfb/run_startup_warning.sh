@@ -60,7 +60,7 @@ warning=$found
 stacked_above() {
   local order
   order=$(xprop -root _NET_CLIENT_LIST_STACKING 2>/dev/null) || return 1
-  python3 - "$1" "$2" "$order" <<'PY'
+  "$python" - "$1" "$2" "$order" <<'PY'
 import re, sys
 ids = [int(x, 16) for x in re.findall(r'0x[0-9a-fA-F]+', sys.argv[3])]
 upper, lower = int(sys.argv[1]), int(sys.argv[2])

@@ -69,7 +69,7 @@ if [ "$mode" = warnings ]; then
   before=$(visible_count)
   press_on "$main_window" alt+w
   wait_for '[ "$(visible_count)" -gt "$before" ]' 100 || fail "the Window menu did not open"
-  timeout 5 xdotool key f
+  press_keys f
   wait_for 'find_window "BVT: Firmware Updater"' 200 || fail "no firmware window"
   firmware=$found
   dialog=
@@ -85,7 +85,7 @@ if [ "$mode" = warnings ]; then
   # Never a Return more once the dialog has gone: it would answer the warning.
   accept_dialog() {
     accepted && return 0
-    timeout 5 xdotool key Return 2>/dev/null || true
+    press_keys Return || true
     wait_for accepted 50 2>/dev/null
   }
   # Opens the dialog, types the file's path into its name field and accepts it.
@@ -98,7 +98,7 @@ if [ "$mode" = warnings ]; then
     timeout 5 xdotool windowfocus --sync "$dialog" 2>/dev/null || true
     # The dialog starts at the file already open, selected in its list:
     # Alt+N goes to the name field, whose text is then replaced.
-    timeout 5 xdotool key --delay 100 alt+n
+    press_keys --delay 100 alt+n
     # The dialog is in the folder of the file already open: the name alone
     # is fewer keys to lose on a loaded machine.
     type_text "$1" || fail "the open dialog's name field never held $1"

@@ -149,17 +149,19 @@ move_by() {
   place[$key]="$frame_x $frame_y"
 }
 
-# The places the settings hold: "x y" by key.
-stored_place() {
-  python3 - "$settings" "$1" "$tag" <<'PY'
+# The places the settings hold, one "KEY x y" line for each of main,
+# timecode and bridge (read at once: an interpreter start is slow on a
+# loaded machine).
+stored_places() {
+  "$python" - "$settings" "$tag" <<'PY'
 import configparser, sys
 ini = configparser.RawConfigParser(strict=False)
 ini.optionxform = str
 ini.read(sys.argv[1])
-key, tag = sys.argv[2], sys.argv[3]
-section, x, y = {'main': ('window', 'posx', 'posy'), 'timecode': ('window', 'tcposx', 'tcposy'),
-                 'bridge': ('meterbridge', tag + '\\posx', tag + '\\posy')}[key]
-print(ini.get(section, x, fallback='none'), ini.get(section, y, fallback='none'))
+tag = sys.argv[2]
+for key, (section, x, y) in (('main', ('window', 'posx', 'posy')), ('timecode', ('window', 'tcposx', 'tcposy')),
+                             ('bridge', ('meterbridge', tag + '\\posx', tag + '\\posy'))):
+    print(key, ini.get(section, x, fallback='none'), ini.get(section, y, fallback='none'))
 PY
 }
 
@@ -175,10 +177,11 @@ for start in 1 2 3 4; do
     move_by bridge 30 -40
   fi
   quit_from_file_menu
+  stored=$(stored_places) || fail "start $start: the settings could not be read"
   for key in main timecode bridge; do
-    stored=$(stored_place "$key")
-    [ "$stored" = "${place[$key]}" ] ||
-      fail "start $start: the $key window's place is stored as $stored, it was left at ${place[$key]}"
+    at=$(awk -v key="$key" '$1 == key {print $2, $3}' <<<"$stored")
+    [ "$at" = "${place[$key]}" ] ||
+      fail "start $start: the $key window's place is stored as $at, it was left at ${place[$key]}"
   done
   grep -qx 'width=1000' "$settings" && grep -qx 'height=700' "$settings" ||
     fail "start $start: the main window's size is not stored as 1000x700"

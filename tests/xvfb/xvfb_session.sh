@@ -1,12 +1,12 @@
 # Sourced by the Xvfb runs. It makes $work, a folder of the run's own that
-# goes at exit with the program ($program_pid), console ($console_pid) and
-# display ($xvfb_pid) still running then, and offers wait_for, fail,
-# png_size_is, press_on, type_text, editor_holds, click_until, return_while,
-# find_window,
-# look_along, quit_from_file_menu, quit_from_lost_console_box, and start_xvfb
-# WIDTHxHEIGHT, which starts a display
-# of its own in $work, exports DISPLAY, the xcb platform and a home, settings
-# and runtime folder under $work, and sets $xvfb_pid.
+# goes at exit with the program ($program_pid), console ($console_pid),
+# clipboard server ($clip_pid) and display ($xvfb_pid) still running then,
+# and offers wait_for, fail, png_size_is, press_keys, press_on,
+# press_only_on, no_key_held, type_text, editor_holds, click_until,
+# return_while, find_window, look_along, quit_from_file_menu,
+# quit_from_lost_console_box, and start_xvfb WIDTHxHEIGHT, which starts a
+# display of its own in $work, exports DISPLAY, the xcb platform and a home,
+# settings and runtime folder under $work, and sets $xvfb_pid.
 
 # A run whose tool is missing fails here, naming the Debian package that
 # brings it (scripts/install-deps installs them all).
@@ -18,20 +18,30 @@ require_tool() {
 require_tool Xvfb xvfb
 require_tool xdotool xdotool
 require_tool python3 python3
+# The interpreter itself, found once: a launcher in front of it (a version
+# manager's shim) costs seconds a start on a loaded machine.
+python=$(python3 -c 'import sys; print(sys.executable)' 2>/dev/null) && [ -x "$python" ] || python=python3
 require_tool tar tar
 require_tool xclip xclip
+# The helper that reads which keys are held, built with the tests (ctest
+# names it for every run).
+if [ ! -x "${BREVINT_HELD_KEYS:-}" ]; then
+  echo "BREVINT_HELD_KEYS names no held_keys helper: give it the one built in the tests' build folder" >&2
+  exit 1
+fi
 
 work=$(mktemp -d)
 xvfb_pid=
 console_pid=
 program_pid=
 wm_pid=
+clip_pid=
 # A process that is killed still writes its last lines into $work while it
 # ends: the folder goes once each has ended, waited for at most 5 s (then
 # killed outright, and 1 s more).
 cleanup() {
   local pid killed=()
-  for pid in "$program_pid" "$console_pid" "$wm_pid" "$xvfb_pid"; do
+  for pid in "$program_pid" "$console_pid" "$clip_pid" "$wm_pid" "$xvfb_pid"; do
     if [ -n "$pid" ] && kill "$pid" 2>/dev/null; then killed+=("$pid"); fi
   done
   any_alive() {
@@ -61,7 +71,7 @@ fail() {
 
 # Whether FILE is a whole PNG of that size:  png_size_is FILE WIDTH HEIGHT
 png_size_is() {
-  python3 - "$@" <<'PY' 2>/dev/null
+  "$python" - "$@" <<'PY' 2>/dev/null
 import struct, sys
 data = open(sys.argv[1], 'rb').read()
 assert data[:8] == b'\x89PNG\r\n\x1a\n' and data[12:16] == b'IHDR' and data.endswith(b'IEND\xaeB`\x82')
@@ -70,28 +80,71 @@ sys.exit(0 if (width, height) == (int(sys.argv[2]), int(sys.argv[3])) else 1)
 PY
 }
 
-# Keys go to the focused window; with no window manager the run gives the focus.
-#   press_on WINDOW KEY...
+# Keys go by XTEST to the window that has the focus, press and release
+# alike: xdotool's "key --window" sends each event by XTEST only while that
+# window has the focus, else by XSendEvent, so a window that hides on a press
+# gets its release by XSendEvent and the server keeps the key down (and
+# repeats it onto whatever has the focus next). Each press is checked to
+# have left no key held.
+#   press_keys KEY...
+press_keys() {
+  local status=0
+  timeout 5 xdotool key --clearmodifiers "$@" || status=$?
+  no_key_held "after the keys $*"
+  return "$status"
+}
+# With no window manager the run gives the focus:  press_on WINDOW KEY...
 press_on() {
   timeout 5 xdotool windowfocus --sync "$1" 2>/dev/null || true
   shift
-  timeout 5 xdotool key --clearmodifiers "$@"
+  press_keys "$@"
+}
+# The same for a window that may have gone or been re-mapped meanwhile (a
+# box, a progress window): no key at all, and false, unless WINDOW took the
+# focus, so none goes to the window below.
+#   press_only_on WINDOW KEY...
+press_only_on() {
+  timeout 5 xdotool windowfocus --sync "$1" 2>/dev/null || return 1
+  shift
+  press_keys "$@"
 }
 
-# Types TEXT into the editor that has the focus, in place of all it holds,
-# and reads it back before anyone judges the program by it: Ctrl+A and Ctrl+C
-# copy the editor's text, which is read from the clipboard. On a loaded
-# machine a key may be lost, and a letter missing from the keyboard map
-# (xdotool maps it onto a spare key just while it types it) may come out as
-# nothing or as another letter: the text is then typed again, slower, at most
-# three times. The text is left all selected. False when it never arrived.
+# The keys the server holds down now, one "NAME (keycode N)" a line, read
+# by the held_keys helper, which the run's test names in $BREVINT_HELD_KEYS.
+held_keys() { timeout 10 "$BREVINT_HELD_KEYS"; }
+# Fails the run when the server holds a key down: it would repeat onto the
+# next window that takes the focus. WHEN says at which step.
+#   no_key_held WHEN
+no_key_held() {
+  local held
+  held=$(held_keys) || fail "the keyboard's state could not be read $1"
+  [ -z "$held" ] || fail "a key is held down $1: ${held//$'\n'/, }"
+}
+
+# Puts TEXT into the focused editor in place of all it holds, and reads it
+# back before anyone judges the program by it (see editor_holds). Plain
+# ASCII is typed; on a loaded machine a key may be lost, and the text is then
+# typed again, slower, at most three times. Text with any other character
+# goes in through the clipboard with Ctrl+V: for a letter missing from the
+# keyboard map, xdotool binds a spare key just while it presses it, and a
+# program whose event loop runs late reads the map after it was unbound
+# (nothing comes, or another letter). The text is left all selected. False
+# when it never arrived.
 #   type_text TEXT
 type_text() {
   local delay
+  if printf '%s' "$1" | LC_ALL=C grep -q '[^ -~]'; then
+    for _ in 1 2 3; do
+      offer_clipboard "$1" || continue
+      press_keys ctrl+a ctrl+v || true
+      if copy_from_editor && [ "$copied" = "$1" ]; then return 0; fi
+      echo "pasted \"$1\", the editor held \"$copied\": pasted again" >&2
+    done
+    return 1
+  fi
   for delay in 20 60 150; do
-    timeout 5 xdotool key --clearmodifiers ctrl+a || true
-    # xdotool reads the text in the locale's encoding: UTF-8, whatever the run's.
-    LC_ALL=C.UTF-8 timeout 30 xdotool type --delay "$delay" "$1" || true
+    press_keys ctrl+a || true
+    timeout 30 xdotool type --delay "$delay" "$1" || true
     if editor_holds "$1"; then return 0; fi
     echo "typed \"$1\", the editor held \"$copied\": typed again" >&2
   done
@@ -101,17 +154,43 @@ type_text() {
 # type_text reads it (its text is left all selected, and in $copied).
 #   editor_holds TEXT
 editor_holds() {
-  # What the clipboard holds now is known: a copy that was lost is not
-  # taken for the editor's text.
-  printf '%s' "$typed_sentinel" | timeout 5 xclip -selection clipboard -i >/dev/null 2>&1 || true
-  timeout 5 xdotool key --clearmodifiers ctrl+a ctrl+c || true
-  wait_for copied_from_editor 30 2>/dev/null && [ "$copied" = "$1" ]
+  offer_clipboard "(nothing copied from the editor)" && copy_from_editor && [ "$copied" = "$1" ]
 }
-typed_sentinel="(nothing copied from the editor)"
+# The clipboard served by an xclip of the run's own ($clip_pid) with TEXT,
+# once it has taken the clipboard; it serves it until another client takes
+# the clipboard, and then ends.
+#   offer_clipboard TEXT
+offer_clipboard() {
+  stop_clipboard
+  copied=
+  printf '%s' "$1" >"$work/clipboard"
+  xclip -quiet -selection clipboard -i -t UTF8_STRING "$work/clipboard" >/dev/null 2>&1 &
+  clip_pid=$!
+  wait_for clipboard_is_ours 50 2>/dev/null
+}
+# Only our xclip offers the clipboard as its one target (the program offers many).
+clipboard_is_ours() {
+  [ "$(timeout 5 xclip -selection clipboard -o -t TARGETS 2>/dev/null)" = "$(printf 'TARGETS\nUTF8_STRING')" ]
+}
+stop_clipboard() {
+  if [ -n "$clip_pid" ]; then
+    kill "$clip_pid" 2>/dev/null || true
+    wait "$clip_pid" 2>/dev/null || true
+    clip_pid=
+  fi
+}
+# Ctrl+A and Ctrl+C in the focused editor; its text into $copied. The
+# clipboard is ours before (offer_clipboard): the editor's copy takes it,
+# which ends our xclip, so a copy that was lost is not taken for the
+# editor's text, and a paste sent before it has been served.
 copied=
-copied_from_editor() {
-  copied=$(LC_ALL=C.UTF-8 timeout 5 xclip -selection clipboard -o -t UTF8_STRING 2>/dev/null) || return 1
-  [ "$copied" != "$typed_sentinel" ]
+copy_from_editor() {
+  copied=
+  press_keys ctrl+a ctrl+c || true
+  wait_for '! kill -0 "$clip_pid" 2>/dev/null' 30 2>/dev/null || return 1
+  wait "$clip_pid" 2>/dev/null || true
+  clip_pid=
+  copied=$(LC_ALL=C.UTF-8 timeout 5 xclip -selection clipboard -o -t UTF8_STRING 2>/dev/null)
 }
 
 # Waits, at most $2 tenths of a second, until the command $1 succeeds.
@@ -144,7 +223,7 @@ click_until() {
 return_while() {
   for _ in 1 2 3; do
     eval "$1" || return 0
-    timeout 5 xdotool key Return
+    press_keys Return || true
     if wait_for "! $1" 50 2>/dev/null; then return 0; fi
   done
   ! eval "$1"
@@ -160,7 +239,7 @@ window_gone() { ! xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; }
 # Return on window $1; true once no window is titled $2 (a progress window
 # takes Return only once its work is complete).
 acknowledge_window() {
-  timeout 5 xdotool windowfocus --sync "$1" key --window "$1" Return 2>/dev/null || true
+  press_only_on "$1" Return || true
   window_gone "$2"
 }
 
@@ -177,7 +256,7 @@ quit_from_lost_console_box() {
     wait_for 'program_ended || find_window Brevint' 300 2>/dev/null || break
     program_ended && break
     seen=1
-    timeout 5 xdotool windowfocus --sync "$found" key --window "$found" Return 2>/dev/null || true
+    press_only_on "$found" Return || true
     if wait_for program_ended 30 2>/dev/null; then break; fi
   done
   [ "$seen" = 1 ] || fail "no lost-console box"
@@ -196,7 +275,7 @@ quit_from_lost_console_box() {
 #   look_along WINDOW X Y
 look_along() {
   "$grab" "$work/look.ppm" "$1" 2>/dev/null || return 1
-  python3 - "$work/look.ppm" "$2" "$3" <<'PY'
+  "$python" - "$work/look.ppm" "$2" "$3" <<'PY'
 import hashlib, re, sys
 data = open(sys.argv[1], 'rb').read()
 header = re.match(rb'P6\s+(\d+)\s+(\d+)\s+255\s', data)
@@ -251,7 +330,7 @@ quit_from_file_menu() {
   gone() { ! kill -0 "$program_pid" 2>/dev/null; }
   for _ in 1 2 3 4 5; do
     press_on "$main_window" alt+f || true
-    timeout 5 xdotool key q || true
+    press_keys q || true
     if wait_for gone 50 2>/dev/null; then break; fi
   done
   gone || fail "the program did not quit from its menu"
