@@ -8,6 +8,7 @@
 #include "link/CVRCommunicator.h"
 #include "link/FrameCodec.h"
 #include "projects/CCardReply.h"
+#include "projects/CProjectManager.h"
 #include "projects/CProjectManagerData.h"
 #include "projects/CardPacket.h"
 #include "projects/CardStatus.h"

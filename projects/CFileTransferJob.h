@@ -5,8 +5,9 @@
 #include <QString>
 
 #include "projects/CCardJob.h"
-#include "projects/CProjectManager.h"
+#include "projects/CTransferFailures.h"
 
+class CProjectManager;
 class CProjectManagerData;
 
 // What the single-file download and upload share: the computer-side file,
@@ -20,8 +21,6 @@ class CProjectManagerData;
 class CFileTransferJob : public CCardJob
 {
 public:
-    using ETransferFailure = CProjectManager::ETransferFailure;
-
     // Time-outs in a row answered by asking again; the next one fails the transfer.
     static constexpr int kMaxTransferTimeouts = 4;
 

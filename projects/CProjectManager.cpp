@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QMetaObject>
 #include <QThread>
 
 #include "core/CFolderSaveFile.h"
@@ -244,6 +245,73 @@ bool CProjectManager::DeleteProjects(tToken token, const QStringList& names)
     }
     return data->deleteJob->Start(names);
 }
+
+bool CProjectManager::RenameProject(tToken token, const std::string& oldName, const std::string& newName)
+{
+    if (!CRenameJob::FitsOneFrame(oldName, newName))
+        return false;
+    CProjectManagerData* data = DataForMixer(token);
+    if (!data)
+        return false;
+    CPortingLocker hold(data->Lock());
+    return data->renameJob->Start(oldName, newName);
+}
+
+// ---- single-file transfers ----
+
+int CProjectManager::DownloadFile(tToken token, const QString& cardPath, const QString& localFileName,
+                                  std::uint64_t maxDataBytes)
+{
+    const int command = m_commandCounter.fetch_add(1);
+    CProjectManagerData* data = DataForMixer(token);
+    if (!data)
+        return RefuseTransfer(command, ETransferFailure::kConsoleBusy);
+    CPortingLocker hold(data->Lock());
+    if (!data->IsIdle())
+        return RefuseTransfer(command, ETransferFailure::kConsoleBusy);
+    if (!data->downloadJob->Start(command, cardPath, localFileName, maxDataBytes))
+        return RefuseTransfer(command, ETransferFailure::kLocalFile);
+    return command;
+}
+
+int CProjectManager::UploadFile(tToken token, const QString& cardPath, const QString& localFileName)
+{
+    const int command = m_commandCounter.fetch_add(1);
+    CProjectManagerData* data = DataForMixer(token);
+    if (!data)
+        return RefuseTransfer(command, ETransferFailure::kConsoleBusy);
+    CPortingLocker hold(data->Lock());
+    if (!data->IsIdle())
+        return RefuseTransfer(command, ETransferFailure::kConsoleBusy);
+    if (!data->uploadJob->Start(command, cardPath, localFileName))
+        return RefuseTransfer(command, ETransferFailure::kLocalFile);
+    return command;
+}
+
+void CProjectManager::SendUploadPacket(tToken token)
+{
+    if (CProjectManagerData* data = FindData(token)) {
+        CPortingLocker hold(data->Lock());
+        if (data->State() == CProjectManagerData::kUploadSending)
+            data->uploadJob->SendUploadPacket();
+    }
+}
+
+int CProjectManager::RefuseTransfer(int command, ETransferFailure failure)
+{
+    m_transferFailures.Record(command, failure);
+    // Queued, so the caller has its id before the result arrives.
+    QMetaObject::invokeMethod(this, [this, command] { emit commandFinished(command, true); }, Qt::QueuedConnection);
+    return command;
+}
+
+void CProjectManager::FinishCommand(int command, ETransferFailure failure)
+{
+    m_transferFailures.Record(command, failure);
+    emit commandFinished(command, failure != ETransferFailure::kNone);
+}
+
+ETransferFailure CProjectManager::TransferFailureOf(int command) const { return m_transferFailures.Of(command); }
 
 void CProjectManager::ArmDeadline(tToken token, std::uint64_t milliseconds)
 {

@@ -15,6 +15,7 @@
 #include "link/MixerToken.h"
 #include "projects/CCFInfo.h"
 #include "projects/CCFProjectEntry.h"
+#include "projects/CTransferFailures.h"
 
 class CCardReply;
 class CMixerRegistry;
@@ -104,24 +105,8 @@ public:
                      std::uint64_t maxDataBytes = kNoDownloadLimit);
     int UploadFile(tToken token, const QString& cardPath, const QString& localFileName);
     // Why a download or upload ended with failed = true; kNone for one that
-    // succeeded or is not known. Any thread.
-    enum class ETransferFailure {
-        kNone,
-        kFileNotFound,   // the card has no such file
-        kConsoleBusy,    // not started: the console runs another job
-        kLocalFile,      // the computer-side file could not be opened or read
-        kTimeout,        // the console stopped answering
-        kPacketMismatch, // a packet out of order
-        kWriteFailed,    // the computer-side file could not be written
-        kRefused,        // the console answered with an error status
-        kOperationEnded, // the console ended the operation
-        kConflict,       // two packets of one number with different bytes
-        kIncomplete,     // the end came before the whole file
-        kTooLarge,       // the file is larger than the download may take
-    };
+    // succeeded or is not known (its text: CTransferFailures::Text). Any thread.
     ETransferFailure TransferFailureOf(int command) const;
-    // The user's text for a failure.
-    static QString TransferFailureText(ETransferFailure failure);
     // The next packet of the upload (or its end), from the local file; only
     // while the console awaits packets.
     void SendUploadPacket(tToken token);
@@ -179,10 +164,9 @@ private:
     // restore has ended reads the card again.
     void OnStatus(CProjectManagerData& data);
     void OnCardExchangeTimeout(CProjectManagerData& data);
-    // CProjectManagerTransfers.cpp. Starts nothing: commandFinished(command,
+    // A download or upload that starts nothing: commandFinished(command,
     // true) after the caller returns.
     int RefuseTransfer(int command, ETransferFailure failure);
-    void RecordTransferFailure(int command, ETransferFailure failure);
     // CProjectManagerRestore.cpp. The console's restore job, made on first use.
     CRestoreJob& RestoreJob(CProjectManagerData& data);
     // Cancel polling: only a running job's window is asked.
@@ -202,8 +186,7 @@ private:
     std::map<tToken, CProjectManagerData*> m_records; // owned
     // The record FindData found last (any thread may ask).
     mutable std::atomic<CProjectManagerData*> m_lastFound{nullptr};
-    mutable std::mutex m_failuresMutex;
-    std::map<int, ETransferFailure> m_transferFailures; // by command id
+    CTransferFailures m_transferFailures;
 };
 
 // The process-wide manager over the process-wide registry, created on the

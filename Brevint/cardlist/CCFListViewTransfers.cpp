@@ -11,6 +11,7 @@
 #include "core/CTarMemberHead.h"
 #include "link/CMixerRegistry.h"
 #include "projects/CProjectManager.h"
+#include "projects/CTransferFailures.h"
 
 #include <QDataStream>
 #include <QDateTime>
@@ -29,11 +30,11 @@ constexpr unsigned kMemoModeFlags = 164;
 
 const QString kMemoTitle = QStringLiteral("Edit Project Memo");
 
-QString MemoReadFailureText(CProjectManager::ETransferFailure failure)
+QString MemoReadFailureText(ETransferFailure failure)
 {
-    if (failure == CProjectManager::ETransferFailure::kTooLarge)
+    if (failure == ETransferFailure::kTooLarge)
         return QStringLiteral("The memo is larger than a mixer can hold (%1 bytes).").arg(CEditMemoDialog::kMaxMemoBytes);
-    return CProjectManager::TransferFailureText(failure);
+    return CTransferFailures::Text(failure);
 }
 
 QString MimeType() { return QString::fromLatin1(CCFListView::kProjectNamesMimeType); }
@@ -201,8 +202,8 @@ void CCFListView::fetchProjectMemo()
 void CCFListView::ProcessTransferredFile(int command, bool failed)
 {
     if (m_memoPhase == EMemoPhase::kDownloading && command == m_memoDownloadId) {
-        const CProjectManager::ETransferFailure failure = GetProjectManager().TransferFailureOf(command);
-        if (failed && failure == CProjectManager::ETransferFailure::kFileNotFound) {
+        const ETransferFailure failure = GetProjectManager().TransferFailureOf(command);
+        if (failed && failure == ETransferFailure::kFileNotFound) {
             // No memo on the card yet: the user starts one.
             m_memoFile.reset();
             editMemo(QString());

@@ -286,7 +286,7 @@ std::string CCardJobRun::EndText()
     case ECardJob::kUpload:
         if (!m_transferFailed)
             return "-";
-        return *m_transferFailed ? CProjectManager::TransferFailureText(Manager().TransferFailureOf(m_transferCommand))
+        return *m_transferFailed ? CTransferFailures::Text(Manager().TransferFailureOf(m_transferCommand))
                                        .toStdString()
                                  : std::string("done");
     }
@@ -400,6 +400,6 @@ std::string CCardJobRun::NextJobProblem()
         return "the next job did not end";
     if (*m_transferFailed)
         return "the next job failed: "
-               + CProjectManager::TransferFailureText(Manager().TransferFailureOf(m_transferCommand)).toStdString();
+               + CTransferFailures::Text(Manager().TransferFailureOf(m_transferCommand)).toStdString();
     return {};
 }
