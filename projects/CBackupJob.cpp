@@ -75,6 +75,7 @@ void CBackupJob::Start(const QStringList& names, const QString& folder)
 {
     if (m_state != kIdle)
         return;
+    m_data.BeginJob(*this, CProjectManagerData::kBackup);
     CProjectHost* host = m_manager.Host();
     if (host)
         host->SetMeterStreams(false);
@@ -373,8 +374,7 @@ void CBackupJob::FinishRun()
         host->SetMeterStreams(true);
     m_manager.Communicator().SendTransferMode(Token(), kTransferModeEnd);
     m_data.SetListRequestPending(false);
-    m_data.SetBusy(false);
-    m_data.ChangeState(CProjectManagerData::kIdle);
+    m_data.EndJob();
 }
 
 void CBackupJob::OnErrorStatus(int code)
@@ -446,7 +446,7 @@ bool CBackupJob::PollCancel(CJobProgress* progress)
     if (!progress || !progress->IsCancelled())
         return false;
     Abort(kCanceled);
-    m_data.ChangeState(CProjectManagerData::kIdle);
+    m_data.EndJob();
     return true;
 }
 
@@ -479,6 +479,23 @@ bool CBackupJob::OnReply(const CCardReply& reply)
     }
 }
 
+bool CBackupJob::OnLateReply(const CCardReply& reply)
+{
+    switch (reply.Letter()) {
+    case 'P':
+    case 'Q':
+        return true;
+    case 'T':
+        m_state = kIdle;
+        return true;
+    case 'U':
+        OnFileEnd(reply);
+        return true;
+    default:
+        return false;
+    }
+}
+
 void CBackupJob::EndOperation()
 {
     // The console ended the operation under the job: it ends through its
@@ -488,7 +505,7 @@ void CBackupJob::EndOperation()
         Fail("Backup error");
     m_state = kIdle;
     m_data.DisarmDeadline();
-    m_data.ChangeState(CProjectManagerData::kIdle);
+    m_data.EndJob();
 }
 
 void CBackupJob::OnTimeout()
@@ -500,7 +517,7 @@ void CBackupJob::OnTimeout()
         if (++m_resends > kResendLimit) {
             SendStatus(0, CardStatus::kReceiveTimeout, HostStatusText::kTimeout);
             Abort(kCommunicationsError);
-            m_data.ChangeState(CProjectManagerData::kIdle);
+            m_data.EndJob();
             return;
         }
         ResendDirectoryRequest();
@@ -520,7 +537,7 @@ void CBackupJob::OnTimeout()
         m_retryCount = 0;
         SendStatus(0, CardStatus::kReceiveTimeout, HostStatusText::kTimeout);
         Abort(kCommunicationsError);
-        m_data.ChangeState(CProjectManagerData::kIdle);
+        m_data.EndJob();
         break;
     default:
         if (++m_resends > kResendLimit) {
@@ -528,7 +545,7 @@ void CBackupJob::OnTimeout()
             if (m_state == kAwaitingMode)
                 Fail(kCommunicationsError);
             m_resends = 0;
-            m_data.ChangeState(CProjectManagerData::kIdle);
+            m_data.EndJob();
             return;
         }
         m_manager.Communicator().ResendLastFrame(Token());

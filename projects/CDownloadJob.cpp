@@ -34,8 +34,7 @@ bool CDownloadJob::Start(int command, const QString& cardPath, const QString& lo
     m_header.clear();
     m_lastBytes.clear();
     m_limit = maxDataBytes;
-    m_data.ChangeState(CProjectManagerData::kDownload);
-    m_data.SetBusy(true);
+    m_data.BeginJob(*this, CProjectManagerData::kDownload);
     m_data.ArmDeadline(CardTiming::kPacketDeadlineMilliseconds);
     m_manager.Communicator().RequestFileDownload(m_data.Token(), CardPath());
     return true;

@@ -21,7 +21,6 @@
 #include "projects/CProjectListStore.h"
 #include "projects/CProjectManagerData.h"
 #include "projects/CRenameJob.h"
-#include "projects/CRestoreJob.h"
 #include "projects/CUploadJob.h"
 #include "projects/CardStatus.h"
 #include "projects/CardTiming.h"
@@ -109,11 +108,6 @@ CProjectManagerData* CProjectManager::DataForMixer(tToken token)
     if (QThread::currentThread() != thread())
         return nullptr;
     auto* data = new CProjectManagerData(token, this);
-    data->deleteJob = std::make_unique<CDeleteJob>(*this, *data);
-    data->renameJob = std::make_unique<CRenameJob>(*this, *data);
-    data->downloadJob = std::make_unique<CDownloadJob>(*this, *data);
-    data->uploadJob = std::make_unique<CUploadJob>(*this, *data);
-    data->onCancelPoll = [this](CProjectManagerData& polled) { PollCancel(polled); };
     return m_records.emplace(token, data).first->second;
 }
 
@@ -221,15 +215,10 @@ void CProjectManager::DeleteProject(tToken token, const QString& name)
         return;
     CPortingLocker hold(data->Lock());
     // The restore deletes a project it overwrites; anyone else only on an idle console.
-    const bool restoring = data->State() == CProjectManagerData::kRestore;
-    if (!restoring && !data->IsIdle())
+    if (data->State() != CProjectManagerData::kRestore && !data->IsIdle())
         return;
-    if (!restoring)
-        data->ChangeState(CProjectManagerData::kDelete);
     data->namesToDelete.clear();
-    data->deleteJob->DeleteOne(name);
-    if (!restoring)
-        data->ChangeState(CProjectManagerData::kIdle);
+    data->Job<CDeleteJob>(*this).DeleteOne(name);
 }
 
 bool CProjectManager::DeleteProjects(tToken token, const QStringList& names)
@@ -237,13 +226,16 @@ bool CProjectManager::DeleteProjects(tToken token, const QStringList& names)
     CProjectManagerData* data = DataForMixer(token);
     if (!data)
         return false;
+    CDeleteJob* job = nullptr;
     {
         CPortingLocker hold(data->Lock());
         if (!data->IsIdle())
             return false;
         data->namesToDelete = names;
+        job = &data->Job<CDeleteJob>(*this);
     }
-    return data->deleteJob->Start(names);
+    // Its confirmation is asked with no lock held.
+    return job->Start(names);
 }
 
 bool CProjectManager::RenameProject(tToken token, const std::string& oldName, const std::string& newName)
@@ -254,7 +246,7 @@ bool CProjectManager::RenameProject(tToken token, const std::string& oldName, co
     if (!data)
         return false;
     CPortingLocker hold(data->Lock());
-    return data->renameJob->Start(oldName, newName);
+    return data->Job<CRenameJob>(*this).Start(oldName, newName);
 }
 
 // ---- single-file transfers ----
@@ -269,7 +261,7 @@ int CProjectManager::DownloadFile(tToken token, const QString& cardPath, const Q
     CPortingLocker hold(data->Lock());
     if (!data->IsIdle())
         return RefuseTransfer(command, ETransferFailure::kConsoleBusy);
-    if (!data->downloadJob->Start(command, cardPath, localFileName, maxDataBytes))
+    if (!data->Job<CDownloadJob>(*this).Start(command, cardPath, localFileName, maxDataBytes))
         return RefuseTransfer(command, ETransferFailure::kLocalFile);
     return command;
 }
@@ -283,18 +275,9 @@ int CProjectManager::UploadFile(tToken token, const QString& cardPath, const QSt
     CPortingLocker hold(data->Lock());
     if (!data->IsIdle())
         return RefuseTransfer(command, ETransferFailure::kConsoleBusy);
-    if (!data->uploadJob->Start(command, cardPath, localFileName))
+    if (!data->Job<CUploadJob>(*this).Start(command, cardPath, localFileName))
         return RefuseTransfer(command, ETransferFailure::kLocalFile);
     return command;
-}
-
-void CProjectManager::SendUploadPacket(tToken token)
-{
-    if (CProjectManagerData* data = FindData(token)) {
-        CPortingLocker hold(data->Lock());
-        if (data->State() == CProjectManagerData::kUploadSending)
-            data->uploadJob->SendUploadPacket();
-    }
 }
 
 int CProjectManager::RefuseTransfer(int command, ETransferFailure failure)
@@ -371,14 +354,11 @@ void CProjectManager::BackupProjects(tToken token, const QStringList& names, con
     if (!data || !host || !data->IsIdle() || ConfirmBackup(token, names, folder))
         return;
     CPortingLocker hold(data->Lock());
-    if (!data->backupJob)
-        data->backupJob = std::make_unique<CBackupJob>(*this, *data);
-    if (!data->IsIdle() || data->backupJob->IsRunning())
+    CBackupJob& job = data->Job<CBackupJob>(*this);
+    if (!data->IsIdle() || job.IsRunning())
         return;
     PostToMainWidget(new CProjectEvent(CProjectEvent::kMtcInput, QStringLiteral("StopMTCInput"), 0, token));
-    data->SetBusy(true);
-    data->ChangeState(CProjectManagerData::kBackup);
-    data->backupJob->Start(names, folder);
+    job.Start(names, folder);
 }
 
 bool CProjectManager::ConfirmBackup(tToken token, const QStringList& names, const QString& folder)
@@ -452,16 +432,15 @@ void CProjectManager::DispatchReply(const std::uint8_t* message, int inputDevice
         return;
     }
     const int letter = reply.Letter();
-    // The running job first; what it leaves is the manager's. Read once
-    // under the lock.
-    const int state = data->State();
+    // The running job first, then the jobs that have ended; what they leave
+    // is the manager's.
     if (CCardJob* job = data->RunningJob(); job && job->OnReply(reply))
         return;
-    if (OnStrayBackupReply(*data, state, letter, reply))
+    if (data->OfferLateReply(reply))
         return;
     // A card-information reply that comes late (after "Error out", or into a
     // job that has started since) must not move that job.
-    if (letter >= 'B' && letter <= 'E' && !InCardExchange(state))
+    if (letter >= 'B' && letter <= 'E' && !InCardExchange(data->State()))
         return;
     switch (letter) {
     case 'A':
@@ -483,35 +462,8 @@ void CProjectManager::DispatchReply(const std::uint8_t* message, int inputDevice
     case 'O':
         m_store->OnProjectFlag(*data, reply);
         break;
-    case 'S':
-        OnStatus(*data);
-        break;
     default:
-        break; // 'F' to 'N' are ignored; the listing and transfer replies go to their jobs
-    }
-}
-
-bool CProjectManager::OnStrayBackupReply(CProjectManagerData& data, int state, int letter, const CCardReply& reply)
-{
-    CBackupJob* job = data.backupJob.get();
-    switch (letter) {
-    case 'P':
-    case 'Q':
-        return true;
-    case 'T':
-        if (state == CProjectManagerData::kDownload || state == CProjectManagerData::kRestore)
-            return false;
-        if (job && state != CProjectManagerData::kBackup)
-            job->SetState(CBackupJob::kIdle);
-        return true;
-    case 'U':
-        if (state == CProjectManagerData::kDownload)
-            return false;
-        if (job)
-            job->OnFileEnd(reply);
-        return true;
-    default:
-        return false;
+        break; // 'F' to 'N' are ignored; the statuses, listing and transfer replies are the jobs'
     }
 }
 
@@ -559,24 +511,6 @@ void CProjectManager::OnNotice(CProjectManagerData& data, const CCardReply& repl
     }
 }
 
-void CProjectManager::OnStatus(CProjectManagerData& data)
-{
-    switch (data.State()) {
-    case CProjectManagerData::kIdle:
-    case CProjectManagerData::kCardInfo:
-    case CProjectManagerData::kProjectList:
-        if (data.PreviousState() == CProjectManagerData::kDelete
-            || data.PreviousState() == CProjectManagerData::kRestore) {
-            data.SetRetryCount(0);
-            ReloadCardInfo(data);
-            data.SetPreviousState(data.State());
-        }
-        break;
-    default:
-        break;
-    }
-}
-
 // ---- time-outs ----
 
 void CProjectManager::CheckTimeouts(std::uint64_t now)
@@ -607,15 +541,6 @@ void CProjectManager::OnCardExchangeTimeout(CProjectManagerData& data)
         FailCardExchange(data, HostStatusText::kTimeout);
     else
         ReloadCardInfo(data);
-}
-
-void CProjectManager::PollCancel(CProjectManagerData& data)
-{
-    CProjectHost* host = Host();
-    if (!host || !data.IsBusy())
-        return;
-    if (CCardJob* job = data.RunningJob())
-        job->PollCancel();
 }
 
 // ---- events ----

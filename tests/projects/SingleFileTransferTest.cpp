@@ -129,8 +129,10 @@ protected:
     {
         EXPECT_EQ(Data().State(), CProjectManagerData::kIdle);
         EXPECT_FALSE(Data().IsBusy());
-        EXPECT_FALSE(Data().downloadJob->File().isOpen());
-        EXPECT_FALSE(Data().uploadJob->File().isOpen());
+        const CDownloadJob* download = Data().FindJob<CDownloadJob>();
+        const CUploadJob* upload = Data().FindJob<CUploadJob>();
+        EXPECT_FALSE(download && download->File().isOpen());
+        EXPECT_FALSE(upload && upload->File().isOpen());
     }
 
     QTemporaryDir m_dir;
