@@ -71,6 +71,7 @@ int CMidiOutputDevice::SendLong(CMidiBufferHeader* header)
         m_offeredAtOnce = first;
     }
     if (first) {
+        OnQueuedFirst();
         const bool sent = WriteAtOnce(header);
         std::lock_guard lock(m_mutex);
         m_offeredAtOnce = false;
@@ -187,7 +188,9 @@ void CMidiOutputDevice::WriterLoop()
         {
             std::unique_lock lock(m_mutex);
             m_wake.wait(lock, [this] {
-                return m_closing || (m_queueHead && !m_offeredAtOnce) || (m_lost && !m_lostReported);
+                const bool found = m_queueHead && !m_offeredAtOnce;
+                OnWriterLooked(found);
+                return m_closing || found || (m_lost && !m_lostReported);
             });
             if (m_closing)
                 return;

@@ -92,6 +92,16 @@ protected:
     // The deadline of the write in progress.
     std::chrono::steady_clock::time_point WriteDeadline() const { return m_writeDeadline; }
 
+    // Seams for a test's backend, to force an order of the sending and the
+    // writer thread; they do nothing here. OnQueuedFirst runs on the sending
+    // thread between the queueing of a buffer sent while nothing waits and its
+    // offer to the device. OnWriterLooked runs on the writer thread, under the
+    // output's lock, each time the writer looks for work, with whether it found
+    // a buffer to write. WakeWriter wakes the writer as a spurious wake would.
+    virtual void OnQueuedFirst() {}
+    virtual void OnWriterLooked(bool /*found*/) {}
+    void WakeWriter() { m_wake.notify_all(); }
+
 private:
     void WriterLoop();
     // SendLong's try at the buffer it just queued first: true when it went out whole and was handed back.

@@ -293,11 +293,11 @@ TEST(CLoopbackMidiDriver, ThreadedModeDeliversOnTheDriversThreads)
     });
     RecordingInputListener inListener;
     RecordingOutputListener outListener;
+    OwnedMidiBuffer in(512), out(SysEx(100));  // outlive the devices, also when a check ends the case
     std::unique_ptr<CMidiInputDevice> input;
     std::unique_ptr<CMidiOutputDevice> output;
     ASSERT_EQ(driver.OpenInput(0, inListener, input), kMidiOk);
     ASSERT_EQ(driver.OpenOutput(0, outListener, output), kMidiOk);
-    OwnedMidiBuffer in(512), out(SysEx(100));
     ASSERT_EQ(input->PrepareBuffer(&in.header), kMidiOk);
     ASSERT_EQ(input->AddBuffer(&in.header), kMidiOk);
     ASSERT_EQ(input->Start(), kMidiOk);
@@ -305,7 +305,7 @@ TEST(CLoopbackMidiDriver, ThreadedModeDeliversOnTheDriversThreads)
     ASSERT_EQ(output->SendLong(&out.header), kMidiOk);
 
     EXPECT_TRUE(outListener.WaitFor([&] { return outListener.done.size() == 1; }));
-    EXPECT_TRUE(inListener.WaitFor([&] { return inListener.buffers.size() == 1; }));
+    ASSERT_TRUE(inListener.WaitFor([&] { return inListener.buffers.size() == 1; }));
     EXPECT_EQ(inListener.Buffers()[0].bytes, out.storage);
 
     pair->Vanish();

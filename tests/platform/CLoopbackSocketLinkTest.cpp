@@ -3,15 +3,37 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <deque>
 #include <future>
 #include <memory>
 #include <thread>
+
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "platform/midi/CLoopbackMidiDriver.h"
 #include "tests/support/LoopbackSocketServer.h"
 #include "tests/support/RecordingMidiListeners.h"
 
 using Bytes = std::vector<std::uint8_t>;
+
+namespace {
+
+// What a Unix stream socket here takes in one send while nobody reads it, as
+// the host's socket does when the output offers it a buffer at once.
+std::size_t UnixSocketTakesAtOnce()
+{
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0)
+        return 0;
+    const Bytes bytes(8 * 1024 * 1024);
+    const ssize_t taken = ::send(ends[0], bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    ::close(ends[0]);
+    ::close(ends[1]);
+    return taken > 0 ? static_cast<std::size_t>(taken) : 0;
+}
+
+} // namespace
 
 TEST(CLoopbackSocketLink, EverySocketInTheFolderIsOnePairBothWays)
 {
@@ -37,17 +59,18 @@ TEST(CLoopbackSocketLink, EverySocketInTheFolderIsOnePairBothWays)
 
     RecordingInputListener inListener;
     RecordingOutputListener outListener;
+    // They outlive the devices, also when a check ends the case.
+    OwnedMidiBuffer in(512);
+    OwnedMidiBuffer out(Bytes{0xF0, 0x43, 0x10, 0x3E, 0xF7});
     std::unique_ptr<CMidiInputDevice> input;
     std::unique_ptr<CMidiOutputDevice> output;
     ASSERT_EQ(driver.OpenInput(1, inListener, input), kMidiOk);
     ASSERT_EQ(driver.OpenOutput(1, outListener, output), kMidiOk);
-    OwnedMidiBuffer in(512);
     ASSERT_EQ(input->PrepareBuffer(&in.header), kMidiOk);
     ASSERT_EQ(input->AddBuffer(&in.header), kMidiOk);
     ASSERT_EQ(input->Start(), kMidiOk);
 
     // Host to far end.
-    OwnedMidiBuffer out(Bytes{0xF0, 0x43, 0x10, 0x3E, 0xF7});
     ASSERT_EQ(output->PrepareBuffer(&out.header), kMidiOk);
     ASSERT_EQ(output->SendLong(&out.header), kMidiOk);
     EXPECT_EQ(console.Receive(5), out.storage);
@@ -56,7 +79,7 @@ TEST(CLoopbackSocketLink, EverySocketInTheFolderIsOnePairBothWays)
     // Far end to host, split anywhere by the socket.
     ASSERT_TRUE(console.Send({0xF0, 0x43, 0x20, 0xB2}));
     ASSERT_TRUE(console.Send({0x07, 0x64, 0xF7}));
-    EXPECT_TRUE(inListener.WaitFor([&] { return !inListener.buffers.empty() && !inListener.shortMessages.empty(); }));
+    ASSERT_TRUE(inListener.WaitFor([&] { return !inListener.buffers.empty() && !inListener.shortMessages.empty(); }));
     EXPECT_EQ(inListener.Buffers()[0].bytes, (Bytes{0xF0, 0x43, 0x20}));
     EXPECT_TRUE(inListener.Buffers()[0].flags & CMidiBufferHeader::kError) << "cut short by the control change";
     EXPECT_EQ(inListener.ShortMessages()[0], 0x6407B2u);
@@ -88,8 +111,17 @@ protected:
         ASSERT_EQ(driver.OpenOutput(0, listener, output), kMidiOk);
     }
 
+    // A prepared buffer that outlives the output, also when a check ends the case.
+    OwnedMidiBuffer& Prepared(Bytes bytes)
+    {
+        OwnedMidiBuffer& buffer = m_buffers.emplace_back(std::move(bytes));
+        EXPECT_EQ(output->PrepareBuffer(&buffer.header), kMidiOk);
+        return buffer;
+    }
+
 private:
     QTemporaryDir m_folder;
+    std::deque<OwnedMidiBuffer> m_buffers;
 
 protected:
     LoopbackSocketServer console{m_folder.path().toStdString(), "VR-2200 A"};
@@ -103,12 +135,10 @@ TEST_F(SocketOutput, ClosingAnOutputWhoseFarEndStoppedReadingReturnsAtOnce)
     // Far more than the socket holds; the far end reads a little, then stops.
     constexpr std::size_t kLarge = 2 * 1024 * 1024;
     constexpr std::size_t kReadByFarEnd = 64 * 1024;
-    OwnedMidiBuffer large(Bytes(kLarge, 0x11));
-    OwnedMidiBuffer queued(Bytes{0xF0, 0x01, 0xF7});
-    for (OwnedMidiBuffer* buffer : {&large, &queued}) {
-        ASSERT_EQ(output->PrepareBuffer(&buffer->header), kMidiOk);
+    OwnedMidiBuffer& large = Prepared(Bytes(kLarge, 0x11));
+    OwnedMidiBuffer& queued = Prepared(Bytes{0xF0, 0x01, 0xF7});
+    for (OwnedMidiBuffer* buffer : {&large, &queued})
         ASSERT_EQ(output->SendLong(&buffer->header), kMidiOk);
-    }
     ASSERT_EQ(console.Receive(kReadByFarEnd).size(), kReadByFarEnd);
 
     // Closed on a thread of its own, so a close that hangs fails the test
@@ -131,8 +161,7 @@ TEST_F(SocketOutput, ClosingAnOutputWhoseFarEndStoppedReadingReturnsAtOnce)
 // writer thread, from where the socket stopped, and the buffers behind it follow in order.
 TEST_F(SocketOutput, WhatTheSocketTakesAtOnceIsBackBeforeTheSendReturnsAndTheRestFollowsInOrder)
 {
-    OwnedMidiBuffer small(Bytes{0xF0, 0x43, 0x10, 0x3E, 0xF7});
-    ASSERT_EQ(output->PrepareBuffer(&small.header), kMidiOk);
+    OwnedMidiBuffer& small = Prepared(Bytes{0xF0, 0x43, 0x10, 0x3E, 0xF7});
     ASSERT_EQ(output->SendLong(&small.header), kMidiOk);
     {
         std::lock_guard lock(listener.mutex);
@@ -141,14 +170,21 @@ TEST_F(SocketOutput, WhatTheSocketTakesAtOnceIsBackBeforeTheSendReturnsAndTheRes
     }
     EXPECT_EQ(console.Receive(small.storage.size()), small.storage);
 
-    Bytes pattern(1024 * 1024);
+    // Just past what the socket takes at once: the far end, starved of CPU
+    // as it may be, reads what the writer still waits for well within the
+    // output's write deadline.
+    const std::size_t socketTakes = UnixSocketTakesAtOnce();
+    ASSERT_GT(socketTakes, 0u);
+    Bytes pattern(socketTakes + 64 * 1024);
     for (std::size_t i = 0; i < pattern.size(); ++i)
         pattern[i] = static_cast<std::uint8_t>((i * 7 + i / 251) & 0x7F);
-    OwnedMidiBuffer large(pattern);
-    OwnedMidiBuffer after(Bytes{0xF0, 0x01, 0x02, 0xF7});
-    for (OwnedMidiBuffer* buffer : {&large, &after}) {
-        ASSERT_EQ(output->PrepareBuffer(&buffer->header), kMidiOk);
+    OwnedMidiBuffer& large = Prepared(pattern);
+    OwnedMidiBuffer& after = Prepared(Bytes{0xF0, 0x01, 0x02, 0xF7});
+    for (OwnedMidiBuffer* buffer : {&large, &after})
         ASSERT_EQ(output->SendLong(&buffer->header), kMidiOk);
+    {
+        std::lock_guard lock(listener.mutex);
+        EXPECT_EQ(listener.done.size(), 1u) << "the rest of the large buffer waits for the far end to read";
     }
     Bytes expected = pattern;
     expected.insert(expected.end(), after.storage.begin(), after.storage.end());
