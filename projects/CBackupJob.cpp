@@ -75,6 +75,7 @@ void CBackupJob::Start(const QStringList& names, const QString& folder)
 {
     if (m_state != kIdle)
         return;
+    m_data.BeginJob(*this, CProjectManagerData::kBackup);
     CProjectHost* host = m_manager.Host();
     if (host)
         host->SetMeterStreams(false);
@@ -378,8 +379,7 @@ void CBackupJob::FinishRun()
         host->SetMeterStreams(true);
     m_manager.Communicator().SendTransferMode(Token(), TransferMode::kEnd);
     m_data.SetListRequestPending(false);
-    m_data.SetBusy(false);
-    m_data.ChangeState(CProjectManagerData::kIdle);
+    m_data.EndJob();
 }
 
 void CBackupJob::OnErrorStatus(int code)
@@ -453,7 +453,7 @@ bool CBackupJob::PollCancel(CJobProgress* progress)
     if (!progress || !progress->IsCancelled())
         return false;
     Abort(kCanceled);
-    m_data.ChangeState(CProjectManagerData::kIdle);
+    m_data.EndJob();
     return true;
 }
 
@@ -486,6 +486,23 @@ bool CBackupJob::OnReply(const CCardReply& reply)
     }
 }
 
+bool CBackupJob::OnLateReply(const CCardReply& reply)
+{
+    switch (reply.Letter()) {
+    case 'P':
+    case 'Q':
+        return true;
+    case 'T':
+        m_state = kIdle;
+        return true;
+    case 'U':
+        OnFileEnd(reply);
+        return true;
+    default:
+        return false;
+    }
+}
+
 void CBackupJob::EndOperation()
 {
     // The console ended the operation under the job: it ends through its
@@ -495,7 +512,7 @@ void CBackupJob::EndOperation()
         Fail("Backup error");
     m_state = kIdle;
     m_data.DisarmDeadline();
-    m_data.ChangeState(CProjectManagerData::kIdle);
+    m_data.EndJob();
 }
 
 void CBackupJob::OnTimeout()
@@ -507,7 +524,7 @@ void CBackupJob::OnTimeout()
         if (++m_resends > CardTiming::kBackupResendLimit) {
             SendStatus(0, CardStatus::kReceiveTimeout, HostStatusText::kTimeout);
             Abort(kCommunicationsErrorText);
-            m_data.ChangeState(CProjectManagerData::kIdle);
+            m_data.EndJob();
             return;
         }
         ResendDirectoryRequest();
@@ -527,7 +544,7 @@ void CBackupJob::OnTimeout()
         m_retryCount = 0;
         SendStatus(0, CardStatus::kReceiveTimeout, HostStatusText::kTimeout);
         Abort(kCommunicationsErrorText);
-        m_data.ChangeState(CProjectManagerData::kIdle);
+        m_data.EndJob();
         break;
     default:
         if (++m_resends > CardTiming::kBackupResendLimit) {
@@ -535,7 +552,7 @@ void CBackupJob::OnTimeout()
             if (m_state == kAwaitingMode)
                 Fail(kCommunicationsErrorText);
             m_resends = 0;
-            m_data.ChangeState(CProjectManagerData::kIdle);
+            m_data.EndJob();
             return;
         }
         m_manager.Communicator().ResendLastFrame(Token());

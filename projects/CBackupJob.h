@@ -51,30 +51,24 @@ public:
     CBackupJob& operator=(const CBackupJob&) = delete;
 
     int State() const { return m_state; }
-    void SetState(int state) { m_state = state; }
     bool IsRunning() const { return m_state != kIdle; }
 
+    // Enters the record's state kBackup (busy) and asks for transfer mode 1.
     void Start(const QStringList& names, const QString& folder);
-    void OnStatus(const CCardReply& reply);
-    void OnFileData(const CCardReply& reply);
-    void OnFileEnd(const CCardReply& reply);
-    void OnDirectoryPart(const CCardReply& reply);
-    void OnListingEnd(const CCardReply& reply);
-    // A time-out, or a reply whose checksum fails: the request or the packet
-    // asked for again, or the job given up.
-    void OnTimeout();
-    void Abort(const std::string& message);
-    void Fail(const std::string& message);
 
-    // CCardJob, in the record's state kBackup: the listing's 'P' and 'Q', the files'
-    // 'T' and 'U', the status replies, and the console's cancel (whose end
-    // of the operation is left to the manager).
+    // CCardJob, while it runs in the record's state kBackup: the listing's
+    // 'P' and 'Q', the files' 'T' and 'U', the status replies, and the
+    // console's cancel (whose end of the operation is left to the manager).
     bool OnReply(const CCardReply& reply) override;
     void OnBadChecksum() override { OnTimeout(); }
     void OnDeadline() override { OnTimeout(); }
     void EndOperation() override;
     // The progress window's Cancel: Abort, and the console idle.
     void PollCancel() override;
+    // Once a backup has been made on the console, whatever runs: a listing
+    // part is dropped, a 'T' puts a backup still reading files to rest (the
+    // console's state was changed under it), and a 'U' is still acknowledged.
+    bool OnLateReply(const CCardReply& reply) override;
 
     // File list (listing side).
     std::string EntryName(std::size_t i) const;
@@ -95,6 +89,16 @@ public:
     std::optional<CProjectDirEntry> FindProjectFile();
 
 private:
+    void OnStatus(const CCardReply& reply);
+    void OnFileData(const CCardReply& reply);
+    void OnFileEnd(const CCardReply& reply);
+    void OnDirectoryPart(const CCardReply& reply);
+    void OnListingEnd(const CCardReply& reply);
+    // A time-out, or a reply whose checksum fails: the request or the packet
+    // asked for again, or the job given up.
+    void OnTimeout();
+    void Abort(const std::string& message);
+    void Fail(const std::string& message);
     // PollCancel with the window already asked for (null: none).
     bool PollCancel(CJobProgress* progress);
     tToken Token() const;

@@ -3,15 +3,17 @@
 class CCardReply;
 
 // What the project manager hands the job that runs on a console: the
-// console's replies while the console is in the job's state, the time-out
-// of the job's deadline, the console's end of the operation and the polling
-// of Cancel. Backup, restore, delete, rename, download and upload each
-// implement it; CProjectManagerData::RunningJob finds the one of its state.
+// console's replies while the job runs, the time-out of the job's deadline,
+// the console's end of the operation and the polling of Cancel; and, to a
+// job that does not run, what the console still sends after its end.
+// Backup, restore, delete, rename, download and upload each implement it.
+// A job's start enters its state with CProjectManagerData::BeginJob, which
+// makes it the record's running job until a state of no job is entered.
 //
 // Threads: every call comes with the console record's lock held; replies,
 // bad checksums and time-outs on the event-queue thread, Cancel polling on
 // the user-interface thread, the operation's end on the thread of the notice
-// that ends it. The console record owns its jobs.
+// that ends it. The console record owns its jobs (CProjectManagerData::Job).
 class CCardJob
 {
 public:
@@ -31,6 +33,10 @@ public:
     virtual void EndOperation() = 0;
     // The polling timer asks whether the job's progress window was cancelled.
     virtual void PollCancel() {}
+    // A reply that the running job, if any, did not take, offered to each
+    // job that does not run: the late packets and statuses of a job that has
+    // ended are its own. False when it is not the job's, for the manager.
+    virtual bool OnLateReply(const CCardReply& /*reply*/) { return false; }
 
 protected:
     CCardJob() = default;

@@ -72,8 +72,7 @@ bool CDeleteJob::Start(const QStringList& names)
     PostTimeCodeInput(m_data.Token(), false);
     // State, busy and deadline before the frame whose status is awaited.
     m_state = kAwaitingMode;
-    m_data.SetBusy(true);
-    m_data.ChangeState(CProjectManagerData::kDelete);
+    m_data.BeginJob(*this, CProjectManagerData::kDelete);
     m_data.ArmDeadline(CardTiming::kDeleteDeadlineMilliseconds);
     m_manager.Communicator().SendTransferMode(m_data.Token(), TransferMode::kStart);
     SetMeterStreams(m_manager, false);
@@ -93,9 +92,11 @@ void CDeleteJob::DeleteOne(const QString& name)
         SendDelete(name);
         return;
     }
+    m_data.BeginJob(*this, CProjectManagerData::kDelete);
     SetMeterStreams(m_manager, false);
     SendDelete(name);
     SetMeterStreams(m_manager, true);
+    m_data.EndJob();
 }
 
 void CDeleteJob::OnStatus(int code)
@@ -128,7 +129,7 @@ void CDeleteJob::Complete()
     const tToken token = m_data.Token();
     m_data.DisarmDeadline();
     m_manager.Communicator().SendTransferMode(token, TransferMode::kDone);
-    m_data.ChangeState(CProjectManagerData::kIdle);
+    m_data.EndJob();
     m_data.SetRetryCount(0);
     m_manager.ReloadCardInfo(token);
     PostTimeCodeInput(token, true);
@@ -174,17 +175,24 @@ bool CDeleteJob::OnReply(const CCardReply& reply)
     if (reply.Letter() != 'S')
         return false;
     // A delete answered while the restore runs outside kRestore still belongs to it.
-    if (CRestoreJob* restore = m_data.restoreJob.get();
-        restore && restore->State() >= CRestoreJob::kAwaitingMode && restore->State() <= CRestoreJob::kRequested) {
-        restore->OnStatus(reply);
-        return true;
-    }
+    if (CRestoreJob* restore = m_data.FindJob<CRestoreJob>();
+        restore && restore->State() >= CRestoreJob::kAwaitingMode && restore->State() <= CRestoreJob::kRequested)
+        return restore->OnReply(reply);
     if (IsRunning()) {
         OnStatus(CardStatus::FromByte(reply.Byte(CardReplyField::kStatusCodeOffset)));
     } else {
         m_manager.Communicator().SendTransferMode(m_data.Token(), TransferMode::kDone);
-        m_data.ChangeState(CProjectManagerData::kIdle);
+        m_data.EndJob();
     }
+    return true;
+}
+
+bool CDeleteJob::OnLateReply(const CCardReply& reply)
+{
+    if (reply.Letter() != 'S' || m_data.JustEndedJob() != this)
+        return false;
+    m_data.SetRetryCount(0);
+    m_manager.ReloadCardInfo(m_data);
     return true;
 }
 
@@ -194,7 +202,7 @@ void CDeleteJob::OnDeadline()
         return;
     m_manager.Communicator().SendStatusReply(m_data.Token(), 0, CardStatus::kReceiveTimeout, HostStatusText::kTimeout);
     Abort("Aborted delete: timed out.");
-    m_data.ChangeState(CProjectManagerData::kIdle);
+    m_data.EndJob();
 }
 
 void CDeleteJob::EndOperation()
@@ -202,7 +210,7 @@ void CDeleteJob::EndOperation()
     if (IsRunning())
         Finish(kOperationEndedText);
     m_data.DisarmDeadline();
-    m_data.ChangeState(CProjectManagerData::kIdle);
+    m_data.EndJob();
 }
 
 void CDeleteJob::PollCancel()
@@ -211,5 +219,5 @@ void CDeleteJob::PollCancel()
     if (!IsRunning() || !window || !window->IsCancelled())
         return;
     Abort("Canceled Project Backup");
-    m_data.ChangeState(CProjectManagerData::kIdle);
+    m_data.EndJob();
 }

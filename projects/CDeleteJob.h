@@ -34,26 +34,32 @@ public:
 
     // Confirms and starts a deletion of several projects; false when there is
     // nothing to delete or the user declined (nothing sent, state as it was).
-    // Sets busy and the record's state kDelete before the first frame.
+    // Enters the record's state kDelete (busy) before the first frame.
     bool Start(const QStringList& names);
-    // One delete request; the caller holds the record's lock.
+    // One delete request; the caller holds the record's lock. From an idle
+    // console the job runs in kDelete for the request and ends at once; the
+    // console's status to it comes after its end (OnLateReply). During a
+    // restore only the request goes out: the status is the restore's.
     void DeleteOne(const QString& name);
-    void Finish(const std::string& text);
-    void Abort(const std::string& text);
 
     bool IsRunning() const { return m_state != kIdle; }
     int JobState() const { return m_state; }
 
-    // CCardJob, in the record's state kDelete. A status reply goes to the restore while
-    // it waits for its own delete, else to the running deletion; with
-    // neither it ends the console's delete (transfer mode 2, kIdle).
+    // CCardJob, while it runs in the record's state kDelete. A status reply
+    // goes to the console's restore while it waits for one of its own, else
+    // to the running deletion; with neither it ends the console's delete
+    // (transfer mode 2, kIdle).
     bool OnReply(const CCardReply& reply) override;
     // No status within the deadline: status 8, then Abort.
     void OnDeadline() override;
     void EndOperation() override;
     void PollCancel() override;
+    // The first status after the delete's run has ended reads the card again.
+    bool OnLateReply(const CCardReply& reply) override;
 
 private:
+    void Finish(const std::string& text);
+    void Abort(const std::string& text);
     // A status reply while the deletion of several projects runs.
     void OnStatus(int code);
     void SendDelete(const QString& name);

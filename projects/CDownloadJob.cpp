@@ -8,6 +8,7 @@
 #include "link/CVRCommunicator.h"
 #include "link/FrameCodec.h"
 #include "projects/CCardReply.h"
+#include "projects/CProjectManager.h"
 #include "projects/CProjectManagerData.h"
 #include "projects/CardPacket.h"
 #include "projects/CardStatus.h"
@@ -33,8 +34,7 @@ bool CDownloadJob::Start(int command, const QString& cardPath, const QString& lo
     m_header.clear();
     m_lastBytes.clear();
     m_limit = maxDataBytes;
-    m_data.ChangeState(CProjectManagerData::kDownload);
-    m_data.SetBusy(true);
+    m_data.BeginJob(*this, CProjectManagerData::kDownload);
     m_data.ArmDeadline(CardTiming::kDataPacketDeadlineMilliseconds);
     m_manager.Communicator().RequestFileDownload(m_data.Token(), CardPath());
     return true;

@@ -1,6 +1,7 @@
 #include "projects/CFileTransferJob.h"
 
 #include "link/CVRCommunicator.h"
+#include "projects/CProjectManager.h"
 #include "projects/CProjectManagerData.h"
 #include "projects/CardStatus.h"
 #include "projects/CardTiming.h"

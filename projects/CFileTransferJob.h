@@ -5,8 +5,9 @@
 #include <QString>
 
 #include "projects/CCardJob.h"
-#include "projects/CProjectManager.h"
+#include "projects/CTransferFailures.h"
 
+class CProjectManager;
 class CProjectManagerData;
 
 // What the single-file download and upload share: the computer-side file,
@@ -20,7 +21,6 @@ class CProjectManagerData;
 class CFileTransferJob : public CCardJob
 {
 public:
-    using ETransferFailure = CProjectManager::ETransferFailure;
 
     // The computer-side file; closed whenever no transfer runs.
     const QFile& File() const { return m_file; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QMetaObject>
 #include <QThread>
 
 #include "core/CFolderSaveFile.h"
@@ -20,7 +21,6 @@
 #include "projects/CProjectListStore.h"
 #include "projects/CProjectManagerData.h"
 #include "projects/CRenameJob.h"
-#include "projects/CRestoreJob.h"
 #include "projects/CUploadJob.h"
 #include "projects/CardStatus.h"
 #include "projects/CardTiming.h"
@@ -102,11 +102,6 @@ CProjectManagerData* CProjectManager::DataForMixer(tToken token)
     if (QThread::currentThread() != thread())
         return nullptr;
     auto* data = new CProjectManagerData(token, this);
-    data->deleteJob = std::make_unique<CDeleteJob>(*this, *data);
-    data->renameJob = std::make_unique<CRenameJob>(*this, *data);
-    data->downloadJob = std::make_unique<CDownloadJob>(*this, *data);
-    data->uploadJob = std::make_unique<CUploadJob>(*this, *data);
-    data->onCancelPoll = [this](CProjectManagerData& polled) { PollCancel(polled); };
     return m_records.emplace(token, data).first->second;
 }
 
@@ -214,15 +209,10 @@ void CProjectManager::DeleteProject(tToken token, const QString& name)
         return;
     CPortingLocker hold(data->Lock());
     // The restore deletes a project it overwrites; anyone else only on an idle console.
-    const bool restoring = data->State() == CProjectManagerData::kRestore;
-    if (!restoring && !data->IsIdle())
+    if (data->State() != CProjectManagerData::kRestore && !data->IsIdle())
         return;
-    if (!restoring)
-        data->ChangeState(CProjectManagerData::kDelete);
     data->namesToDelete.clear();
-    data->deleteJob->DeleteOne(name);
-    if (!restoring)
-        data->ChangeState(CProjectManagerData::kIdle);
+    data->Job<CDeleteJob>(*this).DeleteOne(name);
 }
 
 bool CProjectManager::DeleteProjects(tToken token, const QStringList& names)
@@ -230,14 +220,75 @@ bool CProjectManager::DeleteProjects(tToken token, const QStringList& names)
     CProjectManagerData* data = DataForMixer(token);
     if (!data)
         return false;
+    CDeleteJob* job = nullptr;
     {
         CPortingLocker hold(data->Lock());
         if (!data->IsIdle())
             return false;
         data->namesToDelete = names;
+        job = &data->Job<CDeleteJob>(*this);
     }
-    return data->deleteJob->Start(names);
+    // Its confirmation is asked with no lock held.
+    return job->Start(names);
 }
+
+bool CProjectManager::RenameProject(tToken token, const std::string& oldName, const std::string& newName)
+{
+    if (!CRenameJob::FitsOneFrame(oldName, newName))
+        return false;
+    CProjectManagerData* data = DataForMixer(token);
+    if (!data)
+        return false;
+    CPortingLocker hold(data->Lock());
+    return data->Job<CRenameJob>(*this).Start(oldName, newName);
+}
+
+// ---- single-file transfers ----
+
+int CProjectManager::DownloadFile(tToken token, const QString& cardPath, const QString& localFileName,
+                                  std::uint64_t maxDataBytes)
+{
+    const int command = m_commandCounter.fetch_add(1);
+    CProjectManagerData* data = DataForMixer(token);
+    if (!data)
+        return RefuseTransfer(command, ETransferFailure::kConsoleBusy);
+    CPortingLocker hold(data->Lock());
+    if (!data->IsIdle())
+        return RefuseTransfer(command, ETransferFailure::kConsoleBusy);
+    if (!data->Job<CDownloadJob>(*this).Start(command, cardPath, localFileName, maxDataBytes))
+        return RefuseTransfer(command, ETransferFailure::kLocalFile);
+    return command;
+}
+
+int CProjectManager::UploadFile(tToken token, const QString& cardPath, const QString& localFileName)
+{
+    const int command = m_commandCounter.fetch_add(1);
+    CProjectManagerData* data = DataForMixer(token);
+    if (!data)
+        return RefuseTransfer(command, ETransferFailure::kConsoleBusy);
+    CPortingLocker hold(data->Lock());
+    if (!data->IsIdle())
+        return RefuseTransfer(command, ETransferFailure::kConsoleBusy);
+    if (!data->Job<CUploadJob>(*this).Start(command, cardPath, localFileName))
+        return RefuseTransfer(command, ETransferFailure::kLocalFile);
+    return command;
+}
+
+int CProjectManager::RefuseTransfer(int command, ETransferFailure failure)
+{
+    m_transferFailures.Record(command, failure);
+    // Queued, so the caller has its id before the result arrives.
+    QMetaObject::invokeMethod(this, [this, command] { emit commandFinished(command, true); }, Qt::QueuedConnection);
+    return command;
+}
+
+void CProjectManager::FinishCommand(int command, ETransferFailure failure)
+{
+    m_transferFailures.Record(command, failure);
+    emit commandFinished(command, failure != ETransferFailure::kNone);
+}
+
+ETransferFailure CProjectManager::TransferFailureOf(int command) const { return m_transferFailures.Of(command); }
 
 void CProjectManager::ArmDeadline(tToken token, std::uint64_t milliseconds)
 {
@@ -297,14 +348,11 @@ void CProjectManager::BackupProjects(tToken token, const QStringList& names, con
     if (!data || !host || !data->IsIdle() || ConfirmBackup(token, names, folder))
         return;
     CPortingLocker hold(data->Lock());
-    if (!data->backupJob)
-        data->backupJob = std::make_unique<CBackupJob>(*this, *data);
-    if (!data->IsIdle() || data->backupJob->IsRunning())
+    CBackupJob& job = data->Job<CBackupJob>(*this);
+    if (!data->IsIdle() || job.IsRunning())
         return;
     PostToMainWidget(new CProjectEvent(CProjectEvent::kMtcInput, QStringLiteral("StopMTCInput"), 0, token));
-    data->SetBusy(true);
-    data->ChangeState(CProjectManagerData::kBackup);
-    data->backupJob->Start(names, folder);
+    job.Start(names, folder);
 }
 
 bool CProjectManager::ConfirmBackup(tToken token, const QStringList& names, const QString& folder)
@@ -378,16 +426,15 @@ void CProjectManager::DispatchReply(const std::uint8_t* message, int inputDevice
         return;
     }
     const int letter = reply.Letter();
-    // The running job first; what it leaves is the manager's. Read once
-    // under the lock.
-    const int state = data->State();
+    // The running job first, then the jobs that have ended; what they leave
+    // is the manager's.
     if (CCardJob* job = data->RunningJob(); job && job->OnReply(reply))
         return;
-    if (OnStrayBackupReply(*data, state, letter, reply))
+    if (data->OfferLateReply(reply))
         return;
     // A card-information reply that comes late (after "Error out", or into a
     // job that has started since) must not move that job.
-    if (letter >= 'B' && letter <= 'E' && !InCardExchange(state))
+    if (letter >= 'B' && letter <= 'E' && !InCardExchange(data->State()))
         return;
     switch (letter) {
     case 'A':
@@ -409,35 +456,8 @@ void CProjectManager::DispatchReply(const std::uint8_t* message, int inputDevice
     case 'O':
         m_store->OnProjectFlag(*data, reply);
         break;
-    case 'S':
-        OnStatus(*data);
-        break;
     default:
-        break; // 'F' to 'N' are ignored; the listing and transfer replies go to their jobs
-    }
-}
-
-bool CProjectManager::OnStrayBackupReply(CProjectManagerData& data, int state, int letter, const CCardReply& reply)
-{
-    CBackupJob* job = data.backupJob.get();
-    switch (letter) {
-    case 'P':
-    case 'Q':
-        return true;
-    case 'T':
-        if (state == CProjectManagerData::kDownload || state == CProjectManagerData::kRestore)
-            return false;
-        if (job && state != CProjectManagerData::kBackup)
-            job->SetState(CBackupJob::kIdle);
-        return true;
-    case 'U':
-        if (state == CProjectManagerData::kDownload)
-            return false;
-        if (job)
-            job->OnFileEnd(reply);
-        return true;
-    default:
-        return false;
+        break; // 'F' to 'N' are ignored; the statuses, listing and transfer replies are the jobs'
     }
 }
 
@@ -485,24 +505,6 @@ void CProjectManager::OnNotice(CProjectManagerData& data, const CCardReply& repl
     }
 }
 
-void CProjectManager::OnStatus(CProjectManagerData& data)
-{
-    switch (data.State()) {
-    case CProjectManagerData::kIdle:
-    case CProjectManagerData::kCardInfo:
-    case CProjectManagerData::kProjectList:
-        if (data.PreviousState() == CProjectManagerData::kDelete
-            || data.PreviousState() == CProjectManagerData::kRestore) {
-            data.SetRetryCount(0);
-            ReloadCardInfo(data);
-            data.SetPreviousState(data.State());
-        }
-        break;
-    default:
-        break;
-    }
-}
-
 // ---- time-outs ----
 
 void CProjectManager::CheckTimeouts(std::uint64_t now)
@@ -533,15 +535,6 @@ void CProjectManager::OnCardExchangeTimeout(CProjectManagerData& data)
         FailCardExchange(data, HostStatusText::kTimeout);
     else
         ReloadCardInfo(data);
-}
-
-void CProjectManager::PollCancel(CProjectManagerData& data)
-{
-    CProjectHost* host = Host();
-    if (!host || !data.IsBusy())
-        return;
-    if (CCardJob* job = data.RunningJob())
-        job->PollCancel();
 }
 
 // ---- events ----

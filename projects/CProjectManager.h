@@ -15,25 +15,25 @@
 #include "link/MixerToken.h"
 #include "projects/CCFInfo.h"
 #include "projects/CCFProjectEntry.h"
+#include "projects/CTransferFailures.h"
 
 class CCardReply;
 class CMixerRegistry;
 class CProjectHost;
 class CProjectListStore;
 class CProjectManagerData;
-class CRestoreJob;
 class CVRCommunicator;
 
 // The one object through which the user interface works on the projects of a
 // console's card, and through which the communicator hands on every
 // card-protocol reply and every tick. One record (CProjectManagerData) per
-// console holds the job state and the console's jobs; the manager reads the
-// card information and project list itself and hands every other reply, a
-// passed deadline, the console's end of the operation and the polled Cancel
-// to the job of the console's state (CCardJob). Results reach the user
-// interface as posted CProjectEvents (kCardInfoDone and kProjectUpdateRequest
-// to the application object, kPollingChange to the manager itself) and the
-// commandFinished signal.
+// console holds the job state and the console's jobs; the manager starts the
+// jobs, reads the card information and project list itself and hands every
+// other reply, a passed deadline and the console's end of the operation to
+// the job that runs (CCardJob), and what the running job leaves to the jobs
+// that have ended. Results reach the user interface as posted CProjectEvents
+// (kCardInfoDone and kProjectUpdateRequest to the application object,
+// kPollingChange to the manager itself) and the commandFinished signal.
 //
 // Threads: construct it, and call the operations, on the user-interface
 // thread (the records and their timers belong to it). DispatchReply and
@@ -104,27 +104,8 @@ public:
                      std::uint64_t maxDataBytes = kNoDownloadLimit);
     int UploadFile(tToken token, const QString& cardPath, const QString& localFileName);
     // Why a download or upload ended with failed = true; kNone for one that
-    // succeeded or is not known. Any thread.
-    enum class ETransferFailure {
-        kNone,
-        kFileNotFound,   // the card has no such file
-        kConsoleBusy,    // not started: the console runs another job
-        kLocalFile,      // the computer-side file could not be opened or read
-        kTimeout,        // the console stopped answering
-        kPacketMismatch, // a packet out of order
-        kWriteFailed,    // the computer-side file could not be written
-        kRefused,        // the console answered with an error status
-        kOperationEnded, // the console ended the operation
-        kConflict,       // two packets of one number with different bytes
-        kIncomplete,     // the end came before the whole file
-        kTooLarge,       // the file is larger than the download may take
-    };
+    // succeeded or is not known (its text: CTransferFailures::Text). Any thread.
     ETransferFailure TransferFailureOf(int command) const;
-    // The user's text for a failure.
-    static QString TransferFailureText(ETransferFailure failure);
-    // The next packet of the upload (or its end), from the local file; only
-    // while the console awaits packets.
-    void SendUploadPacket(tToken token);
     // One delete request (the card list sends the transfer modes around it);
     // also the restore's delete before an overwrite. Ignored for an empty name.
     void DeleteProject(tToken token, const QString& name);
@@ -175,23 +156,10 @@ private:
     void CancelEntryResend(tToken token);
     void OnBadChecksum(CProjectManagerData& data);
     void OnNotice(CProjectManagerData& data, const CCardReply& reply);
-    // A status reply that no job took: the first after a delete or a
-    // restore has ended reads the card again.
-    void OnStatus(CProjectManagerData& data);
     void OnCardExchangeTimeout(CProjectManagerData& data);
-    // CProjectManagerTransfers.cpp. Starts nothing: commandFinished(command,
+    // A download or upload that starts nothing: commandFinished(command,
     // true) after the caller returns.
     int RefuseTransfer(int command, ETransferFailure failure);
-    void RecordTransferFailure(int command, ETransferFailure failure);
-    // CProjectManagerRestore.cpp. The console's restore job, made on first use.
-    CRestoreJob& RestoreJob(CProjectManagerData& data);
-    // Cancel polling: only a running job's window is asked.
-    void PollCancel(CProjectManagerData& data);
-    // The backup's letters that no running job took: a listing part is
-    // dropped, a 'T' puts the backup job to rest and a 'U' still ends a
-    // backup file (all but in the states whose jobs read their own). False
-    // for any other letter. `state` is the record's, read under its lock.
-    bool OnStrayBackupReply(CProjectManagerData& data, int state, int letter, const CCardReply& reply);
 
     CMixerRegistry& m_registry;
     CVRCommunicator& m_communicator;
@@ -202,8 +170,7 @@ private:
     std::map<tToken, CProjectManagerData*> m_records; // owned
     // The record FindData found last (any thread may ask).
     mutable std::atomic<CProjectManagerData*> m_lastFound{nullptr};
-    mutable std::mutex m_failuresMutex;
-    std::map<int, ETransferFailure> m_transferFailures; // by command id
+    CTransferFailures m_transferFailures;
 };
 
 // The process-wide manager over the process-wide registry, created on the

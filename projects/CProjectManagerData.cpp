@@ -1,12 +1,5 @@
 #include "projects/CProjectManagerData.h"
 
-#include "projects/CBackupJob.h"
-#include "projects/CDeleteJob.h"
-#include "projects/CDownloadJob.h"
-#include "projects/CRenameJob.h"
-#include "projects/CRestoreJob.h"
-#include "projects/CUploadJob.h"
-
 #include <QCoreApplication>
 #include <QThread>
 #include <QTimer>
@@ -18,6 +11,12 @@ namespace {
 
 const char* const kPollingChangeText = "PollingChangeEvent";
 const char* const kProjectUpdateRequestText = "Project Update Request";
+
+// Card information and the project list are the manager's own exchange.
+bool IsJobState(int state)
+{
+    return state >= CProjectManagerData::kBackup && state <= CProjectManagerData::kLastState;
+}
 
 } // namespace
 
@@ -46,12 +45,6 @@ int CProjectManagerData::PreviousState() const
     return m_previousState;
 }
 
-void CProjectManagerData::SetPreviousState(int state)
-{
-    CPortingLocker hold(m_lock);
-    m_previousState = state;
-}
-
 void CProjectManagerData::ChangeState(int state)
 {
     CPortingLocker hold(m_lock);
@@ -61,6 +54,11 @@ void CProjectManagerData::ChangeState(int state)
     m_state = state;
     if (state == kIdle)
         m_busy = false;
+    m_endedJob = nullptr;
+    if (!IsJobState(state) && m_runningJob) {
+        m_endedJob = m_runningJob;
+        m_runningJob = nullptr;
+    }
     // The polling timer runs for the record's whole life. It belongs to the
     // user-interface thread, and state changes happen on both threads, so the
     // new interval travels as an event.
@@ -142,23 +140,43 @@ void CProjectManagerData::FinishSingleTransfer()
 {
     CPortingLocker hold(m_lock);
     m_listRequestPending = false;
-    m_busy = false;
+    EndJob();
+}
+
+void CProjectManagerData::BeginJob(CCardJob& job, int state)
+{
+    CPortingLocker hold(m_lock);
+    m_busy = true;
+    ChangeState(state);
+    m_runningJob = &job;
+}
+
+void CProjectManagerData::EndJob()
+{
+    CPortingLocker hold(m_lock);
     ChangeState(kIdle);
 }
 
 CCardJob* CProjectManagerData::RunningJob() const
 {
-    switch (State()) {
-    case kBackup: return backupJob.get();
-    case kRestore: return restoreJob.get();
-    case kRename: return renameJob.get();
-    case kDelete: return deleteJob.get();
-    case kDownload: return downloadJob.get();
-    case kUploadRequested:
-    case kUploadSending:
-    case kUploadEnd: return uploadJob.get();
-    default: return nullptr;
+    CPortingLocker hold(m_lock);
+    return m_runningJob;
+}
+
+const CCardJob* CProjectManagerData::JustEndedJob() const
+{
+    CPortingLocker hold(m_lock);
+    return m_endedJob;
+}
+
+bool CProjectManagerData::OfferLateReply(const CCardReply& reply)
+{
+    CPortingLocker hold(m_lock);
+    for (const std::unique_ptr<CCardJob>& job : m_jobs) {
+        if (job.get() != m_runningJob && job->OnLateReply(reply))
+            return true;
     }
+    return false;
 }
 
 void CProjectManagerData::RestartPollingTimer(int milliseconds)
@@ -178,10 +196,9 @@ void CProjectManagerData::OnOwnThread(std::function<void()> change)
 void CProjectManagerData::pollingTimeout()
 {
     CPortingLocker hold(m_lock);
-    // The jobs of kBackup, kRestore and kDelete answer their progress
-    // window's Cancel from here; no other state has anything to poll.
-    if (onCancelPoll)
-        onCancelPoll(*this);
+    // Only a job guarded by busy has a progress window with a Cancel.
+    if (m_busy && m_runningJob)
+        m_runningJob->PollCancel();
 }
 
 void CProjectManagerData::requestProjectList()

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <QObject>
 #include <QString>
@@ -12,21 +12,19 @@
 #include "core/CPortingLock.h"
 #include "link/MixerToken.h"
 
-class CBackupJob;
-class CCardJob;
-class CDeleteJob;
-class CDownloadJob;
-class CRenameJob;
-class CRestoreJob;
-class CUploadJob;
+#include "projects/CCardJob.h"
+
+class CProjectManager;
 class QTimer;
 
-// The card operations' state for one console: which job runs (EState, kIdle
-// to kUploadEnd), whether it is guarded by a deadline (busy), the deadline itself, the
-// card-information retries and the pending list refresh, and two timers:
-// the polling timer (Cancel polling, always running: 1000 ms idle, 200 ms
-// while a job runs) and the request timer of the deferred list refresh. It
-// owns the console's jobs, one per card operation.
+// The card operations' state for one console: its state (EState, kIdle to
+// kUploadEnd) and the job that runs in it, whether it is guarded by a
+// deadline (busy), the deadline itself, the card-information retries and the
+// pending list refresh, and two timers: the polling timer (Cancel polling,
+// always running: 1000 ms idle, 200 ms while a job runs) and the request
+// timer of the deferred list refresh. It owns the console's jobs, one of each
+// class, each made on its first use (Job) and known here only through the
+// CCardJob interface.
 //
 // Threads: the record and its timers are created on the user-interface
 // thread and the timers are only ever started and stopped there (a change
@@ -67,9 +65,9 @@ public:
     tToken Token() const { return m_token; }
     int State() const;
     int PreviousState() const;
-    void SetPreviousState(int state);
     // Nothing changes while the state is above 10. Entering 0 clears busy;
-    // every change asks for the polling interval of the new state.
+    // every change asks for the polling interval of the new state. A state
+    // of no job ends the running job's run (BeginJob starts one).
     void ChangeState(int state);
 
     bool IsBusy() const;
@@ -91,27 +89,34 @@ public:
     // A download or upload is over: no refresh pending, not busy, kIdle.
     void FinishSingleTransfer();
 
-    // The job of the current state (kBackup to kUploadEnd), the one the
-    // manager hands the replies, time-outs, the operation's end and Cancel;
-    // null in kIdle, kCardInfo and kProjectList, and for a backup or restore
-    // never made.
+    // A job starts running in `state` (one of kBackup to kUploadEnd): busy,
+    // the state, and the polling of its Cancel. Every job's start calls it.
+    void BeginJob(CCardJob& job, int state);
+    // The running job is over: kIdle, which clears busy and slows the polling.
+    void EndJob();
+    // The job that runs: the one the manager hands the replies, time-outs,
+    // the operation's end and Cancel. Null from any state of no job (kIdle,
+    // kCardInfo, kProjectList) on: entering one ends the run, whoever enters it.
     CCardJob* RunningJob() const;
+    // The job whose run the last state change ended; null after any other
+    // change. What the console still sends for it is the job's own business
+    // (CCardJob::OnLateReply).
+    const CCardJob* JustEndedJob() const;
+    // A reply that no running job took, offered to each other job of the
+    // console (CCardJob::OnLateReply); true when one took it.
+    bool OfferLateReply(const CCardReply& reply);
+
+    // The console's job of class TJob, made on first use with the manager:
+    // every job of a console is made here, and lives as long as the record.
+    // Both take the lock.
+    template <class TJob>
+    TJob& Job(CProjectManager& manager);
+    // That job when it has been made; null otherwise.
+    template <class TJob>
+    TJob* FindJob() const;
 
     // The names of the multi-delete, under the lock.
     QStringList namesToDelete;
-    // The jobs, under the lock. Delete, rename, download and upload are made
-    // by the manager with the record.
-    std::unique_ptr<CDeleteJob> deleteJob;
-    std::unique_ptr<CRenameJob> renameJob;
-    std::unique_ptr<CDownloadJob> downloadJob;
-    std::unique_ptr<CUploadJob> uploadJob;
-    // Made by the manager with the first restore.
-    std::unique_ptr<CRestoreJob> restoreJob;
-    // What the running job's Cancel polling does (set by the manager); called
-    // with the lock held, on the user-interface thread.
-    std::function<void(CProjectManagerData&)> onCancelPoll;
-    // Made by the manager with the first backup.
-    std::unique_ptr<CBackupJob> backupJob;
 
     // User-interface thread only.
     void RestartPollingTimer(int milliseconds);
@@ -142,4 +147,30 @@ private:
     bool m_deadlineArmed = false;
     QTimer* m_pollingTimer;
     QTimer* m_requestTimer;
+    std::vector<std::unique_ptr<CCardJob>> m_jobs;
+    CCardJob* m_runningJob = nullptr;
+    CCardJob* m_endedJob = nullptr;
 };
+
+template <class TJob>
+TJob& CProjectManagerData::Job(CProjectManager& manager)
+{
+    CPortingLocker hold(m_lock);
+    if (TJob* job = FindJob<TJob>())
+        return *job;
+    auto job = std::make_unique<TJob>(manager, *this);
+    TJob& made = *job;
+    m_jobs.push_back(std::move(job));
+    return made;
+}
+
+template <class TJob>
+TJob* CProjectManagerData::FindJob() const
+{
+    CPortingLocker hold(m_lock);
+    for (const std::unique_ptr<CCardJob>& job : m_jobs) {
+        if (auto* found = dynamic_cast<TJob*>(job.get()))
+            return found;
+    }
+    return nullptr;
+}

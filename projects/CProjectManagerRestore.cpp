@@ -20,13 +20,6 @@ const QString kRestoreTitle = QStringLiteral("Restore project");
 
 } // namespace
 
-CRestoreJob& CProjectManager::RestoreJob(CProjectManagerData& data)
-{
-    if (!data.restoreJob)
-        data.restoreJob = std::make_unique<CRestoreJob>(*this, data);
-    return *data.restoreJob;
-}
-
 void CProjectManager::RestoreProjects(tToken token, const QStringList& paths)
 {
     CProjectManagerData* data = DataForMixer(token);
@@ -88,9 +81,7 @@ void CProjectManager::RestoreProjects(tToken token, const QStringList& paths)
     if (!data->IsIdle())
         return;
     PostToMainWidget(new CProjectEvent(CProjectEvent::kMtcInput, QStringLiteral("StopMTCInput"), 0, token));
-    data->SetBusy(true);
-    data->ChangeState(CProjectManagerData::kRestore);
-    RestoreJob(*data).Start(paths, namesToOverwrite);
+    data->Job<CRestoreJob>(*this).Start(paths, namesToOverwrite);
 }
 
 bool CProjectManager::ConfirmRestore(const QStringList& paths, const QStringList& namesToOverwrite)

@@ -35,8 +35,7 @@ bool CRenameJob::Start(const std::string& oldName, const std::string& newName)
     if (!FitsOneFrame(oldName, newName) || !m_data.IsIdle())
         return false;
     // All set before the frame: the console's answer can come at once.
-    m_data.ChangeState(CProjectManagerData::kRename);
-    m_data.SetBusy(true);
+    m_data.BeginJob(*this, CProjectManagerData::kRename);
     m_data.ArmDeadline(CardTiming::kRenameDeadlineMilliseconds);
     m_manager.Communicator().RequestRename(m_data.Token(), oldName, newName);
     return true;
@@ -54,6 +53,6 @@ void CRenameJob::OnRenameEnd()
 {
     m_data.SetRetryCount(0);
     // Idle first, so that the reload runs in kCardInfo and its replies count.
-    m_data.ChangeState(CProjectManagerData::kIdle);
+    m_data.EndJob();
     m_manager.ReloadCardInfo(m_data);
 }

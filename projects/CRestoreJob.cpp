@@ -55,6 +55,7 @@ void CRestoreJob::Start(const QStringList& paths, const QStringList& namesToOver
 {
     if (paths.isEmpty())
         return;
+    m_data.BeginJob(*this, CProjectManagerData::kRestore);
     CProjectHost* host = m_manager.Host();
     m_state = kAwaitingMode;
     if (host)
@@ -369,7 +370,7 @@ void CRestoreJob::Complete()
     m_state = kIdle;
     m_data.DisarmDeadline();
     m_data.SetListRequestPending(false);
-    m_data.ChangeState(CProjectManagerData::kIdle);
+    m_data.EndJob();
     m_data.requestProjectList();
 }
 
@@ -432,7 +433,7 @@ void CRestoreJob::AbortSending(const std::string& message)
     Abort(message);
     // The console is told the restore is aborted, as on Cancel: nothing more
     // is awaited from it.
-    m_data.ChangeState(CProjectManagerData::kIdle);
+    m_data.EndJob();
 }
 
 // ---- what the manager hands on ----
@@ -462,11 +463,20 @@ bool CRestoreJob::OnReply(const CCardReply& reply)
     }
 }
 
+bool CRestoreJob::OnLateReply(const CCardReply& reply)
+{
+    if (reply.Letter() != 'S' || m_data.JustEndedJob() != this)
+        return false;
+    m_data.SetRetryCount(0);
+    m_manager.ReloadCardInfo(m_data);
+    return true;
+}
+
 void CRestoreJob::OnDeadline()
 {
     SendStatus(0, CardStatus::kReceiveTimeout, HostStatusText::kTimeout);
     Abort("Aborted restore: timed out.");
-    m_data.ChangeState(CProjectManagerData::kIdle);
+    m_data.EndJob();
 }
 
 void CRestoreJob::EndOperation()
@@ -474,7 +484,7 @@ void CRestoreJob::EndOperation()
     if (IsRunning())
         Fail("Restore error: operation ended on the mixer");
     m_data.DisarmDeadline();
-    m_data.ChangeState(CProjectManagerData::kIdle);
+    m_data.EndJob();
 }
 
 void CRestoreJob::PollCancel()
@@ -483,7 +493,7 @@ void CRestoreJob::PollCancel()
     if (!IsRunning() || !window || !window->IsCancelled())
         return;
     Abort(kCancelText);
-    m_data.ChangeState(CProjectManagerData::kIdle);
+    m_data.EndJob();
 }
 
 void CRestoreJob::UpdateProgress(float percent, const std::string& label)

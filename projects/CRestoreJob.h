@@ -56,7 +56,23 @@ public:
     int State() const { return m_state; }
     bool IsRunning() const { return m_state != kIdle; }
 
+    // Enters the record's state kRestore (busy) and asks for transfer mode 1.
     void Start(const QStringList& paths, const QStringList& namesToOverwrite);
+
+    // CCardJob, while it runs in the record's state kRestore: 'R', 'S', 'T'
+    // and the console's notices of a restore step and of its cancel (whose
+    // end of the operation is left to the manager). Also a status in kDelete
+    // while the job waits for one of its own (CDeleteJob hands it on).
+    bool OnReply(const CCardReply& reply) override;
+    // Status 8, then Abort.
+    void OnDeadline() override;
+    void EndOperation() override;
+    // The progress window reports Cancel: Abort, and the console idle.
+    void PollCancel() override;
+    // The first status after the restore's run has ended reads the card again.
+    bool OnLateReply(const CCardReply& reply) override;
+
+private:
     // A status reply (or a 'T', which the console's status layout shares) in
     // the record's state kRestore, or the status of its own delete in kDelete.
     void OnStatus(const CCardReply& reply);
@@ -69,18 +85,6 @@ public:
     // Every failure: the message, the console's mode and the meter streams
     // given back, the project whose restore had begun deleted.
     void Fail(const std::string& message);
-
-    // CCardJob, in the record's state kRestore: 'R', 'S', 'T' and the console's notices
-    // of a restore step and of its cancel (whose end of the operation is
-    // left to the manager).
-    bool OnReply(const CCardReply& reply) override;
-    // Status 8, then Abort.
-    void OnDeadline() override;
-    void EndOperation() override;
-    // The progress window reports Cancel: Abort, and the console idle.
-    void PollCancel() override;
-
-private:
     CJobProgress* Progress() const;
     void OnModeAck(int code);
     void OnPacketStatus(int packet, int code);

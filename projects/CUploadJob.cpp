@@ -6,6 +6,7 @@
 #include "link/CVRCommunicator.h"
 #include "link/FrameCodec.h"
 #include "projects/CCardReply.h"
+#include "projects/CProjectManager.h"
 #include "projects/CProjectManagerData.h"
 #include "projects/CardPacket.h"
 #include "projects/CardStatus.h"
@@ -30,8 +31,7 @@ bool CUploadJob::Start(int command, const QString& cardPath, const QString& loca
         return false;
     m_packet = 0;
     // All set before the frame: the console's answer can come at once.
-    m_data.ChangeState(CProjectManagerData::kUploadRequested);
-    m_data.SetBusy(true);
+    m_data.BeginJob(*this, CProjectManagerData::kUploadRequested);
     m_data.ArmDeadline(CardTiming::kReplyDeadlineMilliseconds);
     m_manager.Communicator().RequestFileUpload(m_data.Token(), kUploadOption1, kUploadOption2, CardPath());
     return true;

@@ -25,14 +25,14 @@ public:
     // (a missing file never empties the card's), kUploadRequested, busy, the
     // deadline, the request. False, with nothing sent, when it does not open.
     bool Start(int command, const QString& cardPath, const QString& localFileName);
-    // The next packet of the file (or its end); in kUploadSending only.
-    void SendUploadPacket();
 
     // CCardJob, in kUploadRequested to kUploadEnd: the status replies, and
     // 'R' in kUploadSending.
     bool OnReply(const CCardReply& reply) override;
 
 private:
+    // The next packet of the file (or its end); in kUploadSending only.
+    void SendUploadPacket();
     void OnUploadReady(const CCardReply& reply);
     void OnUploadStatus(const CCardReply& reply);
     // The last frame again.

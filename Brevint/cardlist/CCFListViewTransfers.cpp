@@ -12,6 +12,7 @@
 #include "projects/CProjectManager.h"
 #include "projects/CardFolder.h"
 #include "projects/CardMemo.h"
+#include "projects/CTransferFailures.h"
 
 #include <QDataStream>
 #include <QDateTime>
@@ -28,11 +29,11 @@ const QString kArchiveSuffix = QStringLiteral(".opi");
 
 const QString kMemoTitle = QStringLiteral("Edit Project Memo");
 
-QString MemoReadFailureText(CProjectManager::ETransferFailure failure)
+QString MemoReadFailureText(ETransferFailure failure)
 {
-    if (failure == CProjectManager::ETransferFailure::kTooLarge)
+    if (failure == ETransferFailure::kTooLarge)
         return QStringLiteral("The memo is larger than a mixer can hold (%1 bytes).").arg(CardMemo::kMaxBytes);
-    return CProjectManager::TransferFailureText(failure);
+    return CTransferFailures::Text(failure);
 }
 
 QString MimeType() { return QString::fromLatin1(CCFListView::kProjectNamesMimeType); }
@@ -185,8 +186,8 @@ void CCFListView::fetchProjectMemo()
 void CCFListView::ProcessTransferredFile(int command, bool failed)
 {
     if (m_memoPhase == EMemoPhase::kDownloading && command == m_memoDownloadId) {
-        const CProjectManager::ETransferFailure failure = GetProjectManager().TransferFailureOf(command);
-        if (failed && failure == CProjectManager::ETransferFailure::kFileNotFound) {
+        const ETransferFailure failure = GetProjectManager().TransferFailureOf(command);
+        if (failed && failure == ETransferFailure::kFileNotFound) {
             // No memo on the card yet: the user starts one.
             m_memoFile.reset();
             editMemo(QString());

@@ -42,7 +42,7 @@ TEST_F(Backup, AListingPathLongerThanAnyCardPathEndsTheBackup)
     Run({"MYSONG"});
     EXPECT_EQ(Progress().Label(), "Backup error: card path too long");
     EXPECT_TRUE(Progress().IsAcknowledgeMode());
-    EXPECT_TRUE(Data().backupJob->Entries().empty());
+    EXPECT_TRUE(Data().FindJob<CBackupJob>()->Entries().empty());
     EXPECT_TRUE(Sent(0x11).empty());
     EXPECT_EQ(ModesSent(), (std::vector<int>{1, 0}));
     EXPECT_EQ(Contents(Archive("MYSONG")), QByteArray("earlier archive"));

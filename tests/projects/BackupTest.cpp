@@ -227,7 +227,7 @@ TEST_P(BackupFatalFault, EndsWithItsTextAndLeavesTheEarlierArchive)
         EXPECT_EQ(ModesSent().back(), 0);
     }
     EXPECT_EQ(Data().State(), CProjectManagerData::kIdle);
-    EXPECT_EQ(Data().backupJob->State(), CBackupJob::kIdle);
+    EXPECT_EQ(Data().FindJob<CBackupJob>()->State(), CBackupJob::kIdle);
     EXPECT_EQ(FolderFiles(), QStringList{"MYSONG.opi"});
     EXPECT_EQ(Contents(Archive("MYSONG")), QByteArray("earlier archive"));
     EXPECT_EQ(projects.Host().MeterStreamCalls(), (std::vector<bool>{false, true}));

@@ -230,7 +230,7 @@ bool CCardJobRun::BackUpToEnd(const QStringList& names)
     Manager().BackupProjects(Token(), names, Folder());
     m_projects.Pump();
     const RecordingProgress& progress = m_projects.Host().Progress(EWindow::kBackup);
-    const auto ended = [&] { return Data().IsIdle() && !(Data().backupJob && Data().backupJob->IsRunning()); };
+    const auto ended = [&] { return Data().IsIdle() && !(Data().FindJob<CBackupJob>() && Data().FindJob<CBackupJob>()->IsRunning()); };
     for (int i = 0; i < 300 && !ended(); ++i)
         m_projects.AdvanceMilliseconds(100);
     return ended() && progress.Label() == "Backup Project completed.";
@@ -250,17 +250,17 @@ bool CCardJobRun::HasEnded()
     case ECardJob::kRename:
         return m_projects.Posted().OfKind(CProjectEvent::kCardInfoDone).size() > m_cardInfoEventsBefore;
     case ECardJob::kBackupOfTwo:
-        return (!data.backupJob || !data.backupJob->IsRunning())
+        return (!data.FindJob<CBackupJob>() || !data.FindJob<CBackupJob>()->IsRunning())
                && windowEnded(EWindow::kBackup, "Backup Project completed.");
     case ECardJob::kRestoreOver:
     case ECardJob::kRestoreAsNewName:
-        return (!data.restoreJob || data.restoreJob->State() == CRestoreJob::kIdle
-                || data.restoreJob->State() == CRestoreJob::kLastSent)
+        return (!data.FindJob<CRestoreJob>() || data.FindJob<CRestoreJob>()->State() == CRestoreJob::kIdle
+                || data.FindJob<CRestoreJob>()->State() == CRestoreJob::kLastSent)
                && windowEnded(EWindow::kRestore, "Restore Project completed.");
     case ECardJob::kDeleteOne:
         return true;
     case ECardJob::kDeleteMany:
-        return !data.deleteJob->IsRunning() && windowEnded(EWindow::kDelete, "Delete project completed");
+        return !data.FindJob<CDeleteJob>()->IsRunning() && windowEnded(EWindow::kDelete, "Delete project completed");
     case ECardJob::kDownload:
     case ECardJob::kUpload:
         return m_transferFailed.has_value();
@@ -286,7 +286,7 @@ std::string CCardJobRun::EndText()
     case ECardJob::kUpload:
         if (!m_transferFailed)
             return "-";
-        return *m_transferFailed ? CProjectManager::TransferFailureText(Manager().TransferFailureOf(m_transferCommand))
+        return *m_transferFailed ? CTransferFailures::Text(Manager().TransferFailureOf(m_transferCommand))
                                        .toStdString()
                                  : std::string("done");
     }
@@ -400,6 +400,6 @@ std::string CCardJobRun::NextJobProblem()
         return "the next job did not end";
     if (*m_transferFailed)
         return "the next job failed: "
-               + CProjectManager::TransferFailureText(Manager().TransferFailureOf(m_transferCommand)).toStdString();
+               + CTransferFailures::Text(Manager().TransferFailureOf(m_transferCommand)).toStdString();
     return {};
 }

@@ -91,7 +91,7 @@ TEST_F(DeleteJob, ThreeProjectsOneAfterTheOther)
     EXPECT_EQ(projects.Host().MeterStreamCalls(), (std::vector<bool>{false, true}));
     EXPECT_EQ(TimeCodeEvents(), (std::vector<QString>{"StopMTCInput", "StartMTCInput"}));
     EXPECT_EQ(Console().Config().projects.size(), 1u);
-    EXPECT_FALSE(Data().deleteJob->IsRunning());
+    EXPECT_FALSE(Data().FindJob<CDeleteJob>()->IsRunning());
 
     const auto dialog = projects.Host().prompt.RequestsOf(RecordingPrompt::EKind::kConfirmList);
     ASSERT_EQ(dialog.size(), 1u);

@@ -49,10 +49,10 @@ protected:
     {
         Console().AddFault({CFaultRule::EKind::kSilent, 'T', 2});
         StartBackup();
-        for (int i = 0; i < 20 && Data().backupJob->State() != CBackupJob::kReadingFiles; ++i)
+        for (int i = 0; i < 20 && Data().FindJob<CBackupJob>()->State() != CBackupJob::kReadingFiles; ++i)
             projects.AdvanceMilliseconds(10);
         ASSERT_EQ(Data().State(), CProjectManagerData::kBackup);
-        ASSERT_EQ(Data().backupJob->State(), CBackupJob::kReadingFiles);
+        ASSERT_EQ(Data().FindJob<CBackupJob>()->State(), CBackupJob::kReadingFiles);
     }
 
     QTemporaryDir folder;
@@ -86,7 +86,7 @@ TEST_F(JobRouting, DataPacketInAnotherStatePutsTheBackupToRest)
     Data().ChangeState(CProjectManagerData::kCardInfo);
 
     Feed(Console().CardReply('T', {Sequence(), 1, 0, 0, 0, 0, 0}));
-    EXPECT_EQ(Data().backupJob->State(), CBackupJob::kIdle);
+    EXPECT_EQ(Data().FindJob<CBackupJob>()->State(), CBackupJob::kIdle);
     EXPECT_EQ(Data().State(), CProjectManagerData::kCardInfo);
 }
 
@@ -117,7 +117,7 @@ TEST_F(JobRouting, PolledCancelAbortsTheBackup)
     const std::vector<Bytes> statuses = Sent(0x53);
     ASSERT_FALSE(statuses.empty());
     EXPECT_EQ(statuses[0][8], 11);
-    EXPECT_EQ(Data().backupJob->State(), CBackupJob::kIdle);
+    EXPECT_EQ(Data().FindJob<CBackupJob>()->State(), CBackupJob::kIdle);
     EXPECT_EQ(Data().State(), CProjectManagerData::kIdle);
 }
 
@@ -136,7 +136,7 @@ TEST_F(JobRouting, StatusInTheDeleteStateReachesTheRestoreAwaitingIt)
     projects.Host().prompt.AnswerAsk(CPrompt::EButton::kOk);
     Manager().RestoreProjects(Token(), {path});
     projects.Pump();
-    ASSERT_EQ(Data().restoreJob->State(), CRestoreJob::kAwaitingMode);
+    ASSERT_EQ(Data().FindJob<CRestoreJob>()->State(), CRestoreJob::kAwaitingMode);
     Data().ChangeState(CProjectManagerData::kDelete);
     Console().ClearLog();
 

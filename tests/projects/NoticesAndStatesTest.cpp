@@ -8,6 +8,7 @@
 #include "link/CMixerRegistry.h"
 #include "link/CProjectEvent.h"
 #include "link/FrameCodec.h"
+#include "projects/CDeleteJob.h"
 #include "projects/CProjectManager.h"
 #include "projects/CProjectManagerData.h"
 #include "tests/projects/OneConsoleFixture.h"
@@ -255,7 +256,7 @@ TEST_F(Notices, LeavingIdleSpeedsUpThePollingAndReturningSlowsItDown)
 
 TEST_F(Notices, StatusWithNoDeleteRunningEndsTheDeleteAndTheCardIsReadAgain)
 {
-    Data().ChangeState(CProjectManagerData::kDelete);
+    Data().BeginJob(Data().Job<CDeleteJob>(Manager()), CProjectManagerData::kDelete);
     Feed(Console().StatusReply(0, 0, 0));
     // Transfer mode 2; the console's status answering it comes in kIdle
     // after a delete, which reads the card again.

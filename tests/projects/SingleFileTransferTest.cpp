@@ -129,8 +129,10 @@ protected:
     {
         EXPECT_EQ(Data().State(), CProjectManagerData::kIdle);
         EXPECT_FALSE(Data().IsBusy());
-        EXPECT_FALSE(Data().downloadJob->File().isOpen());
-        EXPECT_FALSE(Data().uploadJob->File().isOpen());
+        const CDownloadJob* download = Data().FindJob<CDownloadJob>();
+        const CUploadJob* upload = Data().FindJob<CUploadJob>();
+        EXPECT_FALSE(download && download->File().isOpen());
+        EXPECT_FALSE(upload && upload->File().isOpen());
     }
 
     QTemporaryDir m_dir;
@@ -183,7 +185,7 @@ TEST_F(SingleFileTransfer, DownloadWritesEachPacketOverALongerFileAndAcksItsNumb
     EXPECT_EQ(next, id + 1);
     Feed(EndOfData(0));
     EXPECT_EQ(finished.back(), (CFinished{next, true}));
-    EXPECT_EQ(Manager().TransferFailureOf(next), CProjectManager::ETransferFailure::kIncomplete);
+    EXPECT_EQ(Manager().TransferFailureOf(next), ETransferFailure::kIncomplete);
 }
 
 TEST_F(SingleFileTransfer, ShortPacketIsAskedForAgainAndItsResendWrittenOnce)
@@ -286,7 +288,7 @@ TEST_F(SingleFileTransfer, DownloadPastItsLimitEndsWhereItShowsAndKeepsNoMore)
                   c.refused ? (CHostStatus{c.lastPacket, 11, "Abort"}) : (CHostStatus{c.lastPacket, 0, "no error"}));
         EXPECT_EQ(finished.back(), (CFinished{id, c.refused}));
         EXPECT_EQ(Manager().TransferFailureOf(id),
-                  c.refused ? CProjectManager::ETransferFailure::kTooLarge : CProjectManager::ETransferFailure::kNone);
+                  c.refused ? ETransferFailure::kTooLarge : ETransferFailure::kNone);
         EXPECT_LE(QFileInfo(Local("memo.txt")).size(), 512 + kLimit);
         if (!c.refused) {
             EXPECT_EQ(ReadFile(Local("memo.txt")), AsArray(c.member));
@@ -488,7 +490,7 @@ TEST_P(MemoDownloadsInARow, ALateEndOfTheFirstNeverEndsTheSecond)
     ASSERT_FALSE(first.failed);
     const CFinished second = Download(m_dir.filePath("second.txt"));
     ASSERT_EQ(second.command, first.command + 1);
-    EXPECT_FALSE(second.failed) << CProjectManager::TransferFailureText(Manager().TransferFailureOf(second.command)).toStdString();
+    EXPECT_FALSE(second.failed) << CTransferFailures::Text(Manager().TransferFailureOf(second.command)).toStdString();
     QFile file(m_dir.filePath("second.txt"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), CardMember());
