@@ -281,7 +281,7 @@ TEST_F(MemoTest, AMemoThatCanNotBeWrittenKeepsTheEditorOpenWithTheText)
     QByteArray meanwhile;
     bool closedAtLast = false;
     const CModalDialogAnswer<CEditMemoDialog> answering([&](CEditMemoDialog& dialog) {
-        dialog.SetMemoText(QStringLiteral("mine"));
+        TypeMemo(dialog, QStringLiteral("mine"));
         {
             const CFileSizeCeiling ceiling(16 * 1024);
             EXPECT_TRUE(ceiling.Set());
