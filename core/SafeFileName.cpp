@@ -5,6 +5,7 @@
 
 #include <climits>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 bool IsSafeFileName(const QString& name)
@@ -36,4 +37,19 @@ QString FileNameTooLongText(const QString& path)
         .arg(QFileInfo(path).fileName())
         .arg(length.bytes)
         .arg(length.limit);
+}
+
+QString SaveTargetRefusal(const QString& path)
+{
+    if (!FileNameLengthOf(path).Fits())
+        return FileNameTooLongText(path);
+    struct stat atName {};
+    if (::lstat(QFile::encodeName(path).constData(), &atName) != 0)
+        return {};
+    const QString name = QFileInfo(path).fileName();
+    if (S_ISDIR(atName.st_mode))
+        return QStringLiteral("A folder named \"%1\" is in the way.").arg(name);
+    if (S_ISREG(atName.st_mode) && (atName.st_mode & S_IWUSR) == 0)
+        return QStringLiteral("\"%1\" is read-only.").arg(name);
+    return {};
 }

@@ -21,3 +21,13 @@ CFileNameLength FileNameLengthOf(const QString& path);
 
 // Says that the file name of path is too long, for a message's second line.
 QString FileNameTooLongText(const QString& path);
+
+// Why a save may not replace or make the file at `path`, as a message's second
+// line; empty when it may. Asked before any data moves, so that nothing is
+// transferred for a file that could never be kept:
+// - the name is longer than its folder takes (FileNameTooLongText);
+// - a folder has the name: `A folder named "NAME" is in the way.`;
+// - a file its owner may not write has it (the user protected it):
+//   `"NAME" is read-only.`
+// A symbolic link at the name is none of these: a save replaces the link.
+QString SaveTargetRefusal(const QString& path);
