@@ -42,7 +42,7 @@ enum class ERestoreRefusal {
     kDamagedHeader,    // a later header fails its checksum or its size, or a long name is damaged
     kCutShort,         // the file ends before its members, or their end blocks, do
     kLoneZeroBlock,    // one zero block, then more than zeros
-    kPaxHeader,        // a pax extended header (type 'x' or 'g'), as pax-format writers make
+    kPaxHeader,        // a pax extended header (type 'x', 'g' or the older 'X'), as pax-format writers make
     kSymbolicLink,     // type '2'
     kHardLink,         // type '1'
     kLink,             // a long link name (type 'K'), which opens either kind of link
@@ -58,8 +58,8 @@ enum class ERestoreRefusal {
 // link"); empty for kNone.
 QString RestoreRefusalText(ERestoreRefusal refusal);
 
-// The verdict on an archive read through to its end blocks: every header's
-// checksum and size, every member within the file, two zero blocks at the
+// The verdict on an archive read through to its end blocks: at least one
+// member, every header's checksum and size, every member within the file, two zero blocks at the
 // end, a first member that names a model folder and a bank, and every member
 // path (a long one read from its long-name member), once rewritten for
 // `name`, short enough for a header or a long-name member and inside one
