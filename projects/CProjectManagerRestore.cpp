@@ -14,9 +14,38 @@
 #include "projects/RestoreArchive.h"
 #include "projects/RestoreConfirmation.h"
 
+#include <vector>
+
 namespace {
 
 const QString kRestoreTitle = QStringLiteral("Restore project");
+
+// One archive the checks refuse, and why.
+struct CRefusedArchive
+{
+    QString path;
+    ERestoreRefusal refusal;
+};
+
+// "illegal OPI header", then a line for each refused archive, named by its
+// file, with its reason, and last what that means for the others: a restore
+// starts for all of them or for none.
+QString RefusedArchivesText(const std::vector<CRefusedArchive>& refused, qsizetype selected)
+{
+    QString text = QStringLiteral("illegal OPI header");
+    for (const CRefusedArchive& archive : refused)
+        text += QStringLiteral("\n\"%1\": %2.")
+                    .arg(archive.path.mid(archive.path.lastIndexOf(QLatin1Char('/')) + 1),
+                         RestoreRefusalText(archive.refusal));
+    const qsizetype others = selected - static_cast<qsizetype>(refused.size());
+    if (others == 0)
+        text += QStringLiteral("\nNothing was restored.");
+    else if (others == 1)
+        text += QStringLiteral("\nNothing was restored: the other archive was not sent either.");
+    else
+        text += QStringLiteral("\nNothing was restored: the %1 other archives were not sent either.").arg(others);
+    return text;
+}
 
 } // namespace
 
@@ -39,6 +68,7 @@ void CProjectManager::RestoreProjects(tToken token, const QStringList& paths)
     QStringList names;
     QStringList namesToOverwrite;
     bool restoresCurrent = false;
+    std::vector<CRefusedArchive> refused;
     for (const QString& path : paths) {
         const QString name = RestoreProjectName(path);
         if (!IsValidProjectName(name) || !IsSafeFileName(name)) {
@@ -46,17 +76,24 @@ void CProjectManager::RestoreProjects(tToken token, const QStringList& paths)
                         QStringLiteral("Can not restore ") + name + QStringLiteral(" because project name is invalid!"));
             return;
         }
-        // Nothing is asked, or sent, for a file that is no sound archive.
+        // A file that can not be read stops the checks at once. Every other
+        // archive is read through, so that one box names all that are refused.
         const CRestoreArchiveCheck check = CheckRestoreArchive(path, name);
-        if (!check.sound) {
-            prompt.Tell(CPrompt::EIcon::kCritical, kRestoreTitle,
-                        check.readable ? QStringLiteral("illegal OPI header") : UnreadableArchiveText(name));
+        if (!check.readable) {
+            prompt.Tell(CPrompt::EIcon::kCritical, kRestoreTitle, UnreadableArchiveText(name));
             return;
         }
+        if (!check.sound)
+            refused.push_back({path, check.refusal});
         names << name;
         if (onCard.contains(name))
             namesToOverwrite << name;
         restoresCurrent = restoresCurrent || name == current;
+    }
+    // Nothing is asked, or sent, while one of them is no sound archive.
+    if (!refused.empty()) {
+        prompt.Tell(CPrompt::EIcon::kCritical, kRestoreTitle, RefusedArchivesText(refused, paths.size()));
+        return;
     }
     if (restoresCurrent) {
         prompt.Tell(CPrompt::EIcon::kInformation, kRestoreTitle, QStringLiteral("Can not restore mixer's current project."));

@@ -37,36 +37,61 @@ bool Pass(QIODevice& in, qint64 count, QIODevice* out)
     return true;
 }
 
+// How a walk through an archive ended: the refusal of the first fault met,
+// or a failed read or write of the bytes passed along.
+struct CWalk
+{
+    ERestoreRefusal refusal = ERestoreRefusal::kNone;
+    bool ioFailed = false;
+
+    bool Ok() const { return refusal == ERestoreRefusal::kNone && !ioFailed; }
+};
+
+CWalk Refused(ERestoreRefusal refusal) { return {refusal, false}; }
+CWalk IoFailed() { return {ERestoreRefusal::kNone, true}; }
+
 // Walks the archive member by member (a head, then its data padded to
 // whole blocks) up to the two zero blocks that end it. Each member's head
-// goes through onMember, which may change it (false stops the walk); with
-// `out` the heads as changed and every other byte are written there. False
-// for anything that is no sound archive.
-bool WalkArchive(QFile& in, const std::function<bool(CTarMemberHead&, int)>& onMember, QIODevice* out)
+// goes through onMember, which may change it (a refusal stops the walk);
+// with `out` the heads as changed and every other byte are written there.
+CWalk WalkArchive(QFile& in, const std::function<ERestoreRefusal(CTarMemberHead&, int)>& onMember, QIODevice* out)
 {
+    using enum ERestoreRefusal;
     const qint64 fileSize = in.size();
+    if (fileSize == 0)
+        return Refused(kEmptyFile);
     for (int index = 0;; ++index) {
         const qint64 at = in.pos();
-        if (at + 2 * kBlock > fileSize)
-            return false;
         CTarMemberHead head = CTarMemberHead::Read(in);
+        if (head.kind == CTarMemberHead::EKind::kDamaged)
+            return Refused(index == 0 ? kNotAnArchive : kDamagedHeader);
+        if (head.kind == CTarMemberHead::EKind::kNeedMore || at + 2 * kBlock > fileSize)
+            return Refused(index == 0 && head.kind == CTarMemberHead::EKind::kNeedMore ? kNotAnArchive : kCutShort);
         if (head.kind == CTarMemberHead::EKind::kEnd) {
             CTarHeader::Block second;
-            if (!ReadExactly(in, second.data(), kBlock) || !CTarHeader(second).IsZeroBlock())
-                return false;
-            return WriteAll(out, head.bytes.data(), kBlock) && WriteAll(out, second.data(), kBlock)
-                && Pass(in, fileSize - in.pos(), out);
+            if (!ReadExactly(in, second.data(), kBlock))
+                return Refused(kCutShort);
+            if (!CTarHeader(second).IsZeroBlock())
+                return Refused(kLoneZeroBlock);
+            if (index == 0)
+                return Refused(kNoMembers);
+            if (!WriteAll(out, head.bytes.data(), kBlock) || !WriteAll(out, second.data(), kBlock)
+                || !Pass(in, fileSize - in.pos(), out))
+                return IoFailed();
+            return {};
         }
-        if (head.kind != CTarMemberHead::EKind::kMember)
-            return false;
         const std::optional<std::uint64_t> size = head.header.GetSize();
-        if (!size || *size > static_cast<std::uint64_t>(fileSize))
-            return false;
+        if (!size)
+            return Refused(kDamagedHeader);
+        if (*size > static_cast<std::uint64_t>(fileSize))
+            return Refused(kCutShort);
         const qint64 dataBytes = (static_cast<qint64>(*size) + kBlock - 1) / kBlock * kBlock;
-        if (in.pos() + dataBytes + 2 * kBlock > fileSize || !onMember(head, index))
-            return false;
+        if (const ERestoreRefusal refusal = onMember(head, index); refusal != kNone)
+            return Refused(refusal);
+        if (in.pos() + dataBytes + 2 * kBlock > fileSize)
+            return Refused(kCutShort);
         if (!WriteAll(out, head.bytes.data(), static_cast<qint64>(head.bytes.size())) || !Pass(in, dataBytes, out))
-            return false;
+            return IoFailed();
     }
 }
 
@@ -82,9 +107,27 @@ bool RewriteHead(CTarMemberHead& head, const std::string& name, bool* changed = 
     return head.SetPath(rewritten) && head.header.IsValid();
 }
 
-// A member the card may take: a regular file or a folder, never a link or
-// a device.
-bool IsFileOrFolder(char typeFlag) { return typeFlag == '0' || typeFlag == '\0' || typeFlag == '5'; }
+// What a member's type makes of it: nothing for a regular file or a folder,
+// the only members the card may take; otherwise why it is refused.
+ERestoreRefusal TypeRefusal(char typeFlag)
+{
+    using enum ERestoreRefusal;
+    switch (typeFlag) {
+    case '0':
+    case '\0':
+    case '5': return kNone;
+    case 'x':
+    case 'g':
+    case 'X': return kPaxHeader; // 'X': the older form of the same extended header
+    case '2': return kSymbolicLink;
+    case '1': return kHardLink;
+    case 'K': return kLink;
+    case '3':
+    case '4':
+    case '6': return kSpecialFile;
+    default: return kUnknownType;
+    }
+}
 
 bool HasControlCharacter(const std::string& path)
 {
@@ -183,8 +226,33 @@ std::string RewrittenMemberPath(const std::string& path, const std::string& name
     return stripped.substr(0, *start) + name + (end == std::string::npos ? std::string() : stripped.substr(end));
 }
 
+QString RestoreRefusalText(ERestoreRefusal refusal)
+{
+    switch (refusal) {
+    case ERestoreRefusal::kNone: break;
+    case ERestoreRefusal::kEmptyFile: return QStringLiteral("an empty file");
+    case ERestoreRefusal::kNoMembers: return QStringLiteral("an archive with no members");
+    case ERestoreRefusal::kNotAnArchive: return QStringLiteral("not a tar archive");
+    case ERestoreRefusal::kDamagedHeader: return QStringLiteral("a damaged member header");
+    case ERestoreRefusal::kCutShort: return QStringLiteral("cut short, shorter than its members say");
+    case ERestoreRefusal::kLoneZeroBlock: return QStringLiteral("a lone zero block before its end");
+    case ERestoreRefusal::kPaxHeader: return QStringLiteral("a pax extended header");
+    case ERestoreRefusal::kSymbolicLink: return QStringLiteral("a symbolic link");
+    case ERestoreRefusal::kHardLink: return QStringLiteral("a hard link");
+    case ERestoreRefusal::kLink: return QStringLiteral("a link");
+    case ERestoreRefusal::kSpecialFile: return QStringLiteral("a device or FIFO");
+    case ERestoreRefusal::kUnknownType: return QStringLiteral("a member that is no file or folder");
+    case ERestoreRefusal::kNoProjectFolder: return QStringLiteral("its first member lies in no project folder");
+    case ERestoreRefusal::kOutsideProject: return QStringLiteral("a path outside the project");
+    case ERestoreRefusal::kControlCharacter: return QStringLiteral("a control character in a path");
+    case ERestoreRefusal::kPathTooLong: return QStringLiteral("a path too long under this name");
+    }
+    return {};
+}
+
 CRestoreArchiveCheck CheckRestoreArchive(const QString& archivePath, const QString& name)
 {
+    using enum ERestoreRefusal;
     CRestoreArchiveCheck check;
     QFile file;
     if (!OpenRegularFile(file, archivePath))
@@ -193,27 +261,35 @@ CRestoreArchiveCheck CheckRestoreArchive(const QString& archivePath, const QStri
     const std::string latin1Name = name.toLatin1().toStdString();
     std::string projectFolder; // of the first member; every other lies in it too
     const auto onMember = [&](CTarMemberHead& head, int index) {
+        // A pax header or a link says so, whatever its path.
+        if (const ERestoreRefusal refusal = TypeRefusal(head.header.GetTypeFlag()); refusal != kNone)
+            return refusal;
         const std::string path = StripMasterSlavePrefix(head.path);
         if (index == 0 && (!ContainsModelFolder(path) || ProjectNameFromPath(path).empty()))
-            return false;
+            return kNoProjectFolder;
         bool changed = false;
         const auto headBytes = static_cast<qint64>(head.bytes.size());
         if (!RewriteHead(head, latin1Name, &changed))
-            return false;
+            return kPathTooLong;
         check.needsCopy = check.needsCopy || changed;
         check.copySize += static_cast<qint64>(head.bytes.size()) - headBytes;
         // What the card unpacks stays inside the project's own folder.
         const std::string sent = StripMasterSlavePrefix(head.path);
+        if (HasControlCharacter(sent))
+            return kControlCharacter;
         const std::optional<std::string> folder = ProjectFolderOf(sent, latin1Name);
-        if (!folder || HasParentComponent(sent) || HasControlCharacter(sent)
-            || !IsFileOrFolder(head.header.GetTypeFlag()))
-            return false;
+        if (!folder || HasParentComponent(sent))
+            return kOutsideProject;
         if (index == 0)
             projectFolder = *folder;
-        return *folder == projectFolder;
+        return *folder == projectFolder ? kNone : kOutsideProject;
     };
     check.copySize = file.size();
-    check.sound = WalkArchive(file, onMember, nullptr);
+    const CWalk walk = WalkArchive(file, onMember, nullptr);
+    // Only what the walk passes over is read here, so a failed read is a
+    // file that ends early.
+    check.refusal = walk.ioFailed ? kCutShort : walk.refusal;
+    check.sound = check.refusal == kNone;
     return check;
 }
 
@@ -228,5 +304,8 @@ bool WriteRewrittenArchive(const QString& archivePath, const QString& name, QIOD
     if (!OpenRegularFile(file, archivePath))
         return false;
     const std::string latin1Name = name.toLatin1().toStdString();
-    return WalkArchive(file, [&](CTarMemberHead& head, int) { return RewriteHead(head, latin1Name); }, &out);
+    const auto onMember = [&](CTarMemberHead& head, int) {
+        return RewriteHead(head, latin1Name) ? ERestoreRefusal::kNone : ERestoreRefusal::kPathTooLong;
+    };
+    return WalkArchive(file, onMember, &out).Ok();
 }

@@ -316,7 +316,9 @@ TEST_F(Restore, ChecksRefuseBeforeAnythingIsSent)
         {invalidName + ".opi", SmallArchive("X"), "Can not restore " + invalidName + " because project name is invalid!"},
         {QString::fromUtf8("Caf\u00e9 No\u00ebl.opi"), SmallArchive("Caf\xE9 No\xEBl"),
          QString::fromUtf8("Can not restore Caf\u00e9 No\u00ebl because project name is invalid!")},
-        {"Text.opi", Bytes(2048, 'x'), "illegal OPI header"},
+        {"Text.opi", Bytes(2048, 'x'),
+         "illegal OPI header\n\"Text.opi\": not a tar archive.\n"
+         "Nothing was restored: the other archive was not sent either."},
         {"NoBank.opi", [] {
              CTarHeader header;
              header.SetPath("/ORVANT_VR-2200/MYSONG/memo.txt");
@@ -325,7 +327,9 @@ TEST_F(Restore, ChecksRefuseBeforeAnythingIsSent)
              Bytes bytes(header.GetBlock().begin(), header.GetBlock().end());
              bytes.resize(3 * kBlock, 0);
              return bytes;
-         }(), "illegal OPI header"},
+         }(),
+         "illegal OPI header\n\"NoBank.opi\": its first member lies in no project folder.\n"
+         "Nothing was restored: the other archive was not sent either."},
     };
     for (const CCase& c : cases) {
         projects.Host().prompt.Clear();
@@ -456,22 +460,27 @@ TEST_F(Restore, CraftedArchivesRestoreNothing)
 {
     const std::string a = "/ORVANT_VR-2200/bank001/A";
     const Bytes data{'x', 'y'};
+    const std::string outside = "a path outside the project";
     const struct
     {
         const char* name;
         std::vector<CCraftedMember> members;
+        std::string reason;
     } cases[] = {
-        {"ParentComponent", {{a + "/", '5'}, {"/ORVANT_VR-2200/bank001/B/../A/A.prj", '0', data}}},
-        {"ParentComponentInside", {{a + "/", '5'}, {a + "/../../bank002/Z/x", '0', data}}},
-        {"SymbolicLink", {{a + "/", '5'}, {a + "/link", '2'}}},
-        {"HardLink", {{a + "/", '5'}, {a + "/hard", '1'}}},
-        {"SystemFile", {{a + "/", '5'}, {"/SYSTEM/boot.bin", '0', data}}},
-        {"SystemFileFirst", {{"/SYSTEM/boot.bin", '0', data}}},
-        {"OtherModelFolder", {{a + "/", '5'}, {"/ORVANT_VR-4400/bank001/A/x", '0', data}}},
-        {"OtherBank", {{a + "/", '5'}, {"/ORVANT_VR-2200/bank002/A/x", '0', data}}},
-        {"ControlCharacter", {{a + "/", '5'}, {a + "/bad\x01name", '0', data}}},
-        {"Device", {{a + "/", '5'}, {a + "/dev", '3'}}},
-        {"Fifo", {{a + "/", '5'}, {a + "/fifo", '6'}}},
+        {"ParentComponent", {{a + "/", '5'}, {"/ORVANT_VR-2200/bank001/B/../A/A.prj", '0', data}}, outside},
+        {"ParentComponentInside", {{a + "/", '5'}, {a + "/../../bank002/Z/x", '0', data}}, outside},
+        {"SymbolicLink", {{a + "/", '5'}, {a + "/link", '2'}}, "a symbolic link"},
+        {"HardLink", {{a + "/", '5'}, {a + "/hard", '1'}}, "a hard link"},
+        {"LongLinkName", {{a + "/", '5'}, {"././@LongLink", 'K', data}}, "a link"},
+        {"SystemFile", {{a + "/", '5'}, {"/SYSTEM/boot.bin", '0', data}}, outside},
+        {"SystemFileFirst", {{"/SYSTEM/boot.bin", '0', data}}, "its first member lies in no project folder"},
+        {"OtherModelFolder", {{a + "/", '5'}, {"/ORVANT_VR-4400/bank001/A/x", '0', data}}, outside},
+        {"OtherBank", {{a + "/", '5'}, {"/ORVANT_VR-2200/bank002/A/x", '0', data}}, outside},
+        {"ControlCharacter", {{a + "/", '5'}, {a + "/bad\x01name", '0', data}}, "a control character in a path"},
+        {"Device", {{a + "/", '5'}, {a + "/dev", '3'}}, "a device or FIFO"},
+        {"Fifo", {{a + "/", '5'}, {a + "/fifo", '6'}}, "a device or FIFO"},
+        {"GlobalPaxHeaderFirst", {{"pax_global_header", 'g', data}, {a + "/", '5'}}, "a pax extended header"},
+        {"Contiguous", {{a + "/", '5'}, {a + "/c", '7', data}}, "a member that is no file or folder"},
     };
     const std::vector<CEmulatedProject> cardBefore = Console().Config().projects;
     for (const auto& c : cases) {
@@ -483,7 +492,8 @@ TEST_F(Restore, CraftedArchivesRestoreNothing)
             Manager().RestoreProjects(Token(), {Write(fileName, CraftedArchive(c.members))});
             projects.Pump();
             projects.AdvanceMilliseconds(2'000);
-            EXPECT_EQ(Told(), QStringList{"illegal OPI header"});
+            EXPECT_EQ(Told().join("|").toStdString(), "illegal OPI header\n\"" + fileName.toStdString()
+                                                          + "\": " + c.reason + ".\nNothing was restored.");
             EXPECT_TRUE(Sent(0x16).empty());
             EXPECT_TRUE(Sent(0x12).empty());
             EXPECT_TRUE(Console().RestoredArchives().empty());
