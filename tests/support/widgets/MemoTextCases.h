@@ -86,6 +86,8 @@ inline std::vector<CMemoLineEndCase> MemoLineEndCases()
         // break's on a tie.
         {"EditedMostlyCrLf", "a\r\nb\nc\r\nd", QStringLiteral("\ne"), "a\r\nb\r\nc\r\nd\r\ne"},
         {"EditedTieTakesTheFirst", "a\nb\r\nc", QStringLiteral("\nd"), "a\nb\nc\nd"},
+        {"EditedTieOpeningWithCrLf", "a\r\nb\nc", QStringLiteral("\nd"), "a\r\nb\r\nc\r\nd"},
+        {"EditedTieOpeningWithLoneCr", "a\rb\nc\r\nd", QStringLiteral("\ne"), "a\rb\rc\rd\re"},
         {"EditedWithoutBreaksBefore", "Take 3", QStringLiteral("\nbass"), "Take 3\nbass"},
     };
 }
