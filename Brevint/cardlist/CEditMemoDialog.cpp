@@ -78,11 +78,17 @@ CPrompt& CEditMemoDialog::prompt()
 // has the text still in the editor.
 void CEditMemoDialog::accept()
 {
-    // Judged as it would be stored: a CR LF is two bytes of the memo. A memo
-    // left as it was is not saved.
-    QString refusal = CardMemo::Refusal(StoredMemoText());
-    if (refusal.isEmpty() && m_save && IsMemoChanged())
-        refusal = m_save(StoredMemoText());
+    // A memo left as it was is neither judged nor saved: it stays the bytes
+    // it was, which StoredMemoText need not give back (one LF among CR LFs).
+    if (!IsMemoChanged()) {
+        QDialog::accept();
+        return;
+    }
+    // Judged as it would be stored: a CR LF is two bytes of the memo.
+    const QString stored = StoredMemoText();
+    QString refusal = CardMemo::Refusal(stored);
+    if (refusal.isEmpty() && m_save)
+        refusal = m_save(stored);
     if (!refusal.isEmpty()) {
         prompt().Tell(CPrompt::EIcon::kWarning, m_title, refusal);
         memoEdit->setFocus();

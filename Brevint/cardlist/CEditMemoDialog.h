@@ -15,7 +15,8 @@ class CPrompt;
 // characters; the dialog underlines them with a dotted line as the user types.
 // exec() answers Accepted (OK, Ctrl+Return) or Rejected (Cancel, Escape, closing).
 // OK takes only a text a mixer's memo keeps as it is (projects/CardMemo.h);
-// for any other the dialog says why and stays open with the text.
+// for any other the dialog says why and stays open with the text. A memo
+// left as it was closes with OK unjudged: it keeps the bytes it came with.
 // User-interface thread; the caller owns the dialog.
 class CEditMemoDialog : public QDialog, public Ui::EditMemoDialog
 {
@@ -31,9 +32,9 @@ public:
     // Where a refused OK is told, under that title; not owned. Without one
     // the dialog shows a box of its own.
     void SetPrompt(CPrompt* prompt, const QString& title);
-    // Run at OK with a text a mixer's memo keeps, before the dialog closes:
-    // an empty answer closes it; any other is told (under the prompt's
-    // title) and the dialog stays open with the text.
+    // Run at OK with a changed text that a mixer's memo keeps, before the
+    // dialog closes: an empty answer closes it; any other is told (under the
+    // prompt's title) and the dialog stays open with the text.
     void SetSave(std::function<QString(const QString& memo)> save) { m_save = std::move(save); }
 
     // Replaces the text and puts the cursor at its end. The text is the memo

@@ -59,6 +59,8 @@ const CSilenceRow kSilences[] = {
      [](const Bytes& f) { return IsStatus(f, CardStatus::kReceiveTimeout); }, 500},
     {"restore: the console busy, timed out", ECardJob::kRestoreAsNewName, {EFault::kBusy, 'S', 3},
      [](const Bytes& f) { return IsStatus(f, CardStatus::kReceiveTimeout); }, 5'000},
+    {"upload: the console busy with a packet, the packet sent again", ECardJob::kUpload, {EFault::kBusy, 'S', 2},
+     [](const Bytes& f) { return IsCardCommand(f, HostCommand::kDataPacket); }, 5'000},
     {"delete: a request unanswered, timed out", ECardJob::kDeleteMany, {EFault::kDrop, 'S', 2},
      [](const Bytes& f) { return IsStatus(f, CardStatus::kReceiveTimeout); }, 180'000},
 };

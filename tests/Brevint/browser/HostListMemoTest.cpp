@@ -424,6 +424,7 @@ TEST_F(MemoTest, AnUnchangedMemoLeavesTheArchiveAndAnEditedOneKeepsItsLineEnds)
         const CMemoLineEndAnswer answer(c);
         List().editSelectedMemo();
         EXPECT_TRUE(answer.Answered());
+        EXPECT_FALSE(answer.keptOpen);
         EXPECT_TRUE(m_prompt.Requests().empty());
         if (c.after.isEmpty()) {
             EXPECT_EQ(ReadFile(QStringLiteral("a.opi")), before);

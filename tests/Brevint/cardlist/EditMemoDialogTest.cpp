@@ -12,8 +12,11 @@
 #include <QtTest/QTest>
 
 #include "tests/support/RecordingPrompt.h"
+#include "tests/support/widgets/MemoTextCases.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace
 {
@@ -218,4 +221,44 @@ TEST_F(EditMemoDialogTest, ChangesAndTheLimitCountTheMemoAsStored)
     EXPECT_EQ(prompt.Requests()[0].message.text,
               QStringLiteral("The memo is longer than a mixer can hold: 65537 characters, at most 65536.\n"
                              "Change the memo, then press OK again."));
+}
+
+// A memo left as it was closes with OK unjudged and unsaved, even one that
+// would be a byte too long written again with one line end throughout; once
+// changed it is judged as it would be stored.
+TEST_F(EditMemoDialogTest, AnUnchangedMemoIsNeitherJudgedNorSaved)
+{
+    RecordingPrompt prompt;
+    m_dialog.SetPrompt(&prompt, QStringLiteral("Edit Memo"));
+    int saves = 0;
+    m_dialog.SetSave([&saves](const QString&) {
+        ++saves;
+        return QString();
+    });
+    m_dialog.SetMemoText(QString::fromLatin1(MixedMemoAtTheLimit()));
+    const struct
+    {
+        const char* name;
+        std::function<void()> edit;
+        bool refused;
+    } cases[] = {
+        {"unchanged", [] {}, false},
+        {"one character typed", [this] { m_dialog.memoEdit->insertPlainText(QStringLiteral("!")); }, true},
+        {"and taken back", [this] { QTest::keyClick(m_dialog.memoEdit, Qt::Key_Backspace); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompt.Clear();
+        m_dialog.setResult(QDialog::Rejected);
+        c.edit();
+        m_dialog.accept();
+        EXPECT_EQ(m_dialog.result(), c.refused ? QDialog::Rejected : QDialog::Accepted);
+        ASSERT_EQ(prompt.Requests().size(), c.refused ? 1u : 0u);
+        if (c.refused) {
+            EXPECT_EQ(prompt.Requests()[0].message.text,
+                      QStringLiteral("The memo is longer than a mixer can hold: 65538 characters, at most 65536.\n"
+                                     "Change the memo, then press OK again."));
+        }
+    }
+    EXPECT_EQ(saves, 0);
 }

@@ -248,6 +248,7 @@ TEST_F(Memo, AnUnchangedMemoIsNotSentAndAnEditedOneKeepsItsLineEnds)
         const CMemoLineEndAnswer answer(c);
         EditMemo();
         EXPECT_TRUE(answer.Answered());
+        EXPECT_FALSE(answer.keptOpen);
         EXPECT_FALSE(List().isMemoBusy());
         EXPECT_TRUE(Prompt().Requests().empty());
         if (c.after.isEmpty()) {

@@ -59,9 +59,12 @@ TEST(FirmwareThreaded, UpdateRunsThroughTheEventQueueThreadToAConsoleBehindASock
         EXPECT_TRUE(WaitFor([&] { return IsFinalState(updater.GetReceiver()->GetState()); }));
         EXPECT_EQ(updater.GetReceiver()->GetState(), FirmwareState::kSucceeded);
         EXPECT_FALSE(updater.IsBusy());
-        // The final state comes before the last progress report.
-        EXPECT_TRUE(WaitFor([&] { return progress.Label() == "Firmware update successful."; })) << progress.Label();
-        EXPECT_FLOAT_EQ(progress.Percent(), 100.0f);
+        // The final state comes before its progress report, which sets the
+        // label and then the percentage: both are waited for, as a reader
+        // between the two would see the label beside the burn's percentage.
+        EXPECT_TRUE(WaitFor([&] {
+            return progress.Label() == "Firmware update successful." && progress.Percent() == 100.0f;
+        })) << progress.Label() << ", " << progress.Percent() << " %";
 
         // The console answered the finish by running the new program.
         EXPECT_TRUE(WaitFor([&] {

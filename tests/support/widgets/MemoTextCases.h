@@ -65,11 +65,20 @@ struct CMemoLineEndCase
     QByteArray after; // empty: the memo is not written at all
 };
 
+// A stored memo of the limit to the byte whose breaks are CR LF but one LF:
+// written again with CR LF throughout it would be a byte too long.
+inline QByteArray MixedMemoAtTheLimit()
+{
+    const QByteArray half = QByteArray("a\r\n").repeated(static_cast<qsizetype>((CardMemo::kMaxBytes - 4) / 6));
+    return half + "b\n" + half + "zz";
+}
+
 inline std::vector<CMemoLineEndCase> MemoLineEndCases()
 {
     return {
         {"UnchangedCrLf", "Take 3\r\nvocals\r\n", {}, {}},
         {"UnchangedWithTrailingBlanks", "Take 3  ", {}, {}},
+        {"UnchangedMixedAtTheLimit", MixedMemoAtTheLimit(), {}, {}},
         {"EditedCrLf", "Take 3\r\nvocals", QStringLiteral("\nbass"), "Take 3\r\nvocals\r\nbass"},
         {"EditedLf", "Take 3\nvocals", QStringLiteral("\nbass"), "Take 3\nvocals\nbass"},
         {"EditedLoneCr", "Take 3\rvocals", QStringLiteral("\nbass"), "Take 3\rvocals\rbass"},
@@ -77,23 +86,31 @@ inline std::vector<CMemoLineEndCase> MemoLineEndCases()
         // break's on a tie.
         {"EditedMostlyCrLf", "a\r\nb\nc\r\nd", QStringLiteral("\ne"), "a\r\nb\r\nc\r\nd\r\ne"},
         {"EditedTieTakesTheFirst", "a\nb\r\nc", QStringLiteral("\nd"), "a\nb\nc\nd"},
+        {"EditedTieOpeningWithCrLf", "a\r\nb\nc", QStringLiteral("\nd"), "a\r\nb\r\nc\r\nd"},
+        {"EditedTieOpeningWithLoneCr", "a\rb\nc\r\nd", QStringLiteral("\ne"), "a\rb\rc\rd\re"},
         {"EditedWithoutBreaksBefore", "Take 3", QStringLiteral("\nbass"), "Take 3\nbass"},
     };
 }
 
 // Answers the memo editor while it lives: appends the case's text at the end
-// (where the editor opens with its cursor) and presses OK.
+// (where the editor opens with its cursor) and presses OK, then keeps
+// whether the editor stayed open, and cancels it when it did stay.
 class CMemoLineEndAnswer
 {
 public:
     explicit CMemoLineEndAnswer(const CMemoLineEndCase& c)
-        : m_answer([appended = c.appended](CEditMemoDialog& dialog) {
+        : m_answer([this, appended = c.appended](CEditMemoDialog& dialog) {
             dialog.memoEdit->insertPlainText(appended);
             dialog.accept();
+            keptOpen = dialog.isVisible();
+            if (keptOpen)
+                dialog.reject();
         })
     {
     }
     bool Answered() const { return m_answer.Answered(); }
+
+    bool keptOpen = false;
 
 private:
     CModalDialogAnswer<CEditMemoDialog> m_answer;
