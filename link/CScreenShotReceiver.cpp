@@ -88,10 +88,11 @@ void CScreenShotReceiver::StartCapture(const QString& path)
     m_progress->EnableCancel(true);
     m_progress->Show(true);
     // A file that could never be kept is said before the console is asked
-    // for anything: the meter stream is left as it is.
+    // for anything: the meter stream is left as it is. The progress texts
+    // are Latin-1, as the name the user typed mostly is.
     if (const QString refusal = SaveTargetRefusal(path); !refusal.isEmpty()) {
         m_starting = false;
-        ShowFailure(std::string(kFailedLabel) + "\n" + refusal.toStdString());
+        ShowFailure(std::string(kFailedLabel) + "\n" + refusal.toLatin1().toStdString());
         return;
     }
     const tToken target = ChooseTarget();

@@ -88,11 +88,12 @@ TEST_F(ScreenShotProgress, FailureStaysShownUntilClosed)
 
 // A file the user made read-only at the path is refused at once: the real
 // window shows why under the failure and stays until closed, even with the
-// hide preference, and the console is asked for nothing.
+// hide preference, and the console is asked for nothing. The name shows as
+// the user typed it.
 TEST_F(ScreenShotProgress, AReadOnlyFileAtThePathIsShownWithTheReason)
 {
     CSettings().SetHideProgress(true);
-    const QString path = m_dir.filePath(QStringLiteral("shot.png"));
+    const QString path = m_dir.filePath(QStringLiteral("Capture d'été.png"));
     {
         QFile earlier(path);
         ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
@@ -107,7 +108,7 @@ TEST_F(ScreenShotProgress, AReadOnlyFileAtThePathIsShownWithTheReason)
     EXPECT_TRUE(m_receiver->IsIdle());
     EXPECT_EQ(m_link.SentOn(0).size(), sent);
     EXPECT_TRUE(m_window.isVisible());
-    EXPECT_EQ(Label(), QStringLiteral("Screen shot failed.\n\"shot.png\" is read-only."));
+    EXPECT_EQ(Label(), QStringLiteral("Screen shot failed.\n\"Capture d'été.png\" is read-only."));
     EXPECT_EQ(Button()->text(), QStringLiteral("Close"));
     Button()->click();
     EXPECT_FALSE(m_window.isVisible());
