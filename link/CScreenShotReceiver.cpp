@@ -10,6 +10,7 @@
 #include "core/CFolderSaveFile.h"
 #include "core/CJobProgress.h"
 #include "core/PortingTime.h"
+#include "core/SafeFileName.h"
 #include "link/CMidiAccess.h"
 #include "link/CMixerRegistry.h"
 #include "link/CVRCommunicator.h"
@@ -86,6 +87,14 @@ void CScreenShotReceiver::StartCapture(const QString& path)
     m_progress->SetLabel(kTakingLabel);
     m_progress->EnableCancel(true);
     m_progress->Show(true);
+    // A file that could never be kept is said before the console is asked
+    // for anything: the meter stream is left as it is. The progress texts
+    // are Latin-1, as the name the user typed mostly is.
+    if (const QString refusal = SaveTargetRefusal(path); !refusal.isEmpty()) {
+        m_starting = false;
+        ShowFailure(std::string(kFailedLabel) + "\n" + refusal.toLatin1().toStdString());
+        return;
+    }
     const tToken target = ChooseTarget();
     CVRCommunicator& communicator = Registry().GetCommunicator();
     communicator.SetMeterStream(target, false);
@@ -235,13 +244,18 @@ void CScreenShotReceiver::Finish(EEnd how)
         m_progress->SetButtonText(kCloseButton);
         break;
     case EEnd::kFailed:
-        // The window stays up with the failure until the user closes it.
-        m_progress->SetLabel(kFailedLabel);
-        m_progress->SetButtonText(kCloseButton);
-        m_progress->SetAcknowledgeMode(true);
+        ShowFailure(kFailedLabel);
         break;
     }
     Registry().GetCommunicator().SetMeterStream(m_captureTarget, true);
+}
+
+void CScreenShotReceiver::ShowFailure(const std::string& text)
+{
+    // The window stays up with the failure until the user closes it.
+    m_progress->SetLabel(text);
+    m_progress->SetButtonText(kCloseButton);
+    m_progress->SetAcknowledgeMode(true);
 }
 
 void CScreenShotReceiver::SetPixel(bool set)

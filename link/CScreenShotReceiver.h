@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <string>
 
 #include "core/CEventReceiver.h"
 #include "link/EventQueueId.h"
@@ -44,7 +45,9 @@ inline constexpr int kMaxNameLength = 255;
 // StartCapture runs on the user-interface thread; the dump arrives on the
 // event-queue thread. A console that sends nothing of its dump for about
 // 2 s fails the capture ("Screen shot failed."). Every end of a capture
-// switches the target's meter stream back on. Only a complete picture is
+// switches the target's meter stream back on. A path that could never be
+// saved (SaveTargetRefusal) fails at the start, with the reason on a second
+// line, before the console is asked for anything. Only a complete picture is
 // written, whole or not at all (an earlier file at the path stays as it was
 // otherwise).
 class CScreenShotReceiver : public CEventReceiver
@@ -104,6 +107,7 @@ private:
     void OnCancel();
     bool SaveImage() const;
     void Finish(EEnd how);
+    void ShowFailure(const std::string& text);
     void SetPixel(bool set);
 
     CJobProgress* const m_progress;

@@ -130,9 +130,11 @@ void CBackupJob::BeginProject(const QString& name)
         return;
     }
     m_archivePath = m_folder + name + QStringLiteral(".opi");
-    // Said at once, not after the whole project has come.
-    if (!FileNameLengthOf(m_archivePath).Fits()) {
-        Fail(std::string(kCannotWrite) + "\n" + FileNameTooLongText(m_archivePath).toStdString());
+    // An archive that could never be kept (its name too long, a folder at
+    // it, a file the user made read-only) is said at once, before anything
+    // of the project is asked for, not after the whole project has come.
+    if (const QString refusal = SaveTargetRefusal(m_archivePath); !refusal.isEmpty()) {
+        Fail(std::string(kCannotWrite) + "\n" + refusal.toStdString());
         return;
     }
     m_copyingLabel = "Copying " + name.toStdString();

@@ -8,6 +8,7 @@
 #include "Brevint/common/CWidgetPrompt.h"
 #include "Brevint/common/ListMouse.h"
 #include "core/CStorageOPIFile.h"
+#include "core/SafeFileName.h"
 #include "link/CProjectEvent.h"
 #include "projects/CardFolder.h"
 #include "projects/CardMemo.h"
@@ -96,13 +97,18 @@ void WriteArchiveMemo(const QString& path, const QString& memo)
 }
 
 // WriteArchiveMemo, answering why the memo was not written; empty when it was.
+// An archive the user protected (or a folder now at its name) is refused
+// before anything of it is read or written.
 QString SaveArchiveMemo(const QString& path, const QString& memo)
 {
+    const QString failed = QStringLiteral("There was an error when writing the memo to the OPI file.");
+    if (const QString refusal = SaveTargetRefusal(path); !refusal.isEmpty())
+        return failed + QLatin1Char('\n') + refusal;
     try {
         WriteArchiveMemo(path, memo);
         return {};
     } catch (const CStorageOPIFileException& error) {
-        QString text = QStringLiteral("There was an error when writing the memo to the OPI file.");
+        QString text = failed;
         if (!error.Cause().isEmpty())
             text += QStringLiteral("\n\"%1\" could not be written: %2.").arg(QFileInfo(path).fileName(), error.Cause());
         return text;

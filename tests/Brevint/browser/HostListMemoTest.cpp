@@ -16,6 +16,7 @@
 #include <functional>
 #include <new>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace
 {
@@ -433,5 +434,89 @@ TEST_F(MemoTest, AnUnchangedMemoLeavesTheArchiveAndAnEditedOneKeepsItsLineEnds)
             EXPECT_EQ(MemberData(QStringLiteral("a.opi"), QStringLiteral("P/memo.txt")), c.after);
             EXPECT_EQ(MemberData(QStringLiteral("a.opi"), QStringLiteral("P/song.dat")), QByteArray("data"));
         }
+    }
+}
+
+// An archive the user made read-only, or a folder put at its name while the
+// editor was open, is refused at OK before anything is written: the editor
+// stays open with the text typed, the box says why, and what is at the name
+// is as it was. Once it may be written, the same OK writes it.
+TEST_F(MemoTest, AnArchiveThatMayNotBeWrittenIsRefusedWithTheEditorOpen)
+{
+    const QString archive = PathOf(QStringLiteral("a.opi"));
+    const QString aside = PathOf(QStringLiteral("aside"));
+    const auto mode = [](const QString& path) {
+        struct stat info {};
+        return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0u;
+    };
+    struct CCase
+    {
+        const char* what;
+        std::function<void()> inTheWay;
+        std::function<void()> outOfTheWay;
+        QString reason;
+    } const cases[] = {
+        {"read-only", [&] { ASSERT_EQ(::chmod(QFile::encodeName(archive).constData(), 0444), 0); },
+         [&] { ASSERT_EQ(::chmod(QFile::encodeName(archive).constData(), 0644), 0); },
+         QStringLiteral("\"a.opi\" is read-only.")},
+        {"a folder",
+         [&] {
+             ASSERT_TRUE(QFile::rename(archive, aside));
+             ASSERT_TRUE(QDir().mkpath(archive));
+         },
+         [&] {
+             ASSERT_TRUE(QDir(archive).removeRecursively());
+             ASSERT_TRUE(QFile::rename(aside, archive));
+         },
+         QStringLiteral("A folder named \"a.opi\" is in the way.")},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_prompt.Clear();
+        QFile::remove(archive);
+        TarArchive(QStringLiteral("a.opi"), {{QStringLiteral("memo.txt"), "old"}, {QStringLiteral("song.dat"), "data"}});
+        const QByteArray before = ReadFile(QStringLiteral("a.opi"));
+        Panel();
+        Select({QStringLiteral("a.opi")});
+        bool keptOpen = false;
+        QString kept;
+        QStringList entriesBefore;
+        QStringList entriesAfter;
+        QByteArray meanwhile;
+        unsigned modeBefore = 0;
+        unsigned modeAfter = 0;
+        bool closedAtLast = false;
+        const CModalDialogAnswer<CEditMemoDialog> answering([&](CEditMemoDialog& dialog) {
+            c.inTheWay();
+            const QString file = QFileInfo(archive).isDir() ? aside : archive;
+            const auto entries = [&] { return QDir(Folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot); };
+            entriesBefore = entries();
+            modeBefore = mode(archive);
+            TypeMemo(dialog, QStringLiteral("mine"));
+            dialog.accept();
+            keptOpen = dialog.isVisible();
+            kept = dialog.MemoText();
+            entriesAfter = entries();
+            meanwhile = ReadFile(QFileInfo(file).fileName());
+            modeAfter = mode(archive);
+            c.outOfTheWay();
+            dialog.accept();
+            closedAtLast = !dialog.isVisible();
+            if (!closedAtLast)
+                dialog.reject();
+        });
+        List().editSelectedMemo();
+        EXPECT_TRUE(keptOpen);
+        EXPECT_EQ(kept, QStringLiteral("mine"));
+        EXPECT_EQ(entriesAfter, entriesBefore);
+        EXPECT_EQ(meanwhile, before);
+        EXPECT_EQ(modeAfter, modeBefore) << "the mode of what was at the name changed";
+        ASSERT_EQ(m_prompt.Requests().size(), 1u);
+        EXPECT_EQ(m_prompt.Requests()[0].message.title, QStringLiteral("Edit Memo"));
+        EXPECT_EQ(m_prompt.Requests()[0].message.text,
+                  QStringLiteral("There was an error when writing the memo to the OPI file.\n") + c.reason);
+        EXPECT_TRUE(closedAtLast);
+        EXPECT_EQ(MemberData(QStringLiteral("a.opi"), QStringLiteral("P/memo.txt")), QByteArray("mine"));
+        EXPECT_EQ(MemberData(QStringLiteral("a.opi"), QStringLiteral("P/song.dat")), QByteArray("data"));
     }
 }

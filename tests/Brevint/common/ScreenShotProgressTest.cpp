@@ -6,6 +6,7 @@
 #include "tests/support/LinkHarness.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QSettings>
@@ -80,6 +81,34 @@ TEST_F(ScreenShotProgress, FailureStaysShownUntilClosed)
     Capture(CEmulatedScreenConfig::EFault::kShortData);
     EXPECT_TRUE(m_window.isVisible());
     EXPECT_EQ(Label(), QStringLiteral("Screen shot failed."));
+    EXPECT_EQ(Button()->text(), QStringLiteral("Close"));
+    Button()->click();
+    EXPECT_FALSE(m_window.isVisible());
+}
+
+// A file the user made read-only at the path is refused at once: the real
+// window shows why under the failure and stays until closed, even with the
+// hide preference, and the console is asked for nothing. The name shows as
+// the user typed it.
+TEST_F(ScreenShotProgress, AReadOnlyFileAtThePathIsShownWithTheReason)
+{
+    CSettings().SetHideProgress(true);
+    const QString path = m_dir.filePath(QStringLiteral("Capture d'été.png"));
+    {
+        QFile earlier(path);
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("earlier");
+    }
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    const std::size_t sent = m_link.SentOn(0).size();
+    m_receiver->StartCapture(path);
+    Deliver();
+    m_link.AdvanceMilliseconds(3000);
+    Deliver();
+    EXPECT_TRUE(m_receiver->IsIdle());
+    EXPECT_EQ(m_link.SentOn(0).size(), sent);
+    EXPECT_TRUE(m_window.isVisible());
+    EXPECT_EQ(Label(), QStringLiteral("Screen shot failed.\n\"Capture d'été.png\" is read-only."));
     EXPECT_EQ(Button()->text(), QStringLiteral("Close"));
     Button()->click();
     EXPECT_FALSE(m_window.isVisible());

@@ -2,14 +2,18 @@
 #include "Brevint/preferences/CPreferenceWindow.h"
 #include "Brevint/app/CSettings.h"
 #include "Brevint/timecode/CTimecodeWindow.h"
+#include "Brevint/common/CProgressWidget.h"
 #include "core/CParmRegistry.h"
+#include "link/CScreenShotReceiver.h"
 #include "link/CProjectEvent.h"
 #include "link/ConsoleParameters.h"
 #include "tests/support/RecordingPrompt.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QApplication>
 #include <QGuiApplication>
@@ -386,6 +390,58 @@ TEST_F(MainWindowOperations, ScreenShotAsksAboutReplacingTheFileItWrites)
             EXPECT_EQ(dialogs[1].text, place + QStringLiteral("shot.png"));
         }
     }
+}
+
+// A screen shot whose file could never be kept is refused in the progress
+// window with the reason under "Screen shot failed.": a name that passes
+// 255 bytes once ".png" is added, with no question; a read-only file once
+// the user said to replace it.
+TEST_F(MainWindowOperations, AScreenShotFileThatCanNotBeKeptIsRefusedWithItsReason)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString place = folder.path() + QLatin1Char('/');
+    const QString typedTooLong(252, QLatin1Char('s'));
+    {
+        QFile locked(place + QStringLiteral("locked.png"));
+        ASSERT_TRUE(locked.open(QIODevice::WriteOnly));
+        locked.write("kept");
+    }
+    ASSERT_TRUE(QFile::setPermissions(place + QStringLiteral("locked.png"),
+                                      QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    const struct
+    {
+        QString typed;
+        bool asked;
+        QString reason;
+    } cases[] = {
+        {typedTooLong, false,
+         QStringLiteral("\"%1.png\" is too long for a file name: 256 bytes, at most 255.").arg(typedTooLong)},
+        {QStringLiteral("locked"), true, QStringLiteral("\"locked.png\" is read-only.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.left(10).toStdString());
+        CMainWindow window;
+        RecordingPrompt prompt;
+        window.setPrompt(&prompt);
+        prompt.AnswerFileName(place + c.typed);
+        prompt.AnswerAsk(CPrompt::EButton::kYes);
+        window.takeScreenShot();
+        QCoreApplication::sendPostedEvents(window.progressWidget());
+        EXPECT_EQ(prompt.RequestsOf(RecordingPrompt::EKind::kAsk).size(), c.asked ? 1u : 0u);
+        ASSERT_NE(window.screenShotReceiver(), nullptr);
+        EXPECT_TRUE(window.screenShotReceiver()->IsIdle());
+        EXPECT_TRUE(window.progressWidget()->isVisible());
+        const QLabel* label = window.progressWidget()->findChild<QLabel*>();
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text(), QStringLiteral("Screen shot failed.\n") + c.reason);
+        window.progressWidget()->hide();
+    }
+    QFile locked(place + QStringLiteral("locked.png"));
+    ASSERT_TRUE(locked.open(QIODevice::ReadOnly));
+    EXPECT_EQ(locked.readAll(), QByteArray("kept"));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("locked.png")});
 }
 
 TEST_F(MainWindowOperations, MtcInputEventsSetTheTimecodeWindowsFlag)

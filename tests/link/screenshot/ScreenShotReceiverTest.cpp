@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 
 #include "core/CEventQueue.h"
@@ -405,4 +406,81 @@ TEST(ScreenShotWithoutConsole, EndsAtOnceWithTheProgressHidden)
     EXPECT_TRUE(QDir(dir.path()).isEmpty());
     for (const Bytes& sent : link.SentOn(0))
         EXPECT_NE(sent, kDumpRequest);
+}
+
+// A file that could never be kept at the path (a name too long once ".png"
+// is added, a folder there, a file the user made read-only) fails the
+// capture at its start, with the reason under "Screen shot failed.": the
+// console is asked for nothing, not even to stop its meter stream, and what
+// is at the path stays as it was. Once it is out of the way, a capture
+// works again.
+TEST_F(ScreenShot, APathThatCouldNeverBeKeptFailsBeforeTheConsoleIsAsked)
+{
+    const QString longest = QString(251, QLatin1Char('s')) + QStringLiteral(".png");
+    const QString tooLong = QString(252, QLatin1Char('s')) + QStringLiteral(".png");
+    struct CCase
+    {
+        const char* what;
+        QString name;
+        std::function<void(const QString&)> make;
+        std::function<void(const QString&)> clear;
+        QString reason;
+    } const cases[] = {
+        {"a name too long", tooLong, [](const QString&) {}, [](const QString&) {},
+         QStringLiteral("\"%1\" is too long for a file name: 256 bytes, at most 255.").arg(tooLong)},
+        {"a folder", QStringLiteral("shot.png"),
+         [](const QString& path) {
+             ASSERT_TRUE(QDir().mkpath(path));
+             QFile inside(path + QStringLiteral("/inside.png"));
+             ASSERT_TRUE(inside.open(QIODevice::WriteOnly));
+             inside.write(kEarlierFile);
+         },
+         [](const QString& path) { ASSERT_TRUE(QDir(path).removeRecursively()); },
+         QStringLiteral("A folder named \"shot.png\" is in the way.")},
+        {"a read-only file", QStringLiteral("shot.png"),
+         [this](const QString& path) {
+             WriteEarlierFile(path);
+             ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup
+                                                         | QFileDevice::ReadOther));
+         },
+         [](const QString& path) { ASSERT_TRUE(QFile::remove(path)); },
+         QStringLiteral("\"shot.png\" is read-only.")},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = dir.filePath(c.name);
+        c.make(path);
+        const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        const QByteArray kept = Contents(path);
+        progress.Clear();
+        const std::size_t sentBefore = link.SentOn(0).size();
+        receiver->StartCapture(path);
+        link.AdvanceMilliseconds(3000);
+        EXPECT_TRUE(receiver->IsIdle());
+        EXPECT_EQ(link.SentOn(0).size(), sentBefore) << "the console was asked";
+        EXPECT_TRUE(progress.IsVisible());
+        EXPECT_EQ(progress.Label(), "Screen shot failed.\n" + c.reason.toStdString());
+        EXPECT_EQ(progress.ButtonText(), "Close");
+        EXPECT_TRUE(progress.IsAcknowledgeMode());
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+        EXPECT_EQ(Contents(path), kept);
+        if (QFileInfo(path).isDir()) {
+            EXPECT_EQ(Contents(path + QStringLiteral("/inside.png")), kEarlierFile);
+        }
+        c.clear(path);
+    }
+    // The longest name a file may have is saved.
+    Capture(dir.filePath(longest));
+    EXPECT_EQ(progress.Label(), "Done");
+    ExpectSavedPicture(dir.filePath(longest), Picture());
+    QFile::remove(dir.filePath(longest));
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.name == tooLong)
+            continue;
+        Capture(dir.filePath(c.name));
+        EXPECT_EQ(progress.Label(), "Done");
+        ExpectSavedPicture(dir.filePath(c.name), Picture());
+        QFile::remove(dir.filePath(c.name));
+    }
 }
