@@ -39,6 +39,12 @@ QString FileNameTooLongText(const QString& path)
         .arg(length.limit);
 }
 
+bool IsFolderAt(const QString& path)
+{
+    struct stat atName {};
+    return ::lstat(QFile::encodeName(path).constData(), &atName) == 0 && S_ISDIR(atName.st_mode);
+}
+
 QString SaveTargetRefusal(const QString& path)
 {
     if (!FileNameLengthOf(path).Fits())

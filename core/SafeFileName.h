@@ -22,6 +22,10 @@ CFileNameLength FileNameLengthOf(const QString& path);
 // Says that the file name of path is too long, for a message's second line.
 QString FileNameTooLongText(const QString& path);
 
+// Whether a folder itself (not a link to one) has the name `path`: no save
+// can replace it, so nobody is asked whether it may be.
+bool IsFolderAt(const QString& path);
+
 // Why a save may not replace or make the file at `path`, as a message's second
 // line; empty when it may. Asked before any data moves, so that nothing is
 // transferred for a file that could never be kept:

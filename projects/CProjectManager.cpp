@@ -374,11 +374,12 @@ bool CProjectManager::ConfirmBackup(tToken token, const QStringList& names, cons
     }
     // Only names that stay inside the folder are looked for there; a link
     // at the name, even a dangling one, is asked about as the archive it
-    // would be replaced by.
+    // would be replaced by. A folder at the name is never replaced (the
+    // backup refuses it with the reason), so it is not said to be erased.
     QStringList existing;
     for (const QString& name : names) {
         const QString path = folder + name + QStringLiteral(".opi");
-        if (IsSafeFileName(name) && IsPathTaken(path))
+        if (IsSafeFileName(name) && IsPathTaken(path) && !IsFolderAt(path))
             existing << path;
     }
     if (existing.isEmpty() && host->SkipConfirmation())

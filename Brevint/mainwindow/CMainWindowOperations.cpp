@@ -18,6 +18,7 @@
 #include "Brevint/routing/CRoutingScreen.h"
 #include "Brevint/timecode/CTimecodeWindow.h"
 #include "core/CFolderSaveFile.h"
+#include "core/SafeFileName.h"
 #include "link/CFirmwareUpdater.h"
 #include "link/CMixerRegistry.h"
 #include "link/CScreenShotReceiver.h"
@@ -195,7 +196,8 @@ QString CMainWindow::askScreenShotFile(const QString& caption)
         if (name.isEmpty())
             return {};
         const QString file = ScreenShotFileName(name);
-        if (!IsPathTaken(file) || confirmReplace(file))
+        // A folder is not replaced: the receiver refuses it with the reason.
+        if (!IsPathTaken(file) || IsFolderAt(file) || confirmReplace(file))
             return file;
         start = file;
     }

@@ -81,9 +81,10 @@ const CTargetCase kTargets[] = {
 
 } // namespace
 
-// The overwrite question is asked as about any archive at the name; once it
-// is answered, the backup ends with the reason and the console is asked for
-// nothing of the project.
+// The question is asked as for any backup, offering to overwrite a
+// read-only archive (as any archive at the name) but never a folder, which
+// no backup replaces; once it is answered, the backup ends with the reason
+// and the console is asked for nothing of the project.
 TEST_F(BackupTarget, WhatCanNotBeReplacedIsRefusedBeforeTheProjectIsAskedFor)
 {
     Start();
@@ -98,7 +99,9 @@ TEST_F(BackupTarget, WhatCanNotBeReplacedIsRefusedBeforeTheProjectIsAskedFor)
         Run({"MYSONG"});
         const auto questions = projects.Host().prompt.RequestsOf(RecordingPrompt::EKind::kAsk);
         ASSERT_EQ(questions.size(), 1u);
-        EXPECT_TRUE(questions[0].message.text.startsWith("Overwrite\n     " + Archive("MYSONG") + "\n"));
+        EXPECT_TRUE(questions[0].message.text.startsWith(c.folder ? "Backup\n     MYSONG\n"
+                                                                  : "Overwrite\n     " + Archive("MYSONG") + "\n"))
+            << questions[0].message.text.toStdString();
         EXPECT_EQ(Progress().Label(), std::string("Can not write data into file!\n") + c.reason);
         EXPECT_TRUE(Progress().IsAcknowledgeMode());
         EXPECT_EQ(Progress().ButtonText(), "OK");

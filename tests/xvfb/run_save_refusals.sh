@@ -8,7 +8,7 @@
 #   says the archive is read-only; the editor keeps the memo typed, and is
 #   then cancelled. The archive is the same byte for byte and still 0444.
 # folder_backup: Backup All with a folder where the project's archive would
-#   go: once the question is answered, the progress window says that a
+#   go: with no question about it, the progress window says that a
 #   folder of that name is in the way. The console was asked for no listing
 #   and no file of the project, the transfer session ended, and the folder
 #   is kept with what it holds.
@@ -124,30 +124,25 @@ readonly_memo)
 folder_backup)
   # The card's project list may still be on its way when the window shows,
   # and Backup All over an empty list does nothing: the click is made again
-  # while no question shows.
-  for _ in 1 2 3 4 5 6; do
-    timeout 5 xdotool windowfocus --sync "$main_window" 2>/dev/null || true
-    click_at "button Backup All"
-    if wait_for 'find_window "Backup project"' 50 2>/dev/null; then break; fi
-  done
-  find_window "Backup project" || fail "no question before the backup"
-  question=$found
-  ! is_progress_window "$question" || fail "the backup started without its question"
-  question_gone() { ! xdotool search --onlyvisible --name '^Backup project$' 2>/dev/null | grep -qx "$question"; }
-  # Return takes the question's default, OK.
-  for _ in 1 2 3; do
-    press_only_on "$question" Return || true
-    if wait_for question_gone 50 2>/dev/null; then break; fi
-  done
+  # while no progress window shows. No question comes first: confirmations
+  # are off, and a folder is not offered to be erased as an archive would be.
   progress_shown() {
     local w
     for w in $(xdotool search --onlyvisible --name '^Backup Project$' 2>/dev/null); do
-      if [ "$w" != "$question" ] && is_progress_window "$w"; then progress=$w; return 0; fi
+      if is_progress_window "$w"; then progress=$w; return 0; fi
     done
     return 1
   }
-  question_gone || fail "the question stayed"
-  wait_for progress_shown 300 || fail "no backup progress window after the question"
+  for _ in 1 2 3 4 5 6; do
+    timeout 5 xdotool windowfocus --sync "$main_window" 2>/dev/null || true
+    click_at "button Backup All"
+    if wait_for progress_shown 50 2>/dev/null; then break; fi
+  done
+  progress_shown || fail "no backup progress window"
+  # The name is matched in any case: the question is the one of another size.
+  for w in $(xdotool search --onlyvisible --name '^Backup project$' 2>/dev/null); do
+    is_progress_window "$w" || fail "the folder in the way was offered to be overwritten"
+  done
   refusal=$'Can not write data into file!\nA folder named "Song 1.opi" is in the way.'
   wait_for '"$progress_check" "$progress" "$work/progress.png" "$refusal" 2>"$work/check.log"' 300 ||
     fail "the progress window does not say why: $(cat "$work/check.log")"

@@ -409,6 +409,7 @@ TEST_F(MainWindowOperations, AScreenShotFileThatCanNotBeKeptIsRefusedWithItsReas
     }
     ASSERT_TRUE(QFile::setPermissions(place + QStringLiteral("locked.png"),
                                       QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    ASSERT_TRUE(QDir(place).mkdir(QStringLiteral("shots.png")));
     const struct
     {
         QString typed;
@@ -418,6 +419,8 @@ TEST_F(MainWindowOperations, AScreenShotFileThatCanNotBeKeptIsRefusedWithItsReas
         {typedTooLong, false,
          QStringLiteral("\"%1.png\" is too long for a file name: 256 bytes, at most 255.").arg(typedTooLong)},
         {QStringLiteral("locked"), true, QStringLiteral("\"locked.png\" is read-only.")},
+        // A folder is not something to replace: no question about it.
+        {QStringLiteral("shots"), false, QStringLiteral("A folder named \"shots.png\" is in the way.")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed.left(10).toStdString());
@@ -441,7 +444,8 @@ TEST_F(MainWindowOperations, AScreenShotFileThatCanNotBeKeptIsRefusedWithItsReas
     ASSERT_TRUE(locked.open(QIODevice::ReadOnly));
     EXPECT_EQ(locked.readAll(), QByteArray("kept"));
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-              QStringList{QStringLiteral("locked.png")});
+              (QStringList{QStringLiteral("locked.png"), QStringLiteral("shots.png")}));
+    EXPECT_TRUE(QDir(place + QStringLiteral("shots.png")).isEmpty());
 }
 
 TEST_F(MainWindowOperations, MtcInputEventsSetTheTimecodeWindowsFlag)
