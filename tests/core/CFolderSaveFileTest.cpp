@@ -379,9 +379,8 @@ std::vector<std::string> PlacesToLook(const QString& folder)
     return places;
 }
 
-// Opens each regular file among the places and answers whether the marker is
-// in it; the caller's own descriptors are closed first, as another user has
-// none of them. Only system calls, so that it may run in a forked child.
+// Whether the place is a regular file that opens and holds the marker. Only
+// system calls, so that it may run in a forked child.
 bool HoldsMarker(const char* place, char* buffer, std::size_t bufferSize)
 {
     struct stat info {};
@@ -398,7 +397,8 @@ bool HoldsMarker(const char* place, char* buffer, std::size_t bufferSize)
 }
 
 // The places that the user nobody (a process of its own, of that user and
-// group alone) finds the marker in.
+// group alone) finds the marker in. The child closes the descriptors it was
+// born with first: another user has none of the saver's.
 std::vector<std::string> ReadByNobody(const std::vector<std::string>& places)
 {
     std::vector<const char*> raw;
