@@ -8,6 +8,7 @@
 
 #include "core/CJobProgress.h"
 #include "core/RegularFile.h"
+#include "core/ScratchFile.h"
 #include "link/CProjectEvent.h"
 #include "link/CVRCommunicator.h"
 #include "link/FrameCodec.h"
@@ -243,14 +244,15 @@ bool CRestoreJob::PrepareArchive(const QString& path, const QString& name)
     if (!check.needsCopy)
         return true;
 
-    m_copy = std::make_unique<QTemporaryFile>();
-    if (!m_copy->open()) {
+    m_copy = CreateScratchFile();
+    if (!m_copy) {
         Fail("Can't make temporary file");
         return false;
     }
     const bool written = WriteRewrittenArchive(path, name, *m_copy) && m_copy->flush();
     // The copy is read through as the archive was, and must now name the project.
-    const CRestoreArchiveCheck copied = written ? CheckRestoreArchive(m_copy->fileName(), name) : CRestoreArchiveCheck{};
+    const CRestoreArchiveCheck copied =
+        written ? CheckRestoreArchive(ScratchFilePath(*m_copy), name) : CRestoreArchiveCheck{};
     if (!copied.sound || copied.needsCopy || m_copy->size() != check.copySize || !m_copy->seek(0)) {
         Fail("illegal OPI header");
         return false;

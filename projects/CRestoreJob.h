@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QString>
 #include <QStringList>
-#include <QTemporaryFile>
 
 #include "projects/CCardJob.h"
 
@@ -26,10 +25,11 @@ class CProjectManagerData;
 // Before anything of an archive is sent, and before the card project it
 // replaces is deleted, the archive is read through to its end blocks; when
 // its member paths name another project (or carry a "Master/" or "Slave/"
-// prefix) a rewritten copy is made in a temporary file and sent instead. An
-// archive that fails sends nothing and leaves the card as it was. A failure
-// or an abort deletes on the card only a project whose restore had begun
-// ('R' came) and was not sent whole.
+// prefix) a rewritten copy is made in a scratch file (one without a name,
+// where the temporary folder allows, so a killed restore leaves nothing) and
+// sent instead. An archive that fails sends nothing and leaves the card as it
+// was. A failure or an abort deletes on the card only a project whose restore
+// had begun ('R' came) and was not sent whole.
 //
 // One job per console record; every caller holds the record's lock. Start
 // runs on the user-interface thread, the replies and time-outs on the
@@ -129,7 +129,7 @@ private:
     int m_archivesAtStart = 0;
     QString m_name;                 // of the current archive
     QFile m_archive;                // the user's archive, read side
-    std::unique_ptr<QTemporaryFile> m_copy; // its rewritten copy, when needed
+    std::unique_ptr<QFile> m_copy;  // its rewritten copy, when needed (a scratch file)
     QIODevice* m_source = nullptr;  // what is sent: the archive or the copy
     qint64 m_archiveSize = 0;
     int m_packetsSent = 0;

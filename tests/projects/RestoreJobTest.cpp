@@ -268,6 +268,26 @@ TEST_F(Restore, TheUnpackNoticeIsAwaitedThreeMinutes)
     EXPECT_TRUE(Sent(0x16).empty()) << "a project sent whole is not deleted";
 }
 
+// The rewritten copy has no name while it is sent: a restore killed then
+// leaves nothing in the temporary folder.
+TEST_F(Restore, TheCopyBeingSentHasNoName)
+{
+    Console().FileReceiver().SetFaults({{EFault::kNoAnswer, 3}});
+    projects.Host().prompt.AnswerAsk(CPrompt::EButton::kOk);
+    Manager().RestoreProjects(Token(), {Write("OTHER.opi", ProjectArchive("MYSONG", {{"x", PatternBytes(1000)}}))});
+    projects.Pump();
+    ASSERT_EQ(Window().Label(), "Restoring OTHER");
+    ASSERT_FALSE(Sent(0x54).empty()) << "the copy is being sent";
+    EXPECT_TRUE(Temporaries().isEmpty()) << Temporaries().join(u' ').toStdString();
+
+    Window().SetCancelled(true);
+    Data().pollingTimeout();
+    projects.Pump();
+    EXPECT_EQ(Data().State(), 0);
+    EXPECT_TRUE(Temporaries().isEmpty());
+    Console().FileReceiver().SetFaults({});
+}
+
 TEST_F(Restore, CancelAndTheConsolesCancelDeleteOnlyAHalfRestoredProject)
 {
     struct CCase
