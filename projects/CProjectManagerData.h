@@ -7,7 +7,6 @@
 
 #include <QObject>
 #include <QString>
-#include <QStringList>
 
 #include "core/CPortingLock.h"
 #include "link/MixerToken.h"
@@ -114,9 +113,6 @@ public:
     // That job when it has been made; null otherwise.
     template <class TJob>
     TJob* FindJob() const;
-
-    // The names of the multi-delete, under the lock.
-    QStringList namesToDelete;
 
     // User-interface thread only.
     void RestartPollingTimer(int milliseconds);
