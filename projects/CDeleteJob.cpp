@@ -99,6 +99,14 @@ void CDeleteJob::DeleteOne(const QString& name)
     m_data.EndJob();
 }
 
+void CDeleteJob::DeleteOneInSession(const QString& name)
+{
+    CVRCommunicator& communicator = m_manager.Communicator();
+    communicator.SendTransferMode(m_data.Token(), TransferMode::kStart);
+    DeleteOne(name);
+    communicator.SendTransferMode(m_data.Token(), TransferMode::kDone);
+}
+
 void CDeleteJob::OnStatus(int code)
 {
     if (m_state == kAwaitingMode) {

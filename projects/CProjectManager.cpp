@@ -214,6 +214,17 @@ void CProjectManager::DeleteProject(tToken token, const QString& name)
     data->Job<CDeleteJob>(*this).DeleteOne(name);
 }
 
+void CProjectManager::DeleteProjectInSession(tToken token, const QString& name)
+{
+    CProjectManagerData* data = DataForMixer(token);
+    if (!data || name.isEmpty())
+        return;
+    CPortingLocker hold(data->Lock());
+    if (!data->IsIdle())
+        return;
+    data->Job<CDeleteJob>(*this).DeleteOneInSession(name);
+}
+
 bool CProjectManager::DeleteProjects(tToken token, const QStringList& names)
 {
     CProjectManagerData* data = DataForMixer(token);

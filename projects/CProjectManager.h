@@ -106,9 +106,13 @@ public:
     // Why a download or upload ended with failed = true; kNone for one that
     // succeeded or is not known (its text: CTransferFailures::Text). Any thread.
     ETransferFailure TransferFailureOf(int command) const;
-    // One delete request (the card list sends the transfer modes around it);
-    // also the restore's delete before an overwrite. Ignored for an empty name.
+    // One delete request alone, in no transfer session of its own: the
+    // restore's delete before an overwrite. Ignored for an empty name.
     void DeleteProject(tToken token, const QString& name);
+    // The card list's delete of one project: that request in a transfer
+    // session of its own (CDeleteJob::DeleteOneInSession), from an idle
+    // console only. Ignored for an empty name.
+    void DeleteProjectInSession(tToken token, const QString& name);
     // The multi-delete: confirmed, then busy, kDelete and the requests one
     // after the other. False when nothing started.
     bool DeleteProjects(tToken token, const QStringList& names);
