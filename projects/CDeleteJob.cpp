@@ -197,11 +197,7 @@ bool CDeleteJob::OnReply(const CCardReply& reply)
 
 bool CDeleteJob::OnLateReply(const CCardReply& reply)
 {
-    if (reply.Letter() != 'S' || m_data.JustEndedJob() != this)
-        return false;
-    m_data.SetRetryCount(0);
-    m_manager.ReloadCardInfo(m_data);
-    return true;
+    return ReloadCardOnFirstStatusAfterEnd(reply, m_manager, m_data);
 }
 
 void CDeleteJob::OnDeadline()

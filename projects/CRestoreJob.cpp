@@ -465,11 +465,7 @@ bool CRestoreJob::OnReply(const CCardReply& reply)
 
 bool CRestoreJob::OnLateReply(const CCardReply& reply)
 {
-    if (reply.Letter() != 'S' || m_data.JustEndedJob() != this)
-        return false;
-    m_data.SetRetryCount(0);
-    m_manager.ReloadCardInfo(m_data);
-    return true;
+    return ReloadCardOnFirstStatusAfterEnd(reply, m_manager, m_data);
 }
 
 void CRestoreJob::OnDeadline()
