@@ -27,7 +27,7 @@ public:
     enum EState : int
     {
         kIdle = 0,
-        kAwaitingMode = 1, // transfer mode 1 sent; its status is its ack
+        kAwaitingMode = 1, // TransferMode::kStart sent; its status is its ack
         kDeleting = 7,
     };
 
@@ -53,9 +53,9 @@ public:
     // CCardJob, while it runs in the record's state kDelete. A status reply
     // goes to the console's restore while it waits for one of its own, else
     // to the running deletion; with neither it ends the console's delete
-    // (transfer mode 2, kIdle).
+    // (TransferMode::kDone, kIdle).
     bool OnReply(const CCardReply& reply) override;
-    // No status within the deadline: status 8, then Abort.
+    // No status within the deadline: CardStatus::kReceiveTimeout, then Abort.
     void OnDeadline() override;
     void EndOperation() override;
     void PollCancel() override;

@@ -84,7 +84,8 @@ public:
     // bytes ended by a zero, so only 7-bit characters other than that zero.
     static bool IsValidProjectName(const QString& name);
 
-    // Renames a project on the card (CRenameJob): kRename, a deadline, request 0x15.
+    // Renames a project on the card (CRenameJob): kRename, a deadline,
+    // HostCommand::kRename.
     // Whatever the console answers, or its silence, reloads the card
     // information. False, with nothing sent and the state kept, when the
     // names do not fit in one frame or the token is no console.
@@ -153,10 +154,12 @@ protected:
 private:
     CProjectManagerData* FindData(tToken token) const;
     void RequestPart(CProjectManagerData& data, std::uint8_t part);
-    // Card information failed for good: the console is told (status 8 with
-    // the text, transfer mode 0), the application gets "Error out".
+    // Card information failed for good: the console is told
+    // (CardStatus::kReceiveTimeout with the text, TransferMode::kEnd), the
+    // application gets "Error out".
     void FailCardExchange(CProjectManagerData& data, const char* statusText);
-    // The exchange that is given up or started again leaves no 0x04 resend behind.
+    // The exchange that is given up or started again leaves no
+    // HostCommand::kProjectEntry resend behind.
     void CancelEntryResend(tToken token);
     void OnBadChecksum(CProjectManagerData& data);
     void OnNotice(CProjectManagerData& data, const CCardReply& reply);

@@ -121,7 +121,7 @@ void CRestoreJob::OnPacketStatus(int packet, int code)
     switch (code) {
     case CardStatus::kNoError:
         // While the console's 'R' is awaited nothing is acknowledged yet: a
-        // status 0 then is one repeated (of the transfer mode or a delete).
+        // kNoError then is one repeated (of the transfer mode or a delete).
         if (m_state == kRequested)
             return;
         // The acknowledgement of the packet before, repeated: that packet is
