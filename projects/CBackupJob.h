@@ -70,7 +70,10 @@ public:
     // console's state was changed under it), and a 'U' is still acknowledged.
     bool OnLateReply(const CCardReply& reply) override;
 
-    // File list (listing side).
+    // File list (listing side). The job feeds and reads it itself as the
+    // listing's parts come in; these are public only for the tag parser's
+    // tests and benchmark, which give a listing text straight to the parser
+    // and read the file list back.
     std::string EntryName(std::size_t i) const;
     std::uint64_t EntrySize(std::size_t i) const;
     std::size_t EntryCount() const { return m_entries.size(); }
@@ -83,12 +86,12 @@ public:
     enum class EListing { kRead, kPathTooLong, kTooLarge };
     EListing ParseDirectoryListing();
     void AppendListingText(std::string text);
+
+private:
     void AddDirEntry(CProjectDirEntry entry);
     // From the walk index, the next sub-folder to list; none when the
     // entries ran out (the project files are then appended last).
     std::optional<CProjectDirEntry> FindProjectFile();
-
-private:
     void OnStatus(const CCardReply& reply);
     void OnFileData(const CCardReply& reply);
     void OnFileEnd(const CCardReply& reply);
