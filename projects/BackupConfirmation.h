@@ -7,7 +7,8 @@
 
 // The lines of the backup confirmation: "Overwrite", each existing archive,
 // "and Backup" (or just "Backup" when none exists), each project name, then
-// "to " + folder; below 20 lines with archives to overwrite, the warning
+// "to " + folder; below kConfirmationListThreshold lines with archives to
+// overwrite, the warning
 // follows after an empty line.
 QStringList BackupConfirmationLines(const QStringList& existingArchives, const QStringList& names,
                                     const QString& folder);

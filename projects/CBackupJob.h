@@ -21,11 +21,11 @@ class CProjectManager;
 class CProjectManagerData;
 
 // Copies projects from a console's card into OPI archives, one per project
-// ("folder + name + .opi"), in one transfer session: transfer mode 1, then
+// ("folder + name + .opi"), in one transfer session: TransferMode::kStart, then
 // per project the listing of its folder and sub-folders (tag text in 'P'
 // parts and 'Q'), then every listed file read as a tar member in 'T' packets
 // ended by 'U', written as it comes, each member padded to whole blocks and
-// the archive ended by two zero blocks; transfer mode 0 at the end.
+// the archive ended by two zero blocks; TransferMode::kEnd at the end.
 //
 // An archive is written to a temporary file beside it and renamed over
 // "name.opi" only once complete and flushed, so a failure, Cancel or
@@ -53,7 +53,7 @@ public:
     int State() const { return m_state; }
     bool IsRunning() const { return m_state != kIdle; }
 
-    // Enters the record's state kBackup (busy) and asks for transfer mode 1.
+    // Enters the record's state kBackup (busy) and asks for TransferMode::kStart.
     void Start(const QStringList& names, const QString& folder);
 
     // CCardJob, while it runs in the record's state kBackup: the listing's
@@ -70,7 +70,10 @@ public:
     // console's state was changed under it), and a 'U' is still acknowledged.
     bool OnLateReply(const CCardReply& reply) override;
 
-    // File list (listing side).
+    // File list (listing side). The job feeds and reads it itself as the
+    // listing's parts come in; these are public only for the tag parser's
+    // tests and benchmark, which give a listing text straight to the parser
+    // and read the file list back.
     std::string EntryName(std::size_t i) const;
     std::uint64_t EntrySize(std::size_t i) const;
     std::size_t EntryCount() const { return m_entries.size(); }
@@ -83,12 +86,12 @@ public:
     enum class EListing { kRead, kPathTooLong, kTooLarge };
     EListing ParseDirectoryListing();
     void AppendListingText(std::string text);
+
+private:
     void AddDirEntry(CProjectDirEntry entry);
     // From the walk index, the next sub-folder to list; none when the
     // entries ran out (the project files are then appended last).
     std::optional<CProjectDirEntry> FindProjectFile();
-
-private:
     void OnStatus(const CCardReply& reply);
     void OnFileData(const CCardReply& reply);
     void OnFileEnd(const CCardReply& reply);

@@ -1,6 +1,8 @@
 #pragma once
 
 class CCardReply;
+class CProjectManager;
+class CProjectManagerData;
 
 // What the project manager hands the job that runs on a console: the
 // console's replies while the job runs, the time-out of the job's deadline,
@@ -39,6 +41,14 @@ public:
     virtual bool OnLateReply(const CCardReply& /*reply*/) { return false; }
 
 protected:
+    // For OnLateReply of a job whose requests change the card (restore,
+    // delete): a status that comes while the record is still in the state
+    // this job's end entered answers what the job sent last, so the card is
+    // read again (which leaves that state). True when the reply was that
+    // status.
+    bool ReloadCardOnFirstStatusAfterEnd(const CCardReply& reply, CProjectManager& manager,
+                                         CProjectManagerData& data) const;
+
     CCardJob() = default;
     CCardJob(const CCardJob&) = delete;
     CCardJob& operator=(const CCardJob&) = delete;

@@ -99,6 +99,14 @@ void CDeleteJob::DeleteOne(const QString& name)
     m_data.EndJob();
 }
 
+void CDeleteJob::DeleteOneInSession(const QString& name)
+{
+    CVRCommunicator& communicator = m_manager.Communicator();
+    communicator.SendTransferMode(m_data.Token(), TransferMode::kStart);
+    DeleteOne(name);
+    communicator.SendTransferMode(m_data.Token(), TransferMode::kDone);
+}
+
 void CDeleteJob::OnStatus(int code)
 {
     if (m_state == kAwaitingMode) {
@@ -189,11 +197,7 @@ bool CDeleteJob::OnReply(const CCardReply& reply)
 
 bool CDeleteJob::OnLateReply(const CCardReply& reply)
 {
-    if (reply.Letter() != 'S' || m_data.JustEndedJob() != this)
-        return false;
-    m_data.SetRetryCount(0);
-    m_manager.ReloadCardInfo(m_data);
-    return true;
+    return ReloadCardOnFirstStatusAfterEnd(reply, m_manager, m_data);
 }
 
 void CDeleteJob::OnDeadline()

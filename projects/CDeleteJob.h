@@ -13,8 +13,9 @@ class CProjectManagerData;
 // Removes projects from a console's card. Two ways: a deletion of several
 // projects (confirmed with the list dialog, its own progress window, one
 // request after the other while the console's record is in kDelete), and a single
-// request (DeleteOne) for the card list's one-project delete and for the
-// restore's delete before an overwrite.
+// request (DeleteOne) for the card list's one-project delete, in a transfer
+// session of its own (DeleteOneInSession), and for the restore's delete
+// before an overwrite, inside the restore's session.
 //
 // Threads: Start on the user-interface thread; the replies, the time-out and
 // the cancel come with the console record locked. The job's fields are
@@ -26,7 +27,7 @@ public:
     enum EState : int
     {
         kIdle = 0,
-        kAwaitingMode = 1, // transfer mode 1 sent; its status is its ack
+        kAwaitingMode = 1, // TransferMode::kStart sent; its status is its ack
         kDeleting = 7,
     };
 
@@ -41,6 +42,10 @@ public:
     // console's status to it comes after its end (OnLateReply). During a
     // restore only the request goes out: the status is the restore's.
     void DeleteOne(const QString& name);
+    // DeleteOne from an idle console between TransferMode::kStart and
+    // TransferMode::kDone, all three sent at once; the console's statuses to
+    // them come after the job's end. The caller holds the record's lock.
+    void DeleteOneInSession(const QString& name);
 
     bool IsRunning() const { return m_state != kIdle; }
     int JobState() const { return m_state; }
@@ -48,9 +53,9 @@ public:
     // CCardJob, while it runs in the record's state kDelete. A status reply
     // goes to the console's restore while it waits for one of its own, else
     // to the running deletion; with neither it ends the console's delete
-    // (transfer mode 2, kIdle).
+    // (TransferMode::kDone, kIdle).
     bool OnReply(const CCardReply& reply) override;
-    // No status within the deadline: status 8, then Abort.
+    // No status within the deadline: CardStatus::kReceiveTimeout, then Abort.
     void OnDeadline() override;
     void EndOperation() override;
     void PollCancel() override;

@@ -10,11 +10,11 @@
 class CCardReply;
 
 // Reads one card file into a file on the computer (the record's state
-// kDownload), the
-// card list's way to fetch a project's memo: the file request (0x11), the
-// console's tar member in 'T' packets, each acknowledged by number and
-// written as it comes, and its 'U'. The download succeeds only when the
-// member is whole: its header and exactly the data size the header gives.
+// kDownload), the card list's way to fetch a project's memo: the file
+// request (HostCommand::kFileDownload), the console's tar member in 'T'
+// packets, each acknowledged by number and written as it comes, and its
+// 'U'. The download succeeds only when the member is whole: its header and
+// exactly the data size the header gives.
 // A packet the console repeats (its acknowledgement was lost) is
 // acknowledged again and not written twice.
 //

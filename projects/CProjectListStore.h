@@ -17,7 +17,8 @@ class CVRCommunicator;
 // The latest card information and project list of every console, and the
 // exchange that fills them: 'B' parts 0, 1 and 2, then 'C' (the count), one
 // 'D' per project, then 'E' (the current project). Each reply asks for the
-// next; each request arms the console's 2 s deadline before it goes out.
+// next; each request arms the console's deadline
+// (CardTiming::kCardInfoDeadlineMilliseconds) before it goes out.
 //
 // The handlers run with the console's record locked (on the event-queue
 // thread); the accessors run on any thread and hand out copies. The store's

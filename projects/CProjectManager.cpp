@@ -211,8 +211,18 @@ void CProjectManager::DeleteProject(tToken token, const QString& name)
     // The restore deletes a project it overwrites; anyone else only on an idle console.
     if (data->State() != CProjectManagerData::kRestore && !data->IsIdle())
         return;
-    data->namesToDelete.clear();
     data->Job<CDeleteJob>(*this).DeleteOne(name);
+}
+
+void CProjectManager::DeleteProjectInSession(tToken token, const QString& name)
+{
+    CProjectManagerData* data = DataForMixer(token);
+    if (!data || name.isEmpty())
+        return;
+    CPortingLocker hold(data->Lock());
+    if (!data->IsIdle())
+        return;
+    data->Job<CDeleteJob>(*this).DeleteOneInSession(name);
 }
 
 bool CProjectManager::DeleteProjects(tToken token, const QStringList& names)
@@ -225,7 +235,6 @@ bool CProjectManager::DeleteProjects(tToken token, const QStringList& names)
         CPortingLocker hold(data->Lock());
         if (!data->IsIdle())
             return false;
-        data->namesToDelete = names;
         job = &data->Job<CDeleteJob>(*this);
     }
     // Its confirmation is asked with no lock held.

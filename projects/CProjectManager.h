@@ -84,7 +84,8 @@ public:
     // bytes ended by a zero, so only 7-bit characters other than that zero.
     static bool IsValidProjectName(const QString& name);
 
-    // Renames a project on the card (CRenameJob): kRename, a deadline, request 0x15.
+    // Renames a project on the card (CRenameJob): kRename, a deadline,
+    // HostCommand::kRename.
     // Whatever the console answers, or its silence, reloads the card
     // information. False, with nothing sent and the state kept, when the
     // names do not fit in one frame or the token is no console.
@@ -106,9 +107,13 @@ public:
     // Why a download or upload ended with failed = true; kNone for one that
     // succeeded or is not known (its text: CTransferFailures::Text). Any thread.
     ETransferFailure TransferFailureOf(int command) const;
-    // One delete request (the card list sends the transfer modes around it);
-    // also the restore's delete before an overwrite. Ignored for an empty name.
+    // One delete request alone, in no transfer session of its own: the
+    // restore's delete before an overwrite. Ignored for an empty name.
     void DeleteProject(tToken token, const QString& name);
+    // The card list's delete of one project: that request in a transfer
+    // session of its own (CDeleteJob::DeleteOneInSession), from an idle
+    // console only. Ignored for an empty name.
+    void DeleteProjectInSession(tToken token, const QString& name);
     // The multi-delete: confirmed, then busy, kDelete and the requests one
     // after the other. False when nothing started.
     bool DeleteProjects(tToken token, const QStringList& names);
@@ -149,10 +154,12 @@ protected:
 private:
     CProjectManagerData* FindData(tToken token) const;
     void RequestPart(CProjectManagerData& data, std::uint8_t part);
-    // Card information failed for good: the console is told (status 8 with
-    // the text, transfer mode 0), the application gets "Error out".
+    // Card information failed for good: the console is told
+    // (CardStatus::kReceiveTimeout with the text, TransferMode::kEnd), the
+    // application gets "Error out".
     void FailCardExchange(CProjectManagerData& data, const char* statusText);
-    // The exchange that is given up or started again leaves no 0x04 resend behind.
+    // The exchange that is given up or started again leaves no
+    // HostCommand::kProjectEntry resend behind.
     void CancelEntryResend(tToken token);
     void OnBadChecksum(CProjectManagerData& data);
     void OnNotice(CProjectManagerData& data, const CCardReply& reply);

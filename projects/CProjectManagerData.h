@@ -7,7 +7,6 @@
 
 #include <QObject>
 #include <QString>
-#include <QStringList>
 
 #include "core/CPortingLock.h"
 #include "link/MixerToken.h"
@@ -21,7 +20,8 @@ class QTimer;
 // kUploadEnd) and the job that runs in it, whether it is guarded by a
 // deadline (busy), the deadline itself, the card-information retries and the
 // pending list refresh, and two timers: the polling timer (Cancel polling,
-// always running: 1000 ms idle, 200 ms while a job runs) and the request
+// always running: kIdlePollingMilliseconds idle, kBusyPollingMilliseconds
+// while a job runs) and the request
 // timer of the deferred list refresh. It owns the console's jobs, one of each
 // class, each made on its first use (Job) and known here only through the
 // CCardJob interface.
@@ -65,9 +65,10 @@ public:
     tToken Token() const { return m_token; }
     int State() const;
     int PreviousState() const;
-    // Nothing changes while the state is above 10. Entering 0 clears busy;
-    // every change asks for the polling interval of the new state. A state
-    // of no job ends the running job's run (BeginJob starts one).
+    // Nothing changes while the state is above kLastState. Entering kIdle
+    // clears busy; every change asks for the polling interval of the new
+    // state. A state of no job ends the running job's run (BeginJob starts
+    // one).
     void ChangeState(int state);
 
     bool IsBusy() const;
@@ -115,9 +116,6 @@ public:
     template <class TJob>
     TJob* FindJob() const;
 
-    // The names of the multi-delete, under the lock.
-    QStringList namesToDelete;
-
     // User-interface thread only.
     void RestartPollingTimer(int milliseconds);
     QTimer* PollingTimer() const { return m_pollingTimer; }
@@ -127,8 +125,9 @@ public slots:
     // Polls the running job's progress window for Cancel.
     void pollingTimeout();
     // The deferred list refresh: while a refresh is pending it tries again
-    // every 2 s; otherwise, for an idle console, it asks the application for
-    // a project-list reload (CProjectEvent::kProjectUpdateRequest). Any thread.
+    // every kListRetryMilliseconds; otherwise, for an idle console, it asks
+    // the application for a project-list reload
+    // (CProjectEvent::kProjectUpdateRequest). Any thread.
     void requestProjectList();
 
 private:

@@ -9,10 +9,10 @@ class CProjectManager;
 class CProjectManagerData;
 
 // Renames a project on a console's card (the record's state kRename): one rename
-// request (0x15), and the console's status to it, whatever its code, or its
-// silence past the deadline, or the console's end of the operation, ends it
-// by reading the card information again, so that the list shows the
-// console's own view of the names.
+// request (HostCommand::kRename), and the console's status to it, whatever
+// its code, or its silence past the deadline, or the console's end of the
+// operation, ends it by reading the card information again, so that the
+// list shows the console's own view of the names.
 //
 // Threads: Start on the user-interface thread, the status and the time-out
 // on the event-queue thread; every caller holds the console record's lock.

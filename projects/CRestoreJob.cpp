@@ -122,7 +122,7 @@ void CRestoreJob::OnPacketStatus(int packet, int code)
     switch (code) {
     case CardStatus::kNoError:
         // While the console's 'R' is awaited nothing is acknowledged yet: a
-        // status 0 then is one repeated (of the transfer mode or a delete).
+        // kNoError then is one repeated (of the transfer mode or a delete).
         if (m_state == kRequested)
             return;
         // The acknowledgement of the packet before, repeated: that packet is
@@ -467,11 +467,7 @@ bool CRestoreJob::OnReply(const CCardReply& reply)
 
 bool CRestoreJob::OnLateReply(const CCardReply& reply)
 {
-    if (reply.Letter() != 'S' || m_data.JustEndedJob() != this)
-        return false;
-    m_data.SetRetryCount(0);
-    m_manager.ReloadCardInfo(m_data);
-    return true;
+    return ReloadCardOnFirstStatusAfterEnd(reply, m_manager, m_data);
 }
 
 void CRestoreJob::OnDeadline()

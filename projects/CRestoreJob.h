@@ -17,10 +17,11 @@ class CProjectManager;
 class CProjectManagerData;
 
 // Sends OPI archives from the computer to a console's card, one after the
-// other in one transfer session: transfer mode 1; per archive a restore
-// request (0x12), the console's 'R', the archive in 'T' packets of up to 256
-// bytes each acknowledged by number, and 'U'; the console then unpacks it and
-// says so with notice 'A' kNoticeRestoreStepDone; transfer mode 2 at the end.
+// other in one transfer session: TransferMode::kStart; per archive a restore
+// request (HostCommand::kRestore), the console's 'R', the archive in 'T'
+// packets of up to 256 bytes each acknowledged by number, and 'U'; the
+// console then unpacks it and says so with notice 'A'
+// kNoticeRestoreStepDone; TransferMode::kDone at the end.
 //
 // Before anything of an archive is sent, and before the card project it
 // replaces is deleted, the archive is read through to its end blocks; when
@@ -40,7 +41,7 @@ public:
     enum EState : int
     {
         kIdle = 0,
-        kAwaitingMode = 1,   // transfer mode 1 sent; its status is its ack
+        kAwaitingMode = 1,   // TransferMode::kStart sent; its status is its ack
         kSending = 4,        // data packets of an archive
         kRequested = 5,      // restore request sent, 'R' awaited
         kLastSent = 6,       // the last archive's 'U' sent
@@ -56,7 +57,7 @@ public:
     int State() const { return m_state; }
     bool IsRunning() const { return m_state != kIdle; }
 
-    // Enters the record's state kRestore (busy) and asks for transfer mode 1.
+    // Enters the record's state kRestore (busy) and asks for TransferMode::kStart.
     void Start(const QStringList& paths, const QStringList& namesToOverwrite);
 
     // CCardJob, while it runs in the record's state kRestore: 'R', 'S', 'T'
@@ -64,7 +65,7 @@ public:
     // end of the operation is left to the manager). Also a status in kDelete
     // while the job waits for one of its own (CDeleteJob hands it on).
     bool OnReply(const CCardReply& reply) override;
-    // Status 8, then Abort.
+    // CardStatus::kReceiveTimeout, then Abort.
     void OnDeadline() override;
     void EndOperation() override;
     // The progress window reports Cancel: Abort, and the console idle.
@@ -80,7 +81,7 @@ private:
     void OnReady(const CCardReply& reply);
     // Notice 'A' kNoticeRestoreStepDone in the record's state kRestore.
     void OnStepDone();
-    // Cancel, a time-out or the console's cancel: Fail, and status 11.
+    // Cancel, a time-out or the console's cancel: Fail, and CardStatus::kCancelled.
     void Abort(const std::string& message);
     // Every failure: the message, the console's mode and the meter streams
     // given back, the project whose restore had begun deleted.

@@ -16,7 +16,8 @@ namespace {
 
 using namespace CardReplyField;
 
-// Bytes of the local file per upload packet, and option bytes of 0x13.
+// Bytes of the local file per upload packet, and option bytes of
+// HostCommand::kFileUpload.
 constexpr int kUploadChunk = 256;
 constexpr std::uint8_t kUploadOption1 = 1;
 constexpr std::uint8_t kUploadOption2 = 0;
@@ -78,7 +79,7 @@ void CUploadJob::OnUploadStatus(const CCardReply& reply)
         communicator.RequestRestore(token);
         return;
     }
-    // No packet is acknowledged before 'R': a status 0 then is the write
+    // No packet is acknowledged before 'R': a kNoError then is the write
     // request's answer repeated.
     if (code == CardStatus::kNoError && AwaitsUploadReady())
         return;

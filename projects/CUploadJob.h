@@ -8,8 +8,9 @@ class CCardReply;
 
 // Writes one computer file onto the card (the record's states
 // kUploadRequested to kUploadEnd), the card list's way to store a project's
-// memo: the file write request (0x13, kUploadRequested), on its status the
-// restore/receive request (0x12, kUploadSending), on the console's 'R' the
+// memo: the file write request (HostCommand::kFileUpload, kUploadRequested),
+// on its status the restore/receive request (HostCommand::kRestore,
+// kUploadSending), on the console's 'R' the
 // file in 'T' packets of up to 256 bytes, each acknowledged by number, then
 // 'U' (kUploadEnd), whose status ends it.
 //

@@ -23,8 +23,8 @@ inline constexpr int kCancelled = 11;
 inline constexpr int kFailed = 12;
 inline constexpr int kFatal = 127;
 
-// A code the console may send: 0 to 12 and 127. A negative byte is an
-// unknown code.
+// A code the console may send: kNoError to kFailed, and kFatal. A negative
+// byte is an unknown code.
 bool IsKnown(int code);
 // The status byte as the console sent it: a signed byte.
 inline int FromByte(std::uint8_t byte) { return static_cast<std::int8_t>(byte); }
@@ -49,9 +49,11 @@ inline constexpr const char* kAbort = "Abort";
 inline constexpr const char* kCommunicationsErrorText = "Communications error.  Check connection with mixer.";
 
 // The failure message a backup shows when the console answers with the code;
-// empty for the codes that are no failure of the backup (0 go on, 2 busy).
+// empty for the codes that are no failure of the backup (kNoError go on,
+// kBusy).
 std::string BackupStatusText(int code);
 // The failure message a restore shows; empty for the codes the restore goes on
-// after (0 next packet, 1 resend, 2 busy, 4 ignored). An unknown code gives
-// "Unknown error occured." (the restore first answers it with code 4).
+// after (kNoError next packet, kResend, kBusy, kUnexpectedMessage ignored).
+// An unknown code gives "Unknown error occured." (the restore first answers
+// it with kUnexpectedMessage).
 std::string RestoreStatusText(int code);

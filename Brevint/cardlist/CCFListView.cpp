@@ -6,7 +6,6 @@
 #include "Brevint/common/ListMouse.h"
 #include "core/CPrompt.h"
 #include "link/CMixerRegistry.h"
-#include "link/CVRCommunicator.h"
 #include "projects/CProjectHost.h"
 #include "projects/CProjectListStore.h"
 #include "projects/CProjectManager.h"
@@ -352,19 +351,11 @@ void CCFListView::deleteSelectedProject()
         ask.defaultButton = CPrompt::EButton::kCancel;
         ask.escapeButton = CPrompt::EButton::kCancel;
         if (prompt().Ask(ask) == CPrompt::EButton::kOk)
-            deleteOne(names.front());
+            GetProjectManager().DeleteProjectInSession(m_token, names.front());
         return;
     }
     // The delete job asks with its list dialog.
     GetProjectManager().DeleteProjects(m_token, names);
-}
-
-void CCFListView::deleteOne(const QString& name)
-{
-    CVRCommunicator& communicator = GetMixerRegistry().GetCommunicator();
-    communicator.SendTransferMode(m_token, TransferMode::kStart);
-    GetProjectManager().DeleteProject(m_token, name);
-    communicator.SendTransferMode(m_token, TransferMode::kDone);
 }
 
 void CCFListView::slotItemDoubleClicked(QTreeWidgetItem* row)

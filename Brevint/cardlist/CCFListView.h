@@ -127,7 +127,6 @@ private:
     // Remembers the row's name as the rename's old name and opens its editor.
     void startEdit(QTreeWidgetItem* row);
     void showPopup(const QPoint& globalPosition);
-    void deleteOne(const QString& name);
     bool pressArmsDrag(const QTreeWidgetItem* row, const QPoint& position) const;
     void startDrag();
     void editMemo(const QString& text);

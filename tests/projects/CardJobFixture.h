@@ -32,7 +32,7 @@ enum class ECardJob {
     kBackupOfTwo,      // A and B, both with an earlier archive
     kRestoreOver,      // A.opi over the card's A
     kRestoreAsNewName, // A's archive stored as NEW.opi: restored as NEW
-    kDeleteOne,        // Gamma, the card list's single delete
+    kDeleteOne,        // Gamma, the single delete request alone
     kDeleteMany,       // Beta and Gamma
     kRename,           // Beta to Bravo
     kDownload,         // A's memo

@@ -173,6 +173,26 @@ TEST_F(DeleteJob, SingleDeleteGoesAloneAndTheReplyReloadsTheCard)
     EXPECT_EQ(projects.Host().MeterStreamCalls(), (std::vector<bool>{false, true}));
 }
 
+TEST_F(DeleteJob, SingleDeleteInItsOwnSessionOnlyFromAnIdleConsole)
+{
+    Data().SetBusy(true);
+    Manager().DeleteProjectInSession(Token(), "Beta");
+    projects.Pump();
+    EXPECT_TRUE(Console().Log().empty());
+
+    Data().SetBusy(false);
+    Manager().DeleteProjectInSession(Token(), "");
+    Manager().DeleteProjectInSession(Token(), "Beta");
+    EXPECT_EQ(Data().State(), 0);
+    projects.Pump();
+    const std::vector<std::string> commands = Commands();
+    ASSERT_GE(commands.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(commands.begin(), commands.begin() + 4),
+              (std::vector<std::string>{"mode 1", "delete Beta", "mode 2", "card 2"}));
+    EXPECT_EQ(Console().Config().projects.size(), 3u);
+    EXPECT_EQ(projects.Host().MeterStreamCalls(), (std::vector<bool>{false, true}));
+}
+
 TEST_F(DeleteJob, HidesAtTheEndWhenSet)
 {
     projects.Host().hideProgress = true;

@@ -11,6 +11,8 @@
 #include "projects/CDeleteJob.h"
 #include "projects/CProjectManager.h"
 #include "projects/CProjectManagerData.h"
+#include "projects/CRenameJob.h"
+#include "projects/CRestoreJob.h"
 #include "tests/projects/OneConsoleFixture.h"
 
 namespace {
@@ -267,4 +269,36 @@ TEST_F(Notices, StatusWithNoDeleteRunningEndsTheDeleteAndTheCardIsReadAgain)
     EXPECT_EQ(Manager().ProjectNames(Token()).size(), 2);
     EXPECT_EQ(Data().State(), CProjectManagerData::kIdle);
     EXPECT_EQ(projects.Posted().TextsOf(CProjectEvent::kCardInfoDone), std::vector<QString>{"GotAllCFInfo"});
+}
+
+TEST_F(Notices, TheFirstStatusAfterARestoreOrADeleteEndedReadsTheCardAgain)
+{
+    struct CCase
+    {
+        const char* job;
+        std::function<CCardJob&()> make;
+        int state;
+        bool readsTheCard;
+    };
+    const CCase cases[] = {
+        {"restore", [this]() -> CCardJob& { return Data().Job<CRestoreJob>(Manager()); }, CProjectManagerData::kRestore,
+         true},
+        {"delete", [this]() -> CCardJob& { return Data().Job<CDeleteJob>(Manager()); }, CProjectManagerData::kDelete,
+         true},
+        {"rename", [this]() -> CCardJob& { return Data().Job<CRenameJob>(Manager()); }, CProjectManagerData::kRename,
+         false},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.job);
+        Data().BeginJob(c.make(), c.state);
+        Data().EndJob();
+        Console().ClearLog();
+        Feed(Console().StatusReply(0, 0, 0));
+        EXPECT_EQ(Console().FramesOf(0x00, 0x02).size(), c.readsTheCard ? 3u : 0u);
+        EXPECT_EQ(Data().State(), CProjectManagerData::kIdle);
+        // A second status is nobody's: the card is read once.
+        Console().ClearLog();
+        Feed(Console().StatusReply(0, 0, 0));
+        EXPECT_TRUE(Console().Log().empty());
+    }
 }
