@@ -27,8 +27,8 @@ class CProjectManagerData;
 // ended by 'U', written as it comes, each member padded to whole blocks and
 // the archive ended by two zero blocks; TransferMode::kEnd at the end.
 //
-// An archive is written to a temporary file beside it and renamed over
-// "name.opi" only once complete and flushed, so a failure, Cancel or
+// An archive is written to a file in its folder that has no name until it
+// is complete and on the disk, and only then takes "name.opi", so a failure, Cancel or
 // time-out leaves any earlier archive as it was; archives finished earlier
 // in the run stay. A symbolic link at "name.opi" is replaced itself, never
 // written through. Every way out goes through Fail, which gives back the

@@ -169,8 +169,9 @@ TEST_F(HostListViewTest, RenamesOnDiskWithinTheFolder)
     }
 }
 
-// A backup or screen shot replacing a link writes under a name the list
-// leaves out: one cut short leaves nothing that it shows.
+// A backup or screen shot replacing a link writes into a file with no name
+// (or, where the file system has none, a name the list leaves out): one cut
+// short leaves nothing that it shows.
 TEST_F(HostListViewTest, ASaveOverALinkShowsNothingUntilItIsDone)
 {
     QTemporaryDir elsewhere;
