@@ -1,11 +1,13 @@
 #include "Brevint/common/CProgressWidget.h"
 
 #include "Brevint/mainwindow/MainWidget.h"
+#include "Brevint/common/ShortenedNames.h"
 #include "Brevint/common/TextureBackground.h"
 #include "link/CProjectEvent.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -14,6 +16,8 @@
 #include <QThread>
 #include <QVBoxLayout>
 #include <QWindow>
+
+#include <algorithm>
 
 namespace
 {
@@ -38,7 +42,9 @@ CProgressWidget::CProgressWidget(QWidget* parent, bool noWait)
     : QWidget(parent, Qt::Dialog)
     , m_cancelButton(new QPushButton(kCancel))
     , m_bar(new QProgressBar)
-    , m_label(new QLabel(FromNarrow(kFirstLabel)))
+    , m_label(new QLabel)
+    , m_barRow(new QWidget(this))
+    , m_buttonRow(new QWidget(this))
     , m_noWait(noWait)
     , m_postedLabel(kFirstLabel)
 {
@@ -50,21 +56,19 @@ CProgressWidget::CProgressWidget(QWidget* parent, bool noWait)
     auto* mainLayout = new QVBoxLayout(this);
     mainLayout->setContentsMargins(7, 7, 7, 7);
     // The window's size is fixed; a long end text (a time-out's) wraps
-    // instead of being cut off.
+    // instead of being cut off, and a long name in it is shortened.
     m_label->setWordWrap(true);
     mainLayout->addWidget(m_label);
 
-    auto* barRow = new QWidget(this);
-    auto* barLayout = new QHBoxLayout(barRow);
+    auto* barLayout = new QHBoxLayout(m_barRow);
     barLayout->addSpacing(5);
     barLayout->addWidget(m_bar);
     barLayout->addSpacing(5);
     m_bar->setRange(0, 100);
     m_bar->setValue(0);
-    mainLayout->addWidget(barRow);
+    mainLayout->addWidget(m_barRow);
 
-    auto* buttonRow = new QWidget(this);
-    auto* buttonLayout = new QHBoxLayout(buttonRow);
+    auto* buttonLayout = new QHBoxLayout(m_buttonRow);
     buttonLayout->addStretch(50);
     buttonLayout->addWidget(m_cancelButton);
     // Neither default nor auto-default: Return must reach the window, which
@@ -72,7 +76,11 @@ CProgressWidget::CProgressWidget(QWidget* parent, bool noWait)
     m_cancelButton->setDefault(false);
     m_cancelButton->setAutoDefault(false);
     connect(m_cancelButton, &QPushButton::clicked, this, &CProgressWidget::cancelPressed);
-    mainLayout->addWidget(buttonRow);
+    mainLayout->addWidget(m_buttonRow);
+    // The rows take their places in the fixed size now, so the label's room
+    // is known before the window is first shown.
+    mainLayout->activate();
+    SetStatusLine(FromNarrow(kFirstLabel));
 }
 
 CProgressWidget::~CProgressWidget() = default;
@@ -282,7 +290,7 @@ void CProgressWidget::Apply(const CProgressUpdateEvent& update)
         setWindowTitle(FromNarrow(update.Text()));
         break;
     case CProgressUpdateEvent::kLabel:
-        m_label->setText(FromNarrow(update.Text()));
+        SetStatusLine(FromNarrow(update.Text()));
         break;
     case CProgressUpdateEvent::kUnused:
         break;
@@ -290,7 +298,7 @@ void CProgressWidget::Apply(const CProgressUpdateEvent& update)
         m_bar->setValue(int(update.Percent()));
         break;
     case CProgressUpdateEvent::kReset: {
-        m_label->setText(FromNarrow(kResetLabel));
+        SetStatusLine(FromNarrow(kResetLabel));
         m_bar->setValue(0);
         m_cancelButton->setText(kCancel);
         m_cancelButton->setEnabled(true);
@@ -342,4 +350,43 @@ bool CProgressWidget::OnOwnThread() const { return QThread::currentThread() == t
 void CProgressWidget::PostFirmwareUpdateDone()
 {
     PostToApplication(new CProjectEvent(CProjectEvent::kFirmwareUpdateDone, QStringLiteral("FirmwareUpdateDone")));
+}
+
+void CProgressWidget::SetStatusLine(const QString& text)
+{
+    m_fullLabel = text;
+    // Where the user reads the whole text, whatever the label has room for.
+    m_label->setToolTip(text);
+    setToolTip(text);
+    m_label->setAccessibleName(text);
+    FitStatusLine();
+}
+
+void CProgressWidget::FitStatusLine()
+{
+    const QFontMetrics metrics(m_label->font());
+    m_label->setText(ShortenNamesToFit(m_fullLabel, metrics, m_label->contentsRect().width(), LabelLines()));
+}
+
+// The layout gives the label what it asks for as long as the other rows can
+// shrink to their least heights; a text of these many lines never pushes
+// them further.
+int CProgressWidget::LabelLines() const
+{
+    const QMargins margins = layout()->contentsMargins();
+    const int spacing = std::max(0, layout()->spacing());
+    const int room = height() - margins.top() - margins.bottom() - m_barRow->minimumSizeHint().height() -
+                     m_buttonRow->minimumSizeHint().height() - 2 * spacing;
+    const int labelMargins = m_label->height() - m_label->contentsRect().height();
+    return std::max(1, (room - labelMargins) / std::max(1, QFontMetrics(m_label->font()).lineSpacing()));
+}
+
+void CProgressWidget::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // Another font or style takes another room for the same text.
+    if (layout() && (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)) {
+        layout()->activate();
+        FitStatusLine();
+    }
 }
