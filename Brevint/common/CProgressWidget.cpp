@@ -9,11 +9,13 @@
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QThread>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -24,6 +26,32 @@ namespace
 const QByteArray kFirstLabel = QByteArrayLiteral("Please wait...");
 const QByteArray kResetLabel = QByteArrayLiteral("Work in Progress");
 const QString kCancel = QStringLiteral("Cancel");
+
+// The text with a zero-width space after each character of every run of
+// text longer than a line of a tip holds: where the tip may break it.
+QString BreakableLongRuns(const QString& text)
+{
+    constexpr qsizetype kLongRun = 30;
+    const QChar breakHere(0x200B);
+    QString breakable;
+    qsizetype at = 0;
+    while (at < text.size()) {
+        qsizetype end = at;
+        while (end < text.size() && !text[end].isSpace())
+            ++end;
+        const QStringView run = QStringView(text).mid(at, end - at);
+        if (run.size() > kLongRun) {
+            for (const QChar c : run)
+                breakable += QString(c) + breakHere;
+        } else {
+            breakable += run;
+        }
+        if (end < text.size())
+            breakable += text[end];
+        at = end + 1;
+    }
+    return breakable;
+}
 
 // Narrow texts are Latin-1, one byte per character.
 QString FromNarrow(const QByteArray& text) { return QString::fromLatin1(text); }
@@ -81,6 +109,7 @@ CProgressWidget::CProgressWidget(QWidget* parent, bool noWait)
     // is known before the window is first shown.
     mainLayout->activate();
     SetStatusLine(FromNarrow(kFirstLabel));
+    m_label->installEventFilter(this);
 }
 
 CProgressWidget::~CProgressWidget() = default;
@@ -389,4 +418,29 @@ void CProgressWidget::changeEvent(QEvent* event)
         layout()->activate();
         FitStatusLine();
     }
+}
+
+bool CProgressWidget::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        ShowWholeTextTip(static_cast<const QHelpEvent&>(*event), this);
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+bool CProgressWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_label && event->type() == QEvent::ToolTip) {
+        ShowWholeTextTip(static_cast<const QHelpEvent&>(*event), m_label);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// A tip wraps at blanks only, and only once it is wider than the screen: a
+// long name would run off it.
+void CProgressWidget::ShowWholeTextTip(const QHelpEvent& help, QWidget* over)
+{
+    QToolTip::showText(help.globalPos(), BreakableLongRuns(m_fullLabel), over);
 }

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 
+class QHelpEvent;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -94,6 +95,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void customEvent(QEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void Post(CProgressUpdateEvent* event);
@@ -113,6 +116,9 @@ private:
     // The lines the label has when the bar and the button rows take no more
     // than they must.
     int LabelLines() const;
+    // The whole status line as a tip that wraps even a name wider than the
+    // screen.
+    void ShowWholeTextTip(const QHelpEvent& help, QWidget* over);
 
     QPushButton* m_cancelButton;
     QProgressBar* m_bar;

@@ -6,6 +6,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
+#include <QScreen>
+#include <QToolTip>
+#include <QHelpEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QWindow>
@@ -346,6 +349,27 @@ TEST_F(ProgressWidgetTest, ALongNameIsShortenedSoTheCauseShowsAndTheToolTipHolds
     m_window.Reset();
     Deliver();
     EXPECT_EQ(label.toolTip(), QStringLiteral("Work in Progress"));
+}
+
+// The tip shown over the status line holds the whole text on the screen,
+// its long name broken where it must be, its blanks and lines kept.
+TEST_F(ProgressWidgetTest, TheTipOverTheStatusLineShowsTheWholeTextWithinTheScreen)
+{
+    StartAt(100);
+    const std::string text = "Communications error.  Check\nStopped at \"" + std::string(400, 'o') + "\": the end.";
+    m_window.SetLabel(text);
+    Deliver();
+    QLabel& label = *m_window.findChild<QLabel*>();
+    QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), label.mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(&label, &help);
+    const QLabel* tip = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->inherits("QTipLabel") && widget->isVisible())
+            tip = qobject_cast<const QLabel*>(widget);
+    ASSERT_TRUE(tip);
+    EXPECT_EQ(QString(tip->text()).remove(QChar(0x200B)), QString::fromStdString(text));
+    EXPECT_LE(tip->width(), label.screen()->geometry().width());
+    QToolTip::hideText();
 }
 
 TEST_F(ProgressWidgetTest, SameLabelPostsNothingButSetLabelTextDoes)
