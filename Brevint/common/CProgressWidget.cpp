@@ -1,25 +1,57 @@
 #include "Brevint/common/CProgressWidget.h"
 
 #include "Brevint/mainwindow/MainWidget.h"
+#include "Brevint/common/ShortenedNames.h"
 #include "Brevint/common/TextureBackground.h"
 #include "link/CProjectEvent.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QThread>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <QWindow>
+
+#include <algorithm>
 
 namespace
 {
 const QByteArray kFirstLabel = QByteArrayLiteral("Please wait...");
 const QByteArray kResetLabel = QByteArrayLiteral("Work in Progress");
 const QString kCancel = QStringLiteral("Cancel");
+
+// The text with a zero-width space after each character of every run of
+// text longer than a line of a tip holds: where the tip may break it.
+QString BreakableLongRuns(const QString& text)
+{
+    constexpr qsizetype kLongRun = 30;
+    const QChar breakHere(0x200B);
+    QString breakable;
+    qsizetype at = 0;
+    while (at < text.size()) {
+        qsizetype end = at;
+        while (end < text.size() && !text[end].isSpace())
+            ++end;
+        const QStringView run = QStringView(text).mid(at, end - at);
+        if (run.size() > kLongRun) {
+            for (const QChar c : run)
+                breakable += QString(c) + breakHere;
+        } else {
+            breakable += run;
+        }
+        if (end < text.size())
+            breakable += text[end];
+        at = end + 1;
+    }
+    return breakable;
+}
 
 // Narrow texts are Latin-1, one byte per character.
 QString FromNarrow(const QByteArray& text) { return QString::fromLatin1(text); }
@@ -38,7 +70,9 @@ CProgressWidget::CProgressWidget(QWidget* parent, bool noWait)
     : QWidget(parent, Qt::Dialog)
     , m_cancelButton(new QPushButton(kCancel))
     , m_bar(new QProgressBar)
-    , m_label(new QLabel(FromNarrow(kFirstLabel)))
+    , m_label(new QLabel)
+    , m_barRow(new QWidget(this))
+    , m_buttonRow(new QWidget(this))
     , m_noWait(noWait)
     , m_postedLabel(kFirstLabel)
 {
@@ -50,21 +84,19 @@ CProgressWidget::CProgressWidget(QWidget* parent, bool noWait)
     auto* mainLayout = new QVBoxLayout(this);
     mainLayout->setContentsMargins(7, 7, 7, 7);
     // The window's size is fixed; a long end text (a time-out's) wraps
-    // instead of being cut off.
+    // instead of being cut off, and a long name in it is shortened.
     m_label->setWordWrap(true);
     mainLayout->addWidget(m_label);
 
-    auto* barRow = new QWidget(this);
-    auto* barLayout = new QHBoxLayout(barRow);
+    auto* barLayout = new QHBoxLayout(m_barRow);
     barLayout->addSpacing(5);
     barLayout->addWidget(m_bar);
     barLayout->addSpacing(5);
     m_bar->setRange(0, 100);
     m_bar->setValue(0);
-    mainLayout->addWidget(barRow);
+    mainLayout->addWidget(m_barRow);
 
-    auto* buttonRow = new QWidget(this);
-    auto* buttonLayout = new QHBoxLayout(buttonRow);
+    auto* buttonLayout = new QHBoxLayout(m_buttonRow);
     buttonLayout->addStretch(50);
     buttonLayout->addWidget(m_cancelButton);
     // Neither default nor auto-default: Return must reach the window, which
@@ -72,7 +104,12 @@ CProgressWidget::CProgressWidget(QWidget* parent, bool noWait)
     m_cancelButton->setDefault(false);
     m_cancelButton->setAutoDefault(false);
     connect(m_cancelButton, &QPushButton::clicked, this, &CProgressWidget::cancelPressed);
-    mainLayout->addWidget(buttonRow);
+    mainLayout->addWidget(m_buttonRow);
+    // The rows take their places in the fixed size now, so the label's room
+    // is known before the window is first shown.
+    mainLayout->activate();
+    SetStatusLine(FromNarrow(kFirstLabel));
+    m_label->installEventFilter(this);
 }
 
 CProgressWidget::~CProgressWidget() = default;
@@ -282,7 +319,7 @@ void CProgressWidget::Apply(const CProgressUpdateEvent& update)
         setWindowTitle(FromNarrow(update.Text()));
         break;
     case CProgressUpdateEvent::kLabel:
-        m_label->setText(FromNarrow(update.Text()));
+        SetStatusLine(FromNarrow(update.Text()));
         break;
     case CProgressUpdateEvent::kUnused:
         break;
@@ -290,7 +327,7 @@ void CProgressWidget::Apply(const CProgressUpdateEvent& update)
         m_bar->setValue(int(update.Percent()));
         break;
     case CProgressUpdateEvent::kReset: {
-        m_label->setText(FromNarrow(kResetLabel));
+        SetStatusLine(FromNarrow(kResetLabel));
         m_bar->setValue(0);
         m_cancelButton->setText(kCancel);
         m_cancelButton->setEnabled(true);
@@ -342,4 +379,68 @@ bool CProgressWidget::OnOwnThread() const { return QThread::currentThread() == t
 void CProgressWidget::PostFirmwareUpdateDone()
 {
     PostToApplication(new CProjectEvent(CProjectEvent::kFirmwareUpdateDone, QStringLiteral("FirmwareUpdateDone")));
+}
+
+void CProgressWidget::SetStatusLine(const QString& text)
+{
+    m_fullLabel = text;
+    // Where the user reads the whole text, whatever the label has room for.
+    m_label->setToolTip(text);
+    setToolTip(text);
+    m_label->setAccessibleName(text);
+    FitStatusLine();
+}
+
+void CProgressWidget::FitStatusLine()
+{
+    const QFontMetrics metrics(m_label->font());
+    m_label->setText(ShortenNamesToFit(m_fullLabel, metrics, m_label->contentsRect().width(), LabelLines()));
+}
+
+// The layout gives the label what it asks for as long as the other rows can
+// shrink to their least heights; a text of these many lines never pushes
+// them further.
+int CProgressWidget::LabelLines() const
+{
+    const QMargins margins = layout()->contentsMargins();
+    const int spacing = std::max(0, layout()->spacing());
+    const int room = height() - margins.top() - margins.bottom() - m_barRow->minimumSizeHint().height() -
+                     m_buttonRow->minimumSizeHint().height() - 2 * spacing;
+    const int labelMargins = m_label->height() - m_label->contentsRect().height();
+    return std::max(1, (room - labelMargins) / std::max(1, QFontMetrics(m_label->font()).lineSpacing()));
+}
+
+void CProgressWidget::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // Another font or style takes another room for the same text.
+    if (layout() && (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)) {
+        layout()->activate();
+        FitStatusLine();
+    }
+}
+
+bool CProgressWidget::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        ShowWholeTextTip(static_cast<const QHelpEvent&>(*event), this);
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+bool CProgressWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_label && event->type() == QEvent::ToolTip) {
+        ShowWholeTextTip(static_cast<const QHelpEvent&>(*event), m_label);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// A tip wraps at blanks only, and only once it is wider than the screen: a
+// long name would run off it.
+void CProgressWidget::ShowWholeTextTip(const QHelpEvent& help, QWidget* over)
+{
+    QToolTip::showText(help.globalPos(), BreakableLongRuns(m_fullLabel), over);
 }

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 
+class QHelpEvent;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -52,6 +53,11 @@ private:
 // The progress window: caption, status line, percentage bar and one button
 // (Cancel, or OK at the end of a job). Its progress operations may be called
 // from any thread; each posts its change to the window.
+//
+// The window's size is fixed: a status line too long for it is shown with
+// its names shortened in the middle (ShortenNamesToFit), so the sentence and
+// its cause stay in view; the whole text is the tool tip of the window and
+// of its status line.
 class CProgressWidget : public QWidget, public CJobProgress
 {
     Q_OBJECT
@@ -74,6 +80,8 @@ public:
 
     // Posts the label even when it equals the one shown.
     void setLabelText(const std::string& text);
+    // The status line as the job gave it; the label may show it shortened.
+    QString labelText() const { return m_fullLabel; }
     // Hide the window when the percentage reaches exactly 100.
     void SetAutoHide(bool autoHide) override { m_autoHide = autoHide; }
     // The window shows a final message: the button or a close only dismisses it.
@@ -86,6 +94,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void customEvent(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void Post(CProgressUpdateEvent* event);
@@ -99,10 +110,22 @@ private:
     bool OnOwnThread() const;
     void Apply(const CProgressUpdateEvent& update);
     void PostFirmwareUpdateDone();
+    // The status line: kept whole, shown as far as the label has room.
+    void SetStatusLine(const QString& text);
+    void FitStatusLine();
+    // The lines the label has when the bar and the button rows take no more
+    // than they must.
+    int LabelLines() const;
+    // The whole status line as a tip that wraps even a name wider than the
+    // screen.
+    void ShowWholeTextTip(const QHelpEvent& help, QWidget* over);
 
     QPushButton* m_cancelButton;
     QProgressBar* m_bar;
     QLabel* m_label;
+    QWidget* m_barRow;
+    QWidget* m_buttonRow;
+    QString m_fullLabel;
     std::atomic<bool> m_autoHide{false};
     std::atomic<bool> m_acknowledge{false};
     std::atomic<bool> m_cancelEnabled{true};

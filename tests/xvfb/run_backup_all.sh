@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Backup All of the unmodified program on its own Xvfb display, against an
 # emulated console behind a loopback socket, started with a real click:
-#   run_backup_all.sh BREVINT EMULATED_CONSOLE HOSTLIST_GEOMETRY PROGRESS_CHECK all|silent|stopped|large
+#   run_backup_all.sh BREVINT EMULATED_CONSOLE HOSTLIST_GEOMETRY PROGRESS_CHECK all|silent|stopped|cut|cut_single|large
 # all: the console holds four projects, one with a name of 200 characters
 #   (its paths longer than a tar header holds); the browser's folder then
 #   holds one archive per project and nothing else, each listed by GNU tar
@@ -17,6 +17,16 @@
 #   stops there, and the progress window names that project and says the one
 #   after it was not backed up; the folder holds the first project's archive
 #   only.
+# cut: the second of four projects has a name of 253 characters, too long
+#   for its archive's name: Backup All stops there at once, and the
+#   window, fixed in size, shows the whole text with the name shortened in
+#   the middle: the failure, its cause, where it stopped and that the 2
+#   projects after it were not backed up; its tip over the text shows the
+#   whole text. The window's check and the tip's are shown to fail for a
+#   wrong count, a wrong end of the name, a text without its tail and a
+#   made-up cause (the tip's also for a wrong middle of the name).
+# cut_single: the card holds one project, of a name of 255 characters; its
+#   backup fails at once with the failure and its cause in view.
 # large: one project of one 60 MB file, backed up while busy workers keep
 #   half the cores loaded; the archive GNU tar extracts holds the file byte
 #   for byte as the console made it. The run prints how long the backup took.
@@ -58,6 +68,17 @@ stopped)
     --project "$stopping_name" --project-file "$stopping_name.prj=700"
     --project Gamma --project-file song.prj=1500)
   ;;
+cut)
+  cut_name=Bravo$(printf 'o%.0s' $(seq 244))Tail
+  projects=(--project Alpha --project-file song.prj=1000
+    --project "$cut_name" --project-file song.prj=700
+    --project Gamma --project-file song.prj=1500
+    --project Delta --project-file song.prj=1200)
+  ;;
+cut_single)
+  cut_name=Solo$(printf 'o%.0s' $(seq 247))Tail
+  projects=(--project "$cut_name" --project-file song.prj=700)
+  ;;
 large)
   large_bytes=62914560
   projects=(--project Large --project-file take.wav=$large_bytes)
@@ -95,8 +116,46 @@ wait_for '[ -S "$work/midi/VR-2200 A" ]' 100
 program_pid=$!
 wait_for_main_window
 start_backup_all "$geometry"
+# The pointer off the windows: resting on the progress window, it would
+# bring the tip over the text being checked.
+timeout 5 xdotool mousemove 1279 1023 || true
 
 shows() { "$progress_check" "$progress" "$work/progress.png" "$1" 2>"$work/check.log"; }
+# The program's tip over the progress window's text, once the pointer rests
+# on the text; its window into $tip. The pointer moves to another point of
+# the text at each try, which brings the tip again should it have gone.
+tip=
+tip_x=30
+hover_for_tip() {
+  tip_x=$(( tip_x == 30 ? 31 : 30 ))
+  timeout 5 xdotool mousemove --window "$progress" "$tip_x" 15 || return 1
+  wait_for 'tip=$(xdotool search --onlyvisible --pid "$program_pid" 2>/dev/null | grep -vx -e "$main_window" -e "$progress" | head -1); [ -n "$tip" ]' 50 2>/dev/null
+}
+# The pointer off every window, and no tip left.
+pointer_away() {
+  timeout 5 xdotool mousemove 1279 1023 || true
+  wait_for '[ -z "$(xdotool search --onlyvisible --pid "$program_pid" 2>/dev/null | grep -vx -e "$main_window" -e "$progress")" ]' 100 ||
+    fail "the tip stayed"
+}
+tip_shows() { hover_for_tip && "$progress_check" --tip "$tip" "$work/tip.png" "$1" 2>"$work/check.log"; }
+# The check fails for each of the wrong texts, as a difference (1), not as
+# a misuse (2).
+#   fails_for CHECK_COMMAND TEXT...
+fails_for() {
+  local check=$1 text status
+  shift
+  for text in "$@"; do
+    status=0
+    "$check" "$text" || status=$?
+    echo "the check refused a wrong text ($status): $(head -1 "$work/check.log")" >&2
+    [ "$status" = 1 ] || fail "the check gave $status for a wrong text: $text"
+  done
+}
+# The archive's name is too long for a file name: the project's backup stops
+# before anything is asked for.
+too_long_text() {
+  printf 'Can not write data into file!\n"%s.opi" is too long for a file name: %d bytes, at most 255.' "$1" $(( ${#1} + 4 ))
+}
 received() { grep -q "^received F0 4E 7F 21 00 $1" "$work/console.log"; }
 case "$mode" in
 all)
@@ -105,6 +164,33 @@ all)
 stopped)
   stopped_text=$(printf 'Backup error: card path too long\nStopped at "%s": the project after it was not backed up.' "$stopping_name")
   wait_for 'shows "$stopped_text"' 600 || fail "the backup did not stop with its text: $(cat "$work/check.log")"
+  ;;
+cut)
+  cause=$(too_long_text "$cut_name")
+  stop_tail='": the 2 projects after it were not backed up.'
+  cut_text="$cause"$'\n''Stopped at "'"$cut_name$stop_tail"
+  wait_for 'shows "$cut_text"' 600 || fail "the backup did not stop with its whole text: $(cat "$work/check.log")"
+  wrong_end=${cut_name%Tail}Tall
+  wrong_middle=${cut_name/Bravoooooooooooooooooooooooooooooooooooooo/Bravoooooooooooooooooooooooooooooooooooooa}
+  wrong_texts=("${cut_text/the 2 projects/the 3 projects}"
+    "$cause"$'\n''Stopped at "'"$wrong_end$stop_tail"
+    "$cause"$'\n''Stopped at "'"$cut_name"'"'
+    "${cut_text/is too long for a file name/could not be made: the disk is full}")
+  # The window's check first: the tip covers the text while it shows.
+  window_check() { shows "$1"; }
+  fails_for window_check "${wrong_texts[@]}"
+  wait_for 'tip_shows "$cut_text"' 100 || fail "the tip did not show the whole text: $(cat "$work/check.log")"
+  tip_check() { tip_shows "$1"; }
+  fails_for tip_check "${wrong_texts[@]}" "$cause"$'\n''Stopped at "'"$wrong_middle$stop_tail"
+  # The right texts still pass: the window did not change meanwhile.
+  tip_shows "$cut_text" || fail "the tip's check no longer passes: $(cat "$work/check.log")"
+  pointer_away
+  shows "$cut_text" || fail "the window's check no longer passes: $(cat "$work/check.log")"
+  ;;
+cut_single)
+  cut_text=$(too_long_text "$cut_name")
+  wait_for 'shows "$cut_text"' 600 || fail "the backup did not fail with its whole text: $(cat "$work/check.log")"
+  wait_for 'tip_shows "$cut_text"' 100 || fail "the tip did not show the whole text: $(cat "$work/check.log")"
   ;;
 large)
   started=$(date +%s.%N)
@@ -158,9 +244,12 @@ all)
     lists "$archive" "${rest%% *}" "${rest#* }" || fail "no ${rest#* } of ${rest%% *} bytes in $archive: $(listing "$archive")"
   done
   ;;
-silent | stopped)
+silent | stopped | cut)
   [ "$folder" = "Alpha.opi|" ] || fail "the backup folder holds: $folder"
   lists Alpha.opi 1000 Alpha/song.prj || fail "Alpha's archive: $(listing Alpha.opi)"
+  ;;
+cut_single)
+  [ -z "$folder" ] || fail "the backup folder holds: $folder"
   ;;
 large)
   [ "$folder" = "Large.opi|" ] || fail "the backup folder holds: $folder"

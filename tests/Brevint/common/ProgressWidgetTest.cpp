@@ -5,6 +5,10 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
+#include <QScreen>
+#include <QToolTip>
+#include <QHelpEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QWindow>
@@ -295,6 +299,77 @@ TEST_F(ProgressWidgetTest, TheLongestEndTextsAreShownWhole)
                   area.height())
             << text;
     }
+}
+
+// A text too long for the fixed window shows with its names shortened and
+// its cause whole, within the label's room as the layout gives it; the tool
+// tips hold the whole text, and a text that fits shows as it is.
+TEST_F(ProgressWidgetTest, ALongNameIsShortenedSoTheCauseShowsAndTheToolTipHoldsTheWholeText)
+{
+    StartAt(100);
+    QLabel& label = *m_window.findChild<QLabel*>();
+    const std::string name = "Bravo" + std::string(247, 'o');
+    const std::string cause = "\" is too long for a file name: 256 bytes, at most 255.";
+    const std::string tail = "\": the 2 projects after it were not backed up.";
+    const std::string backupAllEnd =
+        "Can not write data into file!\n\"" + name + ".opi" + cause + "\nStopped at \"" + name + tail;
+    for (const std::string& text : {backupAllEnd, "Copying " + name, std::string("Backup Project completed.")}) {
+        SCOPED_TRACE(text.substr(0, 40));
+        const QString whole = QString::fromStdString(text);
+        m_window.SetLabel(text);
+        Deliver();
+        m_window.layout()->activate();
+        EXPECT_EQ(m_window.labelText(), whole);
+        EXPECT_EQ(label.toolTip(), whole);
+        EXPECT_EQ(m_window.toolTip(), whole);
+        const QString shown = label.text();
+        const QRect area = label.contentsRect();
+        const QRect drawn = QFontMetrics(label.font()).boundingRect(QRect(0, 0, area.width(), 10000),
+                                                                    Qt::TextWordWrap, shown);
+        EXPECT_LE(drawn.height(), area.height()) << shown.toStdString();
+        EXPECT_LE(drawn.width(), area.width()) << shown.toStdString();
+        if (text.size() < 40) {
+            EXPECT_EQ(shown, whole);
+            continue;
+        }
+        EXPECT_TRUE(shown.contains(QChar(0x2026)));
+        EXPECT_TRUE(shown.startsWith(whole.left(13)));
+        if (text == backupAllEnd) {
+            EXPECT_TRUE(shown.contains(QString::fromStdString("oo.opi" + cause + "\nStopped at \"Bravo")));
+            EXPECT_TRUE(shown.endsWith(QString::fromStdString("oo" + tail)));
+        }
+
+        // The same text again posts nothing: it is the whole text that is
+        // compared, not the shortened one shown.
+        const int before = m_counter.count;
+        RunOnWorker([&] { m_window.SetLabel(text); });
+        Deliver();
+        EXPECT_EQ(m_counter.count, before);
+    }
+    m_window.Reset();
+    Deliver();
+    EXPECT_EQ(label.toolTip(), QStringLiteral("Work in Progress"));
+}
+
+// The tip shown over the status line holds the whole text on the screen,
+// its long name broken where it must be, its blanks and lines kept.
+TEST_F(ProgressWidgetTest, TheTipOverTheStatusLineShowsTheWholeTextWithinTheScreen)
+{
+    StartAt(100);
+    const std::string text = "Communications error.  Check\nStopped at \"" + std::string(400, 'o') + "\": the end.";
+    m_window.SetLabel(text);
+    Deliver();
+    QLabel& label = *m_window.findChild<QLabel*>();
+    QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), label.mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(&label, &help);
+    const QLabel* tip = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->inherits("QTipLabel") && widget->isVisible())
+            tip = qobject_cast<const QLabel*>(widget);
+    ASSERT_TRUE(tip);
+    EXPECT_EQ(QString(tip->text()).remove(QChar(0x200B)), QString::fromStdString(text));
+    EXPECT_LE(tip->width(), label.screen()->geometry().width());
+    QToolTip::hideText();
 }
 
 TEST_F(ProgressWidgetTest, SameLabelPostsNothingButSetLabelTextDoes)
