@@ -437,7 +437,11 @@ TEST_F(MainWindowOperations, AScreenShotFileThatCanNotBeKeptIsRefusedWithItsReas
         EXPECT_TRUE(window.progressWidget()->isVisible());
         const QLabel* label = window.progressWidget()->findChild<QLabel*>();
         ASSERT_NE(label, nullptr);
-        EXPECT_EQ(label->text(), QStringLiteral("Screen shot failed.\n") + c.reason);
+        EXPECT_EQ(window.progressWidget()->labelText(), QStringLiteral("Screen shot failed.\n") + c.reason);
+        // A name too long for the window is shortened there, never the cause.
+        EXPECT_TRUE(label->text().startsWith(QStringLiteral("Screen shot failed.\n")));
+        EXPECT_TRUE(label->text().endsWith(c.reason.mid(c.reason.lastIndexOf(QLatin1Char('"')))))
+            << label->text().toStdString();
         window.progressWidget()->hide();
     }
     QFile locked(place + QStringLiteral("locked.png"));
