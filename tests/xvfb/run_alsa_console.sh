@@ -32,7 +32,12 @@ wait_for_main_window
 # The console answers only a host that found it on its port.
 wait_for 'grep -q "^received F0 " "$work/console.log"' 300 || fail "the console heard nothing"
 start_backup_all "$geometry"
-shows() { "$progress_check" "$progress" "$work/progress.png" "$1" 2>"$work/check.log"; }
+# The pointer is moved off the windows first: resting on the progress
+# window, it would bring up the tip with the whole text over the text checked.
+shows() {
+  timeout 5 xdotool mousemove 1279 1023 >/dev/null 2>&1 || true
+  "$progress_check" "$progress" "$work/progress.png" "$1" 2>"$work/check.log"
+}
 wait_for 'shows "Backup Project completed."' 600 || fail "the backup did not complete: $(cat "$work/check.log")"
 wait_for 'acknowledge_window "$progress" "Backup Project"' 100 || fail "the progress window stayed"
 

@@ -144,6 +144,9 @@ folder_backup)
     is_progress_window "$w" || fail "the folder in the way was offered to be overwritten"
   done
   refusal=$'Can not write data into file!\nA folder named "Song 1.opi" is in the way.'
+  # The pointer off the windows: resting on the progress window, it would
+  # bring up the tip with the whole text over the text checked.
+  timeout 5 xdotool mousemove 1279 1023 >/dev/null 2>&1 || true
   wait_for '"$progress_check" "$progress" "$work/progress.png" "$refusal" 2>"$work/check.log"' 300 ||
     fail "the progress window does not say why: $(cat "$work/check.log")"
   # Transfer mode 0: the session is over.

@@ -129,7 +129,12 @@ if [ "$mode" = warnings ]; then
 fi
 
 start_backup_all "$geometry"
-shows() { "$progress_check" "$progress" "$work/progress.png" "$1" 2>"$work/check.log"; }
+# The pointer is moved off the windows first: resting on the progress
+# window, it would bring up the tip with the whole text over the text checked.
+shows() {
+  timeout 5 xdotool mousemove 1279 1023 >/dev/null 2>&1 || true
+  "$progress_check" "$progress" "$work/progress.png" "$1" 2>"$work/check.log"
+}
 received() { grep -q "^received F0 4E 7F 21 00 $1" "$work/console.log"; }
 
 case "$mode" in
