@@ -9,9 +9,12 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include "link/VersionMessages.h"
+
 #include <memory>
 #include <string>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -67,6 +70,12 @@ public:
     bool WaitUntilEnded() { return m_process.waitForFinished(kStartMilliseconds); }
     int ExitCode() const { return m_process.exitCode(); }
     QByteArray Errors() { return m_process.readAllStandardError(); }
+    // All it printed so far.
+    QByteArray Output()
+    {
+        m_output += m_process.readAllStandardOutput();
+        return m_output;
+    }
 
 private:
     QProcess m_process;
@@ -98,6 +107,30 @@ protected:
         ::close(probe);
         return connected;
     }
+    // Connects as the program does and asks for the version: true once the
+    // whole reply has come.
+    bool AnswersAVersionRequest() const
+    {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        SocketPath().copy(address.sun_path, sizeof(address.sun_path) - 1);
+        const int connection = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        std::uint8_t request[kVersionRequestLength];
+        const int length = BuildVersionRequest(kAskSearch, 0x37, request);
+        bool answered = ::connect(connection, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0
+                        && ::send(connection, request, static_cast<std::size_t>(length), MSG_NOSIGNAL) == length;
+        QElapsedTimer waited;
+        waited.start();
+        std::uint8_t byte = 0;
+        for (bool ended = false; answered && !ended;) {
+            pollfd fd{connection, POLLIN, 0};
+            const int left = kStartMilliseconds - static_cast<int>(waited.elapsed());
+            answered = left > 0 && ::poll(&fd, 1, left) > 0 && ::recv(connection, &byte, 1, 0) == 1;
+            ended = byte == 0xF7;
+        }
+        ::close(connection);
+        return answered;
+    }
     // A socket as a console that was killed leaves it: bound, then closed.
     void LeaveStaleSocket() const
     {
@@ -128,6 +161,24 @@ TEST_F(EmulatedConsoleProgram, RefusesToStartOnASocketAnotherConsoleListensOn)
     EXPECT_TRUE(Answers()) << "the first console lost its socket";
     ASSERT_TRUE(first.End());
     EXPECT_FALSE(SocketExists());
+}
+
+// The second console's look at the socket is no connection of the program:
+// the first counts only the one connection made here. The connections are
+// served in the order they came, so the probe's was taken before this one
+// was answered.
+TEST_F(EmulatedConsoleProgram, CountsNoConnectionForAnotherConsolesLookAtItsSocket)
+{
+    CConsoleProgram first(Folder(), {});
+    ASSERT_TRUE(first.WaitUntilListening());
+    CConsoleProgram second(Folder(), {});
+    ASSERT_TRUE(second.WaitUntilEnded());
+    ASSERT_EQ(second.ExitCode(), 1);
+
+    ASSERT_TRUE(AnswersAVersionRequest());
+    ASSERT_TRUE(first.End());
+    EXPECT_TRUE(first.Output().contains("\n1 connections, 1 messages received, 0 bad frames\n"))
+        << first.Output().toStdString();
 }
 
 TEST_F(EmulatedConsoleProgram, ReplacesASocketThatNobodyListensOn)
