@@ -1,5 +1,6 @@
 // The emulated_console program as a run starts it: where it listens, what
-// it leaves behind, and the options it refuses before it listens at all.
+// it leaves behind, the options it refuses before it listens at all, and a
+// card it was given as the program's own card jobs read it.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,11 @@
 #include <QTemporaryDir>
 
 #include "link/VersionMessages.h"
+#include "projects/CProjectManager.h"
+#include "tests/projects/GnuTarCheck.h"
+#include "tests/projects/ThreadedCardRead.h"
+#include "tests/support/RecordingProjectHost.h"
+#include "tests/support/SocketConsoleLink.h"
 
 #include <memory>
 #include <string>
@@ -240,4 +246,86 @@ TEST_F(EmulatedConsoleProgram, RefusesANameThatAConsoleCanNotSend)
 
     CConsoleProgram memo(Folder(), {"--project", "Song 1", "--memo", "Prix 5 € – été"});
     EXPECT_TRUE(memo.WaitUntilListening());
+}
+
+// A file given inside folders is on the card inside them: the folders are
+// listed, and a backup by the program's own card jobs holds the file in its
+// folder with all its bytes, as GNU tar reads the archive.
+TEST_F(EmulatedConsoleProgram, AProjectFileInAFolderIsBackedUpInsideIt)
+{
+    CConsoleProgram console(Folder(), {"--project", "SONG", "--project-file", "Audio/Takes/T01.wav=1000",
+                                       "--project-file", "Audio/T02.wav=600", "--project-file", "SONG.prj=300"});
+    ASSERT_TRUE(console.WaitUntilListening());
+    // Outlives the event-queue thread, the last to call into it.
+    static RecordingProjectHost host;
+    QTemporaryDir archives;
+    ASSERT_TRUE(archives.isValid());
+    {
+        const std::unique_ptr<CSocketConsoleLink> link = CSocketConsoleLink::OverFolder(Folder(), 1);
+        ASSERT_TRUE(link->Start());
+        CProjectManager& manager = link->StartProjectManager(host);
+        const tToken token = FindConsoleAndReadCard(manager, 1);
+        ASSERT_NE(token, kNoToken);
+        host.prompt.AnswerAsk(CPrompt::EButton::kOk);
+        manager.BackupProjects(token, {"SONG"}, archives.path() + "/");
+        RecordingProgress& progress = host.Progress(CProjectHost::EJobWindow::kBackup);
+        EXPECT_TRUE(CSocketConsoleLink::WaitFor([&] { return progress.Label() == "Backup Project completed."; }))
+            << progress.Label();
+    }
+    ASSERT_TRUE(console.End());
+
+    CEmulatedProject card;
+    card.name = "SONG";
+    for (const char* folder : {"Audio", "Audio/Takes"}) {
+        CEmulatedCardFile entry;
+        entry.path = folder;
+        entry.directory = true;
+        card.files.push_back(entry);
+    }
+    card.files.push_back(PatternCardFile("Audio/Takes/T01.wav", 1000));
+    card.files.push_back(PatternCardFile("Audio/T02.wav", 600));
+    card.files.push_back(PatternCardFile("SONG.prj", 300));
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    ExpectGnuTarReadsTheCard(archives.filePath("SONG.opi"), card, scratch.path());
+}
+
+// A file the card could not hold where it is given is refused at the start,
+// saying which and why; the folders a path passes through are not.
+TEST_F(EmulatedConsoleProgram, RefusesAProjectFileTheCardCanNotHold)
+{
+    const struct
+    {
+        QStringList files; // the values of --project-file, in order
+        QString refused;   // what the error says
+    } cases[] = {
+        {{"/T01.wav=10"}, "\"/T01.wav\" of the project \"A\" has an empty part"},
+        {{"Audio//T01.wav=10"}, "\"Audio//T01.wav\" of the project \"A\" has an empty part"},
+        {{"Audio/=10"}, "\"Audio/\" of the project \"A\" has an empty part"},
+        {{"../T01.wav=10"}, "\"../T01.wav\" of the project \"A\" has a part \".\" or \"..\""},
+        {{"Audio/./T01.wav=10"}, "has a part \".\" or \"..\""},
+        {{"Audio/<b>.wav=10"}, "holds a character a card listing can not carry"},
+        {{"Audio\\T01.wav=10"}, "holds a character a card listing can not carry"},
+        {{"T01.wav=10", "T01.wav=20"}, "\"T01.wav\" of the project \"A\" is on the card already"},
+        {{"Audio/T01.wav=10", "Audio=20"}, "\"Audio\" of the project \"A\" is on the card already"},
+        {{"Audio=10", "Audio/T01.wav=20"}, "goes under \"Audio\", which is a file"},
+        {{"T01.wav=ten"}, "--project-file \"T01.wav=ten\" is no PATH=SIZE"},
+        {{"T01.wav="}, "--project-file \"T01.wav=\" is no PATH=SIZE"},
+    };
+    for (const auto& c : cases) {
+        QStringList options{"--project", "A"};
+        for (const QString& file : c.files)
+            options << "--project-file" << file;
+        SCOPED_TRACE(options.join(' ').toStdString());
+        CConsoleProgram console(Folder(), options);
+        ASSERT_TRUE(console.WaitUntilEnded()) << "the console started";
+        EXPECT_EQ(console.ExitCode(), 2);
+        const QString errors = QString::fromUtf8(console.Errors());
+        EXPECT_TRUE(errors.contains(c.refused)) << errors.toStdString();
+        EXPECT_FALSE(SocketExists());
+    }
+
+    CConsoleProgram folders(Folder(), {"--project", "A", "--project-file", "Audio/Takes/T01.wav=10",
+                                       "--project-file", "Audio/T02.wav=10", "--memo", "Takes in Audio"});
+    EXPECT_TRUE(folders.WaitUntilListening());
 }
