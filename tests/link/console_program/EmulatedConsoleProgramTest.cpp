@@ -6,7 +6,6 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -17,13 +16,19 @@
 #include "tests/support/RecordingProjectHost.h"
 #include "tests/support/SocketConsoleLink.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -35,22 +40,58 @@ constexpr int kEndMilliseconds = 30'000;
 
 const char* const kSocketName = "VR-2200 A";
 
-// One emulated_console process on a socket in a folder.
+// One emulated_console process on a socket in a folder, its output and
+// errors read through pipes. It is forked plainly rather than started by
+// QProcess, whose child shares this process's memory until it runs the
+// program: that confuses ThreadSanitizer's view of this thread once a case
+// runs the program's own console link here.
 class CConsoleProgram
 {
 public:
     CConsoleProgram(const QString& folder, const QStringList& options)
     {
-        m_process.start(QStringLiteral(EMULATED_CONSOLE_PROGRAM),
-                        QStringList{"--folder", folder, "--name", kSocketName} + options);
+        std::vector<std::string> arguments{EMULATED_CONSOLE_PROGRAM, "--folder", folder.toStdString(), "--name",
+                                           kSocketName};
+        for (const QString& option : options)
+            arguments.push_back(option.toStdString());
+        std::vector<char*> argv;
+        for (std::string& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        int out[2];
+        int errors[2];
+        if (::pipe2(out, O_CLOEXEC) != 0)
+            return;
+        if (::pipe2(errors, O_CLOEXEC) != 0) {
+            ::close(out[0]);
+            ::close(out[1]);
+            return;
+        }
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            // Only what may follow a fork in a process with threads.
+            ::dup2(out[1], STDOUT_FILENO);
+            ::dup2(errors[1], STDERR_FILENO);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        ::close(errors[1]);
+        m_out = out[0];
+        m_errors = errors[0];
     }
     ~CConsoleProgram()
     {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(kEndMilliseconds);
+        if (m_pid > 0 && !m_ended) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, &m_status, 0);
         }
+        for (const int pipe : {m_out, m_errors})
+            if (pipe >= 0)
+                ::close(pipe);
     }
+    CConsoleProgram(const CConsoleProgram&) = delete;
+    CConsoleProgram& operator=(const CConsoleProgram&) = delete;
 
     // True once it says it listens; false when it ended or did not say so in time.
     bool WaitUntilListening()
@@ -59,33 +100,87 @@ public:
         waited.start();
         while (!m_output.contains("listening on ")) {
             const int left = kStartMilliseconds - static_cast<int>(waited.elapsed());
-            if (left <= 0 || (!m_process.waitForReadyRead(left) && m_process.state() == QProcess::NotRunning))
+            if (left <= 0 || (m_out < 0 && m_errors < 0) || m_pid <= 0)
                 return false;
-            m_output += m_process.readAllStandardOutput();
+            ReadPipes(left);
         }
         return true;
     }
     // Ends it as a session does, by SIGTERM; true when it ended in time and well.
     bool End()
     {
-        m_process.terminate();
-        return m_process.waitForFinished(kEndMilliseconds) && m_process.exitStatus() == QProcess::NormalExit
-               && m_process.exitCode() == 0;
+        if (m_pid <= 0 || (!m_ended && ::kill(m_pid, SIGTERM) != 0))
+            return false;
+        return WaitForEnd(kEndMilliseconds) && WIFEXITED(m_status) && WEXITSTATUS(m_status) == 0;
     }
     // True when it ended by itself in time.
-    bool WaitUntilEnded() { return m_process.waitForFinished(kStartMilliseconds); }
-    int ExitCode() const { return m_process.exitCode(); }
-    QByteArray Errors() { return m_process.readAllStandardError(); }
-    // All it printed so far.
+    bool WaitUntilEnded() { return WaitForEnd(kStartMilliseconds); }
+    int ExitCode() const { return m_ended && WIFEXITED(m_status) ? WEXITSTATUS(m_status) : -1; }
+    // All it wrote to its errors, and to its output, so far.
+    QByteArray Errors()
+    {
+        ReadPipes(0);
+        return m_errorText;
+    }
     QByteArray Output()
     {
-        m_output += m_process.readAllStandardOutput();
+        ReadPipes(0);
         return m_output;
     }
 
 private:
-    QProcess m_process;
+    // Takes what the pipes hold, waiting up to `milliseconds` for something;
+    // false when nothing came.
+    bool ReadPipes(int milliseconds)
+    {
+        pollfd fds[] = {{m_out, POLLIN, 0}, {m_errors, POLLIN, 0}};
+        if (::poll(fds, 2, milliseconds) <= 0)
+            return false;
+        int* pipes[] = {&m_out, &m_errors};
+        QByteArray* texts[] = {&m_output, &m_errorText};
+        for (int i = 0; i < 2; ++i) {
+            if (*pipes[i] < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
+                continue;
+            char buffer[4096];
+            const ssize_t n = ::read(*pipes[i], buffer, sizeof buffer);
+            if (n > 0) {
+                texts[i]->append(buffer, n);
+            } else if (n == 0 || errno != EINTR) {
+                ::close(*pipes[i]);
+                *pipes[i] = -1;
+            }
+        }
+        return true;
+    }
+    // Reads its output until it has ended; false when it has not in time.
+    bool WaitForEnd(int milliseconds)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (!m_ended && m_pid > 0) {
+            if (::waitpid(m_pid, &m_status, WNOHANG) == m_pid) {
+                m_ended = true;
+                break;
+            }
+            const int left = milliseconds - static_cast<int>(waited.elapsed());
+            if (left <= 0)
+                return false;
+            // Closed pipes: a short pause before the next look, within the bound.
+            ReadPipes(std::min(left, 20));
+        }
+        // What it wrote before it ended, up to the pipes' ends.
+        while (m_ended && (m_out >= 0 || m_errors >= 0) && ReadPipes(kEndMilliseconds)) {
+        }
+        return m_ended;
+    }
+
+    pid_t m_pid = -1;
+    int m_out = -1;
+    int m_errors = -1;
+    int m_status = 0;
+    bool m_ended = false;
     QByteArray m_output;
+    QByteArray m_errorText;
 };
 
 class EmulatedConsoleProgram : public testing::Test
