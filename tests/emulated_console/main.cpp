@@ -16,7 +16,10 @@
 //                    [--unpaced] [--stop-reading-after N] [--help]
 //
 // --project-file PATH=SIZE (a file of that many bytes) and --memo TEXT (its
-// "memo.txt") go into the project named last. --locked-project adds a locked
+// "memo.txt") go into the project named last; a PATH inside folders
+// ("Audio/T01.wav") puts those folders on the card too, and one the card
+// could not hold (an empty, "." or ".." part, a character its listing can not
+// carry, a path given twice or under a file) is refused with the reason. --locked-project adds a locked
 // project; --current-project names the console's current project. --report
 // writes, when the program ends, the card as all the connections left it: one
 // line per project, its name, then " locked" when it is locked; then
@@ -112,6 +115,7 @@ int Help(const char* program)
         "  --tag 1A03-0E09-1A35, --boot-loader\n"
         "                                   the console's identity; --boot-loader runs its boot loader\n"
         "  --project NAME [--project-file PATH=SIZE]... [--memo TEXT]   a project on the card\n"
+        "                                   (a PATH may lie in folders: Audio/T01.wav=1000)\n"
         "  --locked-project NAME, --current-project NAME\n"
         "  --date-request-after MS, --diagnostics-after MS   ask for the time / send diagnostics after a search\n"
         "  --meter-rate HZ, --transport-status N, --ignore-transport, --timecode HH:MM:SS:FF   the streams\n"
@@ -172,12 +176,14 @@ bool ParseFault(const std::string& text, std::vector<CFaultRule>& faults)
     return false;
 }
 
-// "PATH=SIZE": a file of SIZE bytes of a repeating pattern; no path without "=".
-CEmulatedCardFile SizedFile(const std::string& value)
+// "PATH=SIZE": a file of SIZE (decimal) bytes of a repeating pattern; none
+// without "=" or with a size that is no number.
+std::optional<CEmulatedCardFile> SizedFile(const std::string& value)
 {
-    const std::size_t equals = value.find('=');
-    if (equals == std::string::npos)
-        return {};
+    const std::size_t equals = value.rfind('=');
+    if (equals == std::string::npos || equals + 1 == value.size()
+        || value.find_first_not_of("0123456789", equals + 1) != std::string::npos)
+        return std::nullopt;
     return PatternCardFile(value.substr(0, equals), std::strtoull(value.c_str() + equals + 1, nullptr, 10));
 }
 
@@ -270,10 +276,20 @@ bool ParseOptions(int argc, char** argv, COptions& options)
         } else if (option == "--project-file" || option == "--memo") {
             if (options.config.projects.empty())
                 return false;
-            CEmulatedCardFile file = option == "--memo" ? MemoFile(value) : SizedFile(value);
-            if (file.path.empty())
+            std::optional<CEmulatedCardFile> file = option == "--memo" ? MemoFile(value) : SizedFile(value);
+            if (!file) {
+                std::fprintf(stderr, "%s: --project-file \"%s\" is no PATH=SIZE\n", argv[0], value.c_str());
                 return false;
-            options.config.projects.back().files.push_back(std::move(file));
+            }
+            // A file in a folder comes with the folder's entry, as the card lists it.
+            CEmulatedProject& project = options.config.projects.back();
+            const std::string path = file->path;
+            std::string refusal;
+            if (!AddProjectFile(project, std::move(*file), &refusal)) {
+                std::fprintf(stderr, "%s: the file \"%s\" of the project \"%s\" %s\n", argv[0], path.c_str(),
+                             project.name.c_str(), refusal.c_str());
+                return false;
+            }
         } else if (option == "--report") {
             options.report = value;
         } else if (option == "--restored") {

@@ -5,6 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <functional>
+#include <span>
+
+#include "core/CTarHeader.h"
+#include "core/CTarMemberHead.h"
 #include "link/FrameCodec.h"
 #include "tests/support/EmulatedConsole.h"
 #include "tests/support/HostCardFrame.h"
@@ -22,6 +29,23 @@ Bytes DataFrame(std::uint8_t number, const std::uint8_t* bytes, int count)
     EncodeValue32(static_cast<std::uint32_t>(packedLength), data.data() + 2);
     data.insert(data.end(), packed.begin(), packed.begin() + packedLength);
     return HostCardFrame(0x54, data);
+}
+
+// A whole restore onto `console`: the transfer session, the request, the
+// stream in packets of 256 bytes, the end of data, and the step on which the
+// console stores what it took.
+void RestoreOnto(CEmulatedConsole& console, const Bytes& stream, std::uint64_t now)
+{
+    console.Receive(HostCardFrame(0x14, {1}), now);
+    console.Receive(HostCardFrame(0x12, {kSequence, 0x00}), now);
+    std::uint8_t number = 0;
+    for (std::size_t at = 0; at < stream.size(); at += 256, number = (number + 1) % 128) {
+        const int count = static_cast<int>(std::min<std::size_t>(256, stream.size() - at));
+        console.Receive(DataFrame(number, stream.data() + at, count), now);
+    }
+    console.Receive(HostCardFrame(0x55, {kSequence, number}), now);
+    console.TakeReplies(now);
+    console.TakeReplies(now);
 }
 
 struct CAck
@@ -168,6 +192,99 @@ TEST_F(FileReceiver, BrokenStreamsAreNotStored)
     }
     EXPECT_EQ(console.RejectedArchives(), 2);
     EXPECT_FALSE(console.HasPendingReplies()) << "no step-done notice";
+}
+
+// A damage to a member's head is taken alike whether a long name (GNU 'L')
+// opens the head or not: refused with nothing stored where the header alone
+// is refused, stored where it is not (the magic is not tested, only the
+// checksum that covers it). The streams are first fed in a child process that
+// an alarm ends, so that one the unpacker can not get past fails the case
+// rather than hang it.
+TEST_F(FileReceiver, DamagedHeadsAreTakenAlikeBehindALongName)
+{
+    using Block = std::span<std::uint8_t, CTarHeader::kBlockSize>;
+    struct CDamage
+    {
+        const char* what;
+        bool ownHeader; // the member's own header, else the head's first block (the long name's, when there is one)
+        std::function<void(Block)> change; // none: the stream ends 100 bytes into the block
+        bool checksumMadeGood;
+        bool stored;
+    };
+    const auto setByte = [](std::size_t at, std::uint8_t value) { return [=](Block block) { block[at] = value; }; };
+    const auto sizeNoNumber = [](Block block) { std::fill_n(block.begin() + 124, 11, std::uint8_t{'z'}); };
+    const std::vector<CDamage> damages = {
+        {"checksum", true, setByte(0, 'Q'), false, false},
+        {"checksum of the first block", false, setByte(0, 'Q'), false, false},
+        {"magic, checksum left", true, setByte(257, 'X'), false, false},
+        {"magic, checksum made good", true, setByte(257, 'X'), true, true},
+        {"size no number", true, sizeNoNumber, true, false},
+        {"type of a long name", true, setByte(CTarHeader::kTypeFlagOffset, 'L'), true, false},
+        {"cut in the header", true, nullptr, false, false},
+        {"cut in the first block", false, nullptr, false, false},
+    };
+    // The second member's name, in its header's own fields or behind a long name.
+    const std::vector<std::string> names = {"y.dat", std::string(120, 'n')};
+    // Where the second member's head begins, and how long it is.
+    const auto secondHead = [](const Bytes& stream) {
+        const std::size_t at = 2 * CTarHeader::kBlockSize;
+        const std::span<const char> rest(reinterpret_cast<const char*>(stream.data()) + at, stream.size() - at);
+        return std::pair{at, CTarMemberHead::Read(rest).bytes.size()};
+    };
+    const auto archive = [](const std::string& name) {
+        return ProjectArchive("A", {{"x.dat", PatternBytes(100)}, {name, PatternBytes(10)}});
+    };
+    ASSERT_EQ(secondHead(archive(names[0])).second, CTarHeader::kBlockSize);
+    ASSERT_EQ(secondHead(archive(names[1])).second, 3 * CTarHeader::kBlockSize) << "no long name";
+    const auto damaged = [&](const CDamage& damage, const std::string& name) {
+        Bytes stream = archive(name);
+        const auto [head, headBytes] = secondHead(stream);
+        const std::size_t at = damage.ownHeader ? head + headBytes - CTarHeader::kBlockSize : head;
+        if (!damage.change) {
+            stream.resize(at + 100);
+            return stream;
+        }
+        const Block block(stream.data() + at, CTarHeader::kBlockSize);
+        damage.change(block);
+        if (damage.checksumMadeGood) {
+            CTarHeader header(std::span<const char, CTarHeader::kBlockSize>(
+                reinterpret_cast<const char*>(block.data()), CTarHeader::kBlockSize));
+            header.UpdateChecksum();
+            std::copy(header.GetBlock().begin(), header.GetBlock().end(), block.begin());
+        }
+        return stream;
+    };
+
+    const auto restoreEach = [&](const std::function<void(const CDamage&, const std::string&, CEmulatedConsole&)>& check) {
+        for (const CDamage& damage : damages)
+            for (const std::string& name : names) {
+                CEmulatedConsole fresh;
+                RestoreOnto(fresh, damaged(damage, name), now);
+                check(damage, name, fresh);
+            }
+    };
+    const std::string death = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ASSERT_EXIT(
+        {
+            ::alarm(30);
+            restoreEach([](const CDamage&, const std::string&, CEmulatedConsole&) {});
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(0), "")
+        << "a damaged stream was never got past";
+    GTEST_FLAG_SET(death_test_style, death);
+
+    restoreEach([](const CDamage& damage, const std::string& name, CEmulatedConsole& console) {
+        SCOPED_TRACE(std::string(damage.what) + (name.size() > 100 ? ", behind a long name" : ""));
+        EXPECT_EQ(console.RejectedArchives(), damage.stored ? 0 : 1);
+        ASSERT_EQ(console.Config().projects.size(), damage.stored ? 1u : 0u);
+        EXPECT_EQ(console.RestoredArchives().size(), damage.stored ? 1u : 0u);
+        if (damage.stored) {
+            EXPECT_EQ(console.Config().projects[0].files.at(1).path, name);
+        }
+        EXPECT_EQ(console.HasPendingReplies(), damage.stored) << "a step-done notice only for a stored project";
+    });
 }
 
 TEST_F(FileReceiver, FaultsOnAPacket)

@@ -34,6 +34,7 @@ std::span<const char> AsChars(const Bytes& bytes)
 void CEmulatedArchiveUnpacker::Take(const std::uint8_t* bytes, std::size_t count)
 {
     while (count > 0 && m_part != EPart::kBroken) {
+        const EPart part = m_part;
         std::size_t taken = 0;
         switch (m_part) {
         case EPart::kHead:
@@ -50,6 +51,12 @@ void CEmulatedArchiveUnpacker::Take(const std::uint8_t* bytes, std::size_t count
         case EPart::kBroken:
             break;
         }
+        // A step that takes nothing and stays in its part would be taken
+        // again for ever: no sound stream makes one, so the stream is refused.
+        if (taken == 0 && m_part == part) {
+            Refuse();
+            return;
+        }
         bytes += taken;
         count -= taken;
     }
@@ -60,7 +67,10 @@ std::size_t CEmulatedArchiveUnpacker::TakeHead(const std::uint8_t* bytes, std::s
     const std::size_t before = m_head.size();
     CTarMemberHead::KeepHead(m_head, std::span<const std::uint8_t>(bytes, count));
     const std::size_t taken = m_head.size() - before;
-    if (CTarMemberHead::HeadSize(AsChars(m_head)) == m_head.size())
+    // The head takes no more: whole, or damaged at the size it was kept
+    // (a long name's blocks and a header that fails its check), which the
+    // member's opening refuses.
+    if (CTarMemberHead::HeadStillWanted(AsChars(m_head)) == 0)
         OpenMember();
     return taken;
 }
@@ -79,9 +89,7 @@ void CEmulatedArchiveUnpacker::OpenMember()
     const std::string name = ProjectOfPath(head.path);
     if (head.kind != CTarMemberHead::EKind::kMember || !size || name.empty()
         || (!m_project.name.empty() && name != m_project.name)) {
-        // Nothing of a broken stream is kept.
-        m_part = EPart::kBroken;
-        m_project = {};
+        Refuse();
         return;
     }
     m_project.name = name;
@@ -132,6 +140,13 @@ std::size_t CEmulatedArchiveUnpacker::TakeKept(const std::uint8_t* bytes, std::s
     else if (m_left == 0 && m_part == EPart::kLastBlock)
         m_part = EPart::kTail;
     return taken;
+}
+
+void CEmulatedArchiveUnpacker::Refuse()
+{
+    // Nothing of a broken stream is kept.
+    m_part = EPart::kBroken;
+    m_project = {};
 }
 
 void CEmulatedArchiveUnpacker::Keep(const std::uint8_t* bytes, std::size_t count)

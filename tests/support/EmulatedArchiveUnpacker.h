@@ -55,6 +55,8 @@ private:
     std::size_t TakeKept(const std::uint8_t* bytes, std::size_t count);
     // The head is whole: the member it opens, or the end of the members.
     void OpenMember();
+    // The stream is no sound archive: nothing more is taken, nothing kept.
+    void Refuse();
     void Keep(const std::uint8_t* bytes, std::size_t count);
 
     EPart m_part = EPart::kHead;

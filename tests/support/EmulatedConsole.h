@@ -41,6 +41,15 @@ struct CEmulatedProject
     std::vector<CEmulatedArchivePiece> archive{};
 };
 
+// Puts a file (or folder) into the project, after an entry for each folder
+// its path passes through that the project does not hold yet: the card lists
+// a folder's files only under the folder's own entry. Refused (false, the
+// reason in `refusal`, nothing changed) for a path that is empty or has an
+// empty part, a "." or ".." part, a character a listing can not carry ('<',
+// '>', '\\' or a control character), one the project holds already, or one
+// under a file.
+bool AddProjectFile(CEmulatedProject& project, CEmulatedCardFile file, std::string* refusal = nullptr);
+
 struct CEmulatedConsoleConfig
 {
     tModelId modelId = kModelIdVR2200;

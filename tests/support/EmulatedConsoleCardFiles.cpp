@@ -34,7 +34,61 @@ std::uint32_t ProjectTime(const CEmulatedProject& project)
     return static_cast<std::uint32_t>(timegm(&parts));
 }
 
+const CEmulatedCardFile* FindFile(const CEmulatedProject& project, const std::string& path)
+{
+    const auto file = std::find_if(project.files.begin(), project.files.end(),
+                                   [&](const CEmulatedCardFile& f) { return f.path == path; });
+    return file == project.files.end() ? nullptr : &*file;
+}
+
+// Why no file can be at the path; empty when one can.
+std::string PathRefusal(const std::string& path)
+{
+    const auto unlisted = [](char c) {
+        return c == '<' || c == '>' || c == '\\' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+    };
+    if (std::any_of(path.begin(), path.end(), unlisted))
+        return "holds a character a card listing can not carry ('<', '>', '\\' or a control character)";
+    for (std::size_t start = 0;;) {
+        const std::size_t end = std::min(path.find('/', start), path.size());
+        const std::string part = path.substr(start, end - start);
+        if (part.empty())
+            return "has an empty part (a leading, trailing or doubled \"/\")";
+        if (part == "." || part == "..")
+            return "has a part \".\" or \"..\"";
+        if (end == path.size())
+            return {};
+        start = end + 1;
+    }
+}
+
 } // namespace
+
+bool AddProjectFile(CEmulatedProject& project, CEmulatedCardFile file, std::string* refusal)
+{
+    std::string why = PathRefusal(file.path);
+    std::vector<CEmulatedCardFile> folders;
+    for (std::size_t slash = file.path.find('/'); why.empty() && slash != std::string::npos;
+         slash = file.path.find('/', slash + 1)) {
+        const std::string folder = file.path.substr(0, slash);
+        const CEmulatedCardFile* held = FindFile(project, folder);
+        if (held && !held->directory)
+            why = "goes under \"" + folder + "\", which is a file";
+        else if (!held)
+            folders.push_back({folder, true, {}, file.mtime});
+    }
+    if (why.empty() && FindFile(project, file.path))
+        why = "is on the card already";
+    if (!why.empty()) {
+        if (refusal)
+            *refusal = why;
+        return false;
+    }
+    for (CEmulatedCardFile& folder : folders)
+        project.files.push_back(std::move(folder));
+    project.files.push_back(std::move(file));
+    return true;
+}
 
 std::string CEmulatedConsole::ProjectFolder(const std::string& name) const
 {

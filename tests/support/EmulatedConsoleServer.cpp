@@ -132,7 +132,8 @@ void CEmulatedConsoleServer::Run()
         pollfd fd{m_listener.Descriptor(), POLLIN, 0};
         if (::poll(&fd, 1, 20) <= 0)
             continue;
-        const int connection = ::accept4(m_listener.Descriptor(), nullptr, nullptr, SOCK_CLOEXEC);
+        // Another console's probe of the path is no connection of the program.
+        const int connection = m_listener.Accept();
         if (connection < 0)
             continue;
         ++m_connections;

@@ -19,12 +19,16 @@ constexpr int kTickMilliseconds = 10;
 } // namespace
 
 CSocketConsoleLink::CSocketConsoleLink(CEmulatedConsoleConfig config, std::vector<CFaultRule> faults)
+    : m_socketFolder(m_folder.path())
+    , m_consoles(1)
 {
     m_servers.push_back(std::make_unique<CEmulatedConsoleServer>(
         m_folder.filePath(QStringLiteral("VR-2200 Studio A")).toStdString(), std::move(config), std::move(faults)));
 }
 
 CSocketConsoleLink::CSocketConsoleLink(std::size_t consoles, const std::vector<CEmulatedConsoleConfig>& configs)
+    : m_socketFolder(m_folder.path())
+    , m_consoles(consoles)
 {
     for (std::size_t i = 0; i < consoles && i < configs.size(); ++i) {
         const QString name = QString::fromStdString(configs[i].modelName + " " + configs[i].mixerName);
@@ -37,11 +41,18 @@ std::unique_ptr<CSocketConsoleLink> CSocketConsoleLink::ForConsoles(const std::v
     return std::unique_ptr<CSocketConsoleLink>(new CSocketConsoleLink(configs.size(), configs));
 }
 
+std::unique_ptr<CSocketConsoleLink> CSocketConsoleLink::OverFolder(const QString& folder, std::size_t consoles)
+{
+    std::unique_ptr<CSocketConsoleLink> link(new CSocketConsoleLink(consoles, {}));
+    link->m_socketFolder = folder;
+    return link;
+}
+
 CSocketConsoleLink::~CSocketConsoleLink() { Stop(); }
 
 bool CSocketConsoleLink::Start()
 {
-    if (!m_folder.isValid())
+    if (m_socketFolder.isEmpty())
         return false;
     for (const auto& server : m_servers)
         if (!server->IsListening())
@@ -50,7 +61,7 @@ bool CSocketConsoleLink::Start()
     for (const auto& server : m_servers)
         server->Start();
     auto driver = std::make_shared<CLoopbackMidiDriver>(CLoopbackMidiDriver::Mode::kThreaded);
-    driver->SetSocketFolder(m_folder.path().toStdString());
+    driver->SetSocketFolder(m_socketFolder.toStdString());
     InstallMidiDriver(driver);
     m_queue = std::make_unique<CBlockingEventQueue>(kMainEventQueueId);
     m_queue->SetTimerRate(kTickMilliseconds);
@@ -60,7 +71,7 @@ bool CSocketConsoleLink::Start()
     Registry().GetCommunicator().AttachToEventQueue();
 
     CMidiManager& midi = GetMidiManager();
-    if (midi.GetOutputDeviceCount() != static_cast<int>(m_servers.size()) || midi.OpenAllPorts() != 0)
+    if (midi.GetOutputDeviceCount() != static_cast<int>(m_consoles) || midi.OpenAllPorts() != 0)
         return false;
     for (int device = 0; device < midi.GetInputDeviceCount(); ++device)
         midi.AddConsumerPort(device, new CMIDIEventConsumer);

@@ -6,6 +6,7 @@
 // and the process-wide MIDI manager with every port open. One link at a time;
 // links may follow one another in a process.
 
+#include <QString>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -29,6 +30,9 @@ public:
     // Several consoles, a socket each, on MIDI devices in the sockets' name
     // order ("<model> <mixer name>", which must differ).
     static std::unique_ptr<CSocketConsoleLink> ForConsoles(const std::vector<CEmulatedConsoleConfig>& configs);
+    // Over consoles served elsewhere (emulated_console processes): the
+    // `consoles` sockets in `folder`. It serves none itself and has no Server.
+    static std::unique_ptr<CSocketConsoleLink> OverFolder(const QString& folder, std::size_t consoles);
     ~CSocketConsoleLink();
     CSocketConsoleLink(const CSocketConsoleLink&) = delete;
     CSocketConsoleLink& operator=(const CSocketConsoleLink&) = delete;
@@ -59,6 +63,8 @@ private:
     CSocketConsoleLink(std::size_t consoles, const std::vector<CEmulatedConsoleConfig>& configs);
 
     QTemporaryDir m_folder;
+    QString m_socketFolder; // where the sockets are: m_folder, or the one OverFolder was given
+    std::size_t m_consoles = 0;
     std::vector<std::unique_ptr<CEmulatedConsoleServer>> m_servers;
     std::unique_ptr<CBlockingEventQueue> m_queue;
     std::unique_ptr<CProjectManager> m_projects;

@@ -8,8 +8,10 @@
 // BREVINT_MIDI_LOOPBACK folder makes it. It never takes a path over from a
 // console that is listening there: it probes the socket it finds by
 // connecting to it and replaces only one nobody listens on (left by a
-// console that ended without removing it). At its end it removes the path
-// only while the path is still the socket it made, so a console that started
+// console that ended without removing it). The probe's socket is bound to
+// an abstract name that marks it, so that the console it reaches takes it
+// for no connection of the program. At its end it removes the path only
+// while the path is still the socket it made, so a console that started
 // there since keeps its socket.
 class CUnixSocketListener
 {
@@ -31,6 +33,10 @@ public:
     const std::string& Path() const { return m_path; }
     // The listening socket's descriptor; -1 when not listening.
     int Descriptor() const { return m_socket; }
+    // The next connection waiting (a descriptor the caller closes), or -1
+    // when none is waiting or the one that was is another listener's probe,
+    // which is closed here unserved.
+    int Accept();
     // Stops listening and removes the path when it is still this socket.
     void Close();
 

@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
-// The cases run the emulated console as a program of its own, through
-// QProcess, which wants a Qt application.
+// The cases run the emulated console as a program of its own, and one of
+// them the program's card jobs over it, whose project manager is a QObject
+// with timers: a Qt application must exist for them.
 int main(int argc, char* argv[])
 {
     QCoreApplication application(argc, argv);
