@@ -195,19 +195,9 @@ memo)
   printf 'their memo' >"$work/newer/$project/memo.txt"
   printf 'take two' >"$work/newer/$project/take2.dat"
   tar -cf "$work/newer.opi" -C "$work/newer" "$project/memo.txt" "$project/take2.dat"
-  timeout 5 xdotool windowfocus --sync "$main_window" 2>/dev/null || true
-  click_at "row Song2.opi"
-  # A key lost on the loaded machine is pressed again; a second click on the
-  # selected row would start its rename.
-  for _ in 1 2 3; do
-    press_on "$main_window" ctrl+e
-    if wait_for 'find_window "Edit Project Memo"' 50 2>/dev/null; then break; fi
-  done
-  find_window "Edit Project Memo" || fail "no memo editor"
-  editor=$found
+  open_memo_editor "row Song2.opi"
   cp "$work/newer.opi" "$work/newer.before"
   mv "$work/newer.opi" "$work/archives/Song2.opi"
-  timeout 5 xdotool windowfocus --sync "$editor" 2>/dev/null || true
   type_text "Prix 5 € – ok" || fail "the memo editor never held the typed memo"
   press_on "$editor" ctrl+Return
   wait_for 'find_window "Edit Memo"' 100 || fail "no box refused the memo"
@@ -232,16 +222,8 @@ memo)
   ! tar -tf "$work/archives/Song2.opi" | grep -q song.dat || fail "the old archive's file came back"
   ;;
 long_memo)
-  timeout 5 xdotool windowfocus --sync "$main_window" 2>/dev/null || true
   # The row is wider than the list: it is clicked near its name's start.
-  click_at "rowstart $long_archive"
-  for _ in 1 2 3; do
-    press_on "$main_window" ctrl+e
-    if wait_for 'find_window "Edit Project Memo"' 50 2>/dev/null; then break; fi
-  done
-  find_window "Edit Project Memo" || fail "no memo editor"
-  editor=$found
-  timeout 5 xdotool windowfocus --sync "$editor" 2>/dev/null || true
+  open_memo_editor "rowstart $long_archive"
   type_text "studio mix" || fail "the memo editor never held the typed memo"
   press_on "$editor" ctrl+Return
   wait_for 'window_gone "Edit Project Memo" || find_window "Edit Memo"' 100 || fail "the editor stayed, without a box"

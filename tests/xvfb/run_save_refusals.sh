@@ -82,17 +82,7 @@ is_progress_window() {
 
 case "$mode" in
 readonly_memo)
-  timeout 5 xdotool windowfocus --sync "$main_window" 2>/dev/null || true
-  click_at "row Song2.opi"
-  # A key lost on the loaded machine is pressed again; a second click on the
-  # selected row would start its rename.
-  for _ in 1 2 3; do
-    press_on "$main_window" ctrl+e
-    if wait_for 'find_window "Edit Project Memo"' 50 2>/dev/null; then break; fi
-  done
-  find_window "Edit Project Memo" || fail "no memo editor"
-  editor=$found
-  timeout 5 xdotool windowfocus --sync "$editor" 2>/dev/null || true
+  open_memo_editor "row Song2.opi"
   type_text "studio mix" || fail "the memo editor never held the typed memo"
   press_on "$editor" ctrl+Return
   wait_for 'find_window "Edit Memo"' 100 || fail "no box refused the memo"

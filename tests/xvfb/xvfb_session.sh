@@ -243,6 +243,23 @@ acknowledge_window() {
   window_gone "$2"
 }
 
+# Opens the memo editor of the browser's row $1 (a place the run's own
+# click_at knows) with Ctrl+E; its window into $editor, focused.
+editor=
+open_memo_editor() {
+  timeout 5 xdotool windowfocus --sync "$main_window" 2>/dev/null || true
+  click_at "$1"
+  # A key lost on the loaded machine is pressed again; a second click on the
+  # selected row would start its rename.
+  for _ in 1 2 3; do
+    press_on "$main_window" ctrl+e
+    if wait_for 'find_window "Edit Project Memo"' 50 2>/dev/null; then break; fi
+  done
+  find_window "Edit Project Memo" || fail "no memo editor"
+  editor=$found
+  timeout 5 xdotool windowfocus --sync "$editor" 2>/dev/null || true
+}
+
 # Ends the program from the box it shows once its console has gone ("Brevint
 # lost communication with mixer.", with Quit alone) and expects 0 from it.
 # The box may be mapped, re-mapped or gone between a search and a key press:
