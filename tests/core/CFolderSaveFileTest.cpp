@@ -659,6 +659,28 @@ TEST_P(FolderSaveFileKinds, SyncsBeforeTheNameAndASyncThatFailsKeepsTheOldFile)
     }
 }
 
+// The sync that the seam stands for is the system's own: what fsync refuses
+// (a pipe has nothing to put on a disk) it refuses too, so a disk that fails
+// it reaches Commit; a file is synced.
+TEST(FolderSaveFile, ItsSyncIsTheSystemsFsync)
+{
+    struct CSyncOnly : CFolderSaveFile {
+        using CFolderSaveFile::CFolderSaveFile;
+        using CFolderSaveFile::SyncToDisk;
+    } save(QStringLiteral("unused"));
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    errno = 0;
+    EXPECT_EQ(save.SyncToDisk(ends[1]), -1);
+    EXPECT_EQ(errno, EINVAL);
+    ::close(ends[0]);
+    ::close(ends[1]);
+    QTemporaryDir folder;
+    QFile file(folder.filePath(QStringLiteral("synced")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    EXPECT_EQ(save.SyncToDisk(file.handle()), 0);
+}
+
 // Where the file system has no unnamed files, the file is made under a short
 // hidden name, owner-only whatever the umask, and that name is gone after a
 // commit and after a discard.
