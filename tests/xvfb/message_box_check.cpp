@@ -6,6 +6,7 @@
 // two where the text stands, pixel for pixel. Exit code 0 when they are
 // equal, 1 when not (or nothing was grabbed).
 
+#include "Brevint/common/CWidgetPrompt.h"
 #include "tests/xvfb/LookAlikeApplication.h"
 #include "tests/xvfb/ShownWindow.h"
 
@@ -21,8 +22,9 @@ int main(int argc, char** argv)
 
     // Laid out as a shown box is, but never on the screen: the run's window
     // searches see only the program's windows.
-    QMessageBox box(QMessageBox::Warning, QString(), QString::fromUtf8(argv[3]), QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Warning, QString(), QString(), QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);
+    box.setText(CWidgetPrompt::PlainBoxText(box, QString::fromUtf8(argv[3])));
     box.setAttribute(Qt::WA_DontShowOnScreen);
     box.show();
     QCoreApplication::processEvents();
