@@ -6,8 +6,11 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QThread>
 
 #include <algorithm>
@@ -39,13 +42,53 @@ QAbstractButton* AddButton(QMessageBox& box, CPrompt::EButton button)
     return nullptr;
 }
 
+// The widest a box's text may be: Qt's message box grows no wider than its
+// screen allows (the screen's width less 480, at most 1000; the whole width
+// of a screen of 1024 or less).
+int WidestBoxText(const QWidget* parent)
+{
+    const QScreen* screen = parent && parent->screen() ? parent->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return 0;
+    const int width = screen->availableGeometry().width();
+    return width <= 1024 ? width : std::min(width - 480, 1000);
+}
+
+// The text with a zero-width space after each character of every word
+// wider than half the widest text a box shows (a long file name): a plain
+// box's label breaks lines at spaces only, and such a word would run out of
+// the box, its end and the cause after it cut off. Every other word, and
+// every character, stays as it was.
+QString BreakableOverlongWords(const QString& text, const QFontMetrics& metrics, int widest)
+{
+    const QChar breakHere(0x200B);
+    QString breakable;
+    qsizetype at = 0;
+    while (at < text.size()) {
+        qsizetype end = at;
+        while (end < text.size() && !text[end].isSpace())
+            ++end;
+        const QString word = text.mid(at, end - at);
+        if (widest > 0 && 2 * metrics.horizontalAdvance(word) > widest) {
+            for (const QChar c : word)
+                breakable += QString(c) + breakHere;
+        } else {
+            breakable += word;
+        }
+        if (end < text.size())
+            breakable += text[end];
+        at = end + 1;
+    }
+    return breakable;
+}
+
 // Fills the box; the buttons it made, by what they mean.
 std::map<QAbstractButton*, CPrompt::EButton> Fill(QMessageBox& box, const CPrompt::CMessage& message)
 {
     box.setIcon(IconOf(message.icon));
     box.setWindowTitle(message.title);
     box.setTextFormat(message.richText ? Qt::RichText : Qt::PlainText);
-    box.setText(message.text);
+    box.setText(message.richText ? message.text : CWidgetPrompt::PlainBoxText(box, message.text));
     std::map<QAbstractButton*, CPrompt::EButton> buttons;
     for (const CPrompt::EButton button : message.buttons) {
         QAbstractButton* made = AddButton(box, button);
@@ -78,6 +121,11 @@ QWidget* BoxParent(bool withoutParent = false)
 }
 
 } // namespace
+
+QString CWidgetPrompt::PlainBoxText(const QMessageBox& box, const QString& text)
+{
+    return BreakableOverlongWords(text, box.fontMetrics(), WidestBoxText(box.parentWidget()));
+}
 
 CWidgetPrompt::CWidgetPrompt(QObject* parent)
     : QObject(parent)

@@ -4,6 +4,8 @@
 
 #include <QObject>
 
+class QMessageBox;
+
 // The prompts as real boxes: message boxes, the list-and-confirm dialog and
 // the file dialogs are modal and owned by the main widget, or by none while
 // a window-modal window is shown over it; warnings are modeless boxes that
@@ -14,6 +16,11 @@ class CWidgetPrompt : public QObject, public CPrompt
 
 public:
     explicit CWidgetPrompt(QObject* parent = nullptr);
+
+    // A plain text as the box shows it: a word no line of the box could hold
+    // (a long file name) may break anywhere, so that it and what follows it
+    // are seen whole; the text is otherwise the same.
+    static QString PlainBoxText(const QMessageBox& box, const QString& text);
 
     EButton Ask(const CMessage& message) override;
     int ConfirmList(const QString& caption, const QString& question, const QStringList& lines,

@@ -3,14 +3,18 @@
 //   message_box_check WINDOW_ID OUT.png TEXT
 // Saves what WINDOW_ID shows into OUT.png, then draws a warning box with that
 // text and an OK button, as the program's prompts fill it, and compares the
-// two where the text stands, pixel for pixel. Exit code 0 when they are
-// equal, 1 when not (or nothing was grabbed).
+// two where the text stands, pixel for pixel. A text that its own box can
+// not show whole (cut off at the box's side or bottom) never passes. Exit
+// code 0 when they are equal, 1 when not (or nothing was grabbed).
 
+#include "Brevint/common/CWidgetPrompt.h"
 #include "tests/xvfb/LookAlikeApplication.h"
 #include "tests/xvfb/ShownWindow.h"
 
 #include <QLabel>
 #include <QMessageBox>
+
+#include <cstdio>
 
 int main(int argc, char** argv)
 {
@@ -21,8 +25,9 @@ int main(int argc, char** argv)
 
     // Laid out as a shown box is, but never on the screen: the run's window
     // searches see only the program's windows.
-    QMessageBox box(QMessageBox::Warning, QString(), QString::fromUtf8(argv[3]), QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Warning, QString(), QString(), QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);
+    box.setText(CWidgetPrompt::PlainBoxText(box, QString::fromUtf8(argv[3])));
     box.setAttribute(Qt::WA_DontShowOnScreen);
     box.show();
     QCoreApplication::processEvents();
@@ -30,5 +35,14 @@ int main(int argc, char** argv)
     const QLabel* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
     if (!label)
         return 1;
+    // What a box cut off (a word running out of its side, lines out of its
+    // bottom) is no text of it, however alike the two boxes look.
+    const QRect room = label->contentsRect();
+    const QRect needed = label->fontMetrics().boundingRect(room, Qt::TextWordWrap, label->text());
+    if (needed.width() > room.width() || needed.height() > room.height()) {
+        std::fprintf(stderr, "the box can not show the text whole: it needs %dx%d, it has %dx%d\n", needed.width(),
+                     needed.height(), room.width(), room.height());
+        return 1;
+    }
     return SameWithin(shot, reference, label->geometry(), "the text") ? 0 : 1;
 }

@@ -2,7 +2,7 @@
 # A restore of four archives selected in the computer-side browser of the
 # unmodified program, on its own Xvfb display, against an emulated console
 # behind a loopback socket:
-#   run_restore_refusal.sh BREVINT EMULATED_CONSOLE HOSTLIST_GEOMETRY GRAB_WINDOW MESSAGE_BOX_CHECK [openbox|bare]
+#   run_restore_refusal.sh BREVINT EMULATED_CONSOLE HOSTLIST_GEOMETRY GRAB_WINDOW MESSAGE_BOX_CHECK [openbox|bare] [short|long]
 # Alpha and Charlie are sound archives as GNU tar writes them; Bravo is GNU
 # tar's pax format, Delta holds a symbolic link. The four rows are selected
 # with a click and a shift+click and restored with the Restore button: one
@@ -11,6 +11,9 @@
 # its own drawing of it). Nothing reaches the console: its report at its end
 # holds only the project it started with, and no restore was asked of it.
 # openbox: under that window manager; bare (the default): with none.
+# long: Bravo's archive has the longest name a file takes (251 characters
+# and ".opi"), wider than any box: the box shows it whole, broken over
+# lines, with the cause after it; short (the default): named Bravo.
 set -euo pipefail
 brevint=$1
 console=$2
@@ -18,6 +21,7 @@ geometry=$3
 grab=$4
 box_check=$5
 window_manager=${6:-bare}
+names=${7:-short}
 
 . "$(dirname "$0")/xvfb_session.sh"
 start_xvfb 1280x1024
@@ -39,8 +43,16 @@ make_archive() { # NAME FORMAT [EXTRA COMMAND]
   [ -z "${3:-}" ] || (cd "$work/src/$folder" && eval "$3")
   tar --format="$2" -cf "$work/archives/$1.opi" -C "$work/src" "$folder"
 }
+case "$names" in
+short) bravo=Bravo ;;
+long) bravo=Bravo$(printf 'o%.0s' $(seq 242))Tail ;;
+*)
+  echo "unknown names $names" >&2
+  exit 2
+  ;;
+esac
 make_archive Alpha ustar
-make_archive Bravo pax
+make_archive "$bravo" pax
 make_archive Charlie ustar
 make_archive Delta ustar 'ln -s song.dat link.dat'
 (cd "$work/archives" && sha256sum ./*.opi) >"$work/archives.sum"
@@ -62,11 +74,20 @@ point_of() {
   local point
   point=$(grep -F "$1 " "$work/layout" | head -1 | awk '{print $(NF-1), $NF}')
   [ -n "$point" ] || fail "no $1 in the layout"
+  # The long name widens the list's name column past the window: a row's
+  # middle is out of sight, so its rows are clicked and looked at a little
+  # after the start of their names.
+  if [ "$names" = long ] && [ "${1#row }" != "$1" ]; then
+    local start
+    start=$(grep -F "rowstart ${1#row } " "$work/layout" | head -1 | awk '{print $(NF-1)}')
+    [ -n "$start" ] || fail "no start of $1 in the layout"
+    point="$((start + 100)) ${point#* }"
+  fi
   echo "$point"
 }
 # shellcheck disable=SC2046
 row_selected() { look_along "$main_window" $(point_of "row $1") 2>/dev/null | grep -q '^selected '; }
-all_selected() { row_selected Alpha.opi && row_selected Bravo.opi && row_selected Charlie.opi && row_selected Delta.opi; }
+all_selected() { row_selected Alpha.opi && row_selected "$bravo.opi" && row_selected Charlie.opi && row_selected Delta.opi; }
 
 # The list may still be filling when the window shows: its look settles first.
 # shellcheck disable=SC2046
@@ -93,7 +114,7 @@ all_selected || fail "the four rows were not selected"
 click_until "$main_window" $(point_of "button Restore") 'find_window "Restore project"' 50 ||
   fail "no box refused the restore"
 box=$found
-refusal=$'illegal OPI header\n"Bravo.opi": a pax extended header.\n"Delta.opi": a symbolic link.\nNothing was restored: the 2 other archives were not sent either.'
+refusal='illegal OPI header'$'\n''"'"$bravo.opi"'": a pax extended header.'$'\n''"Delta.opi": a symbolic link.'$'\n''Nothing was restored: the 2 other archives were not sent either.'
 # The box may still be drawing when it is found.
 wait_for '"$box_check" "$box" "$work/box.png" "$refusal" 2>"$work/check.log"' 50 ||
   fail "the box does not name both archives and why: $(cat "$work/check.log")"

@@ -5,7 +5,9 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -102,6 +104,51 @@ TEST_F(WidgetPrompt, WarningIsModelessAndReturnsAtOnce)
     shown->close();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(m_main.findChildren<QMessageBox*>().isEmpty()) << "it deletes itself when closed";
+}
+
+// A file name longer than any line of a box can hold (an archive's name
+// may take 255 bytes) is shown whole, broken over lines, and the cause
+// after it too: no line of the box runs out of it. Shorter words, and the
+// box's text as such, stay as they were.
+TEST_F(WidgetPrompt, ANameNoLineCanHoldIsBrokenOverLinesAndShownWhole)
+{
+    const QString name = QStringLiteral("Pax") + QString(244, u'p') + QStringLiteral("Tail.opi");
+    CPrompt::CMessage message;
+    message.icon = CPrompt::EIcon::kCritical;
+    message.title = QStringLiteral("Restore project");
+    message.text = QStringLiteral("illegal OPI header\n\"%1\": a pax extended header.\nNothing was restored.").arg(name);
+    m_prompt.Warn(message);
+    QMessageBox* box = nullptr;
+    for (QMessageBox* shown : m_main.findChildren<QMessageBox*>())
+        box = shown;
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+    const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    ASSERT_NE(label, nullptr);
+
+    QString shown = label->text();
+    shown.remove(QChar(0x200B));
+    EXPECT_EQ(shown, message.text) << "every character stays, in its place";
+    const QRect room = label->contentsRect();
+    const QRect needed = label->fontMetrics().boundingRect(room, Qt::TextWordWrap, label->text());
+    EXPECT_LE(needed.width(), room.width()) << "a line runs out of the box";
+    EXPECT_LE(needed.height(), room.height()) << "lines are cut off at the bottom";
+    EXPECT_LE(box->width(), box->screen()->availableGeometry().width());
+    box->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    CPrompt::CMessage plain;
+    plain.text = QStringLiteral("Overwrite\n     /tmp/archives/Song 1.opi\nand Backup");
+    m_prompt.Warn(plain);
+    box = nullptr;
+    for (QMessageBox* made : m_main.findChildren<QMessageBox*>())
+        box = made;
+    ASSERT_NE(box, nullptr);
+    label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), plain.text) << "a word a line holds is left as it is";
+    box->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // While a window-modal window (the firmware window, the preferences, a
