@@ -27,31 +27,8 @@ const QByteArray kFirstLabel = QByteArrayLiteral("Please wait...");
 const QByteArray kResetLabel = QByteArrayLiteral("Work in Progress");
 const QString kCancel = QStringLiteral("Cancel");
 
-// The text with a zero-width space after each character of every run of
-// text longer than a line of a tip holds: where the tip may break it.
-QString BreakableLongRuns(const QString& text)
-{
-    constexpr qsizetype kLongRun = 30;
-    const QChar breakHere(0x200B);
-    QString breakable;
-    qsizetype at = 0;
-    while (at < text.size()) {
-        qsizetype end = at;
-        while (end < text.size() && !text[end].isSpace())
-            ++end;
-        const QStringView run = QStringView(text).mid(at, end - at);
-        if (run.size() > kLongRun) {
-            for (const QChar c : run)
-                breakable += QString(c) + breakHere;
-        } else {
-            breakable += run;
-        }
-        if (end < text.size())
-            breakable += text[end];
-        at = end + 1;
-    }
-    return breakable;
-}
+// Longer than a line of a tip holds.
+constexpr qsizetype kLongRun = 30;
 
 // Narrow texts are Latin-1, one byte per character.
 QString FromNarrow(const QByteArray& text) { return QString::fromLatin1(text); }
@@ -442,5 +419,6 @@ bool CProgressWidget::eventFilter(QObject* watched, QEvent* event)
 // long name would run off it.
 void CProgressWidget::ShowWholeTextTip(const QHelpEvent& help, QWidget* over)
 {
-    QToolTip::showText(help.globalPos(), BreakableLongRuns(m_fullLabel), over);
+    const auto tooLong = [](const QString& word) { return word.size() > kLongRun; };
+    QToolTip::showText(help.globalPos(), WithBreaksInWords(m_fullLabel, tooLong), over);
 }

@@ -1,6 +1,7 @@
 #include "Brevint/common/CWidgetPrompt.h"
 
 #include "Brevint/cardlist/CDeleteDialog.h"
+#include "Brevint/common/ShortenedNames.h"
 #include "Brevint/mainwindow/MainWidget.h"
 
 #include <QAbstractButton>
@@ -54,34 +55,6 @@ int WidestBoxText(const QWidget* parent)
     return width <= 1024 ? width : std::min(width - 480, 1000);
 }
 
-// The text with a zero-width space after each character of every word
-// wider than half the widest text a box shows (a long file name): a plain
-// box's label breaks lines at spaces only, and such a word would run out of
-// the box, its end and the cause after it cut off. Every other word, and
-// every character, stays as it was.
-QString BreakableOverlongWords(const QString& text, const QFontMetrics& metrics, int widest)
-{
-    const QChar breakHere(0x200B);
-    QString breakable;
-    qsizetype at = 0;
-    while (at < text.size()) {
-        qsizetype end = at;
-        while (end < text.size() && !text[end].isSpace())
-            ++end;
-        const QString word = text.mid(at, end - at);
-        if (widest > 0 && 2 * metrics.horizontalAdvance(word) > widest) {
-            for (const QChar c : word)
-                breakable += QString(c) + breakHere;
-        } else {
-            breakable += word;
-        }
-        if (end < text.size())
-            breakable += text[end];
-        at = end + 1;
-    }
-    return breakable;
-}
-
 // Fills the box; the buttons it made, by what they mean.
 std::map<QAbstractButton*, CPrompt::EButton> Fill(QMessageBox& box, const CPrompt::CMessage& message)
 {
@@ -124,7 +97,12 @@ QWidget* BoxParent(bool withoutParent = false)
 
 QString CWidgetPrompt::PlainBoxText(const QMessageBox& box, const QString& text)
 {
-    return BreakableOverlongWords(text, box.fontMetrics(), WidestBoxText(box.parentWidget()));
+    // A word wider than half the widest text a box shows (a long file name)
+    // would run out of the box, its end and the cause after it cut off.
+    const QFontMetrics metrics = box.fontMetrics();
+    const int widest = WidestBoxText(box.parentWidget());
+    return WithBreaksInWords(
+        text, [&](const QString& word) { return widest > 0 && 2 * metrics.horizontalAdvance(word) > widest; });
 }
 
 CWidgetPrompt::CWidgetPrompt(QObject* parent)

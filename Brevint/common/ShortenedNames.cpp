@@ -140,3 +140,26 @@ QString ShortenNamesToFit(const QString& text, const QFontMetrics& metrics, int 
     }
     return WithNamesCut(text, names, low);
 }
+
+QString WithBreaksInWords(const QString& text, const std::function<bool(const QString& word)>& breakable)
+{
+    const QChar breakHere(0x200B);
+    QString shown;
+    qsizetype at = 0;
+    while (at < text.size()) {
+        qsizetype end = at;
+        while (end < text.size() && !text[end].isSpace())
+            ++end;
+        const QString word = text.mid(at, end - at);
+        if (breakable(word)) {
+            for (const QChar c : word)
+                shown += QString(c) + breakHere;
+        } else {
+            shown += word;
+        }
+        if (end < text.size())
+            shown += text[end];
+        at = end + 1;
+    }
+    return shown;
+}

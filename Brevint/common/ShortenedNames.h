@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QFontMetrics;
 
 // The text to show in a word-wrapping label of that width (pixels) and that
@@ -23,3 +25,10 @@ QString ShortenNamesToFit(const QString& text, const QFontMetrics& metrics, int 
 // takes at most that many lines, none of them wider than the width. A word
 // wider than the line is not broken: it runs out of the label.
 bool FitsInLines(const QString& text, const QFontMetrics& metrics, int width, int lines);
+
+// The text with a zero-width space after each character of every word
+// (a run of text between blanks) for which `breakable` is true: where a
+// label that breaks lines at blanks alone (a tool tip, a message box) may
+// break a long file name, rather than let it run out of its side. Every
+// other word, and every character, stays as it was.
+QString WithBreaksInWords(const QString& text, const std::function<bool(const QString& word)>& breakable);
