@@ -148,6 +148,23 @@ bool DefaultAclPermissions(const QByteArray& acl, mode_t& permissions)
     return true;
 }
 
+// The umask of the process, read without changing it.
+mode_t ProcessUmask()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
+            if (!line.startsWith("Umask:"))
+                continue;
+            bool read = false;
+            const uint mask = line.mid(6).trimmed().toUInt(&read, 8);
+            if (read)
+                return static_cast<mode_t>(mask & 0777);
+        }
+    }
+    return kUsualUmask;
+}
+
 } // namespace
 
 QByteArray DescriptorPath(int descriptor)
@@ -178,20 +195,4 @@ int GiveNewFileAttributes(int file, int folder)
     const mode_t mode = error == 0 && DefaultAclPermissions(acl, permissions) ? kNewFileMode & permissions
                                                                                : kNewFileMode & ~ProcessUmask();
     return ::fchmod(file, mode) == 0 ? 0 : errno;
-}
-
-mode_t ProcessUmask()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (status.open(QIODevice::ReadOnly)) {
-        for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
-            if (!line.startsWith("Umask:"))
-                continue;
-            bool read = false;
-            const uint mask = line.mid(6).trimmed().toUInt(&read, 8);
-            if (read)
-                return static_cast<mode_t>(mask & 0777);
-        }
-    }
-    return kUsualUmask;
 }

@@ -24,6 +24,3 @@ int GiveKeptAttributes(int file, int kept, const struct stat& keptInfo);
 // 0666 narrowed by the folder's default ACL where it has one (whose entries
 // the file then has already), else by the process's umask.
 int GiveNewFileAttributes(int file, int folder);
-
-// The umask of the process, read without changing it.
-mode_t ProcessUmask();

@@ -14,6 +14,8 @@
 #include "projects/RestoreArchive.h"
 #include "projects/RestoreConfirmation.h"
 
+#include <QFileInfo>
+
 #include <vector>
 
 namespace {
@@ -35,8 +37,7 @@ QString RefusedArchivesText(const std::vector<CRefusedArchive>& refused, qsizety
     QString text = QStringLiteral("illegal OPI header");
     for (const CRefusedArchive& archive : refused)
         text += QStringLiteral("\n\"%1\": %2.")
-                    .arg(archive.path.mid(archive.path.lastIndexOf(QLatin1Char('/')) + 1),
-                         RestoreRefusalText(archive.refusal));
+                    .arg(QFileInfo(archive.path).fileName(), RestoreRefusalText(archive.refusal));
     const qsizetype others = selected - static_cast<qsizetype>(refused.size());
     if (others == 0)
         text += QStringLiteral("\nNothing was restored.");
